@@ -1,0 +1,117 @@
+#include "core/CPApplication.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/CPGlobalTimer.h"
+#include "core/CPKernel.h"
+#include "core/CPLog.h"
+#include "core/CPPtr.h"
+#include "platform/MessageQueue.h"
+#include "platform/Window.h"
+
+std::uint8_t g_appActive = 1;
+std::uint8_t g_appExiting = 0;
+
+CPApplication* CPApplication::s_instance = nullptr;
+
+namespace {
+// Until the settings store lands, the window takes the default mode.
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+constexpr int kFullScreen = 0;
+}  // namespace
+
+CPApplication::CPApplication()
+{
+    s_instance = this;
+}
+
+CPApplication::~CPApplication()
+{
+    if (s_instance == this) s_instance = nullptr;
+}
+
+void CPApplication::Init()
+{
+    if (!GetLog()->Init()) return;
+    new CPKernel();
+}
+
+void CPApplication::Run()
+{
+    CPKernel* kernel = CPKernel::Get();
+    if (!kernel) return;
+
+    plat::SetWindowProc(MainWndProc);
+    plat::Window* window =
+        plat::Window::Create("Vexmoor", kScreenWidth, kScreenHeight, kFullScreen == 0);
+    kernel->SetWindow(window);
+
+    CPPtr<CPGlobalTimer> timer = new CPGlobalTimer();
+    timer->SetPriority(10);
+    kernel->AddTask(timer);
+
+    GetLog()->Write(1, "Main loop started\n");
+    kernel->Execute();
+    GetLog()->Write(1, "Main loop ended\n");
+
+    CPManagedObject::CollectGarbage();
+    timer = nullptr;
+    CPManagedObject::CollectGarbage();
+
+    delete kernel;
+    CPManagedObject::DumpObjects();
+    plat::Window::ShutdownSystem();
+    GetLog()->Write(1, "Shutdown complete\n");
+}
+
+void MainWndProc(const plat::Message& message)
+{
+    // Everything below goes through the singletons' instance pointers, which
+    // their destructors clear: a message arriving after shutdown reaches
+    // nothing that is gone.
+    CPKernel* kernel = CPKernel::Get();
+    CPGlobalTimer* timer = CPGlobalTimer::Get();
+    switch (message.kind) {
+    case plat::Message::Close:
+        plat::PostQuitMessage();
+        if (kernel) kernel->KillAllTasks();
+        break;
+    case plat::Message::Activate:
+        if (g_appExiting) break;
+        if ((message.param == plat::Message::Active || message.param == plat::Message::ClickActive) &&
+            !message.minimized) {
+            if (kernel && timer) kernel->ResumeTask(timer);
+            g_appActive = 1;
+        } else {
+            if (kernel && timer) kernel->SuspendTask(timer);
+            g_appActive = 0;
+        }
+        break;
+    case plat::Message::Size:
+        if (g_appExiting) break;
+        if (message.param == plat::Message::Minimized || message.param == plat::Message::MaxHide) {
+            if (kernel && timer) kernel->SuspendTask(timer);
+            g_appActive = 0;
+        } else {
+            if (kernel && timer) kernel->ResumeTask(timer);
+            g_appActive = 1;
+        }
+        break;
+    case plat::Message::SetCursor:
+        plat::Window::HideCursor();
+        break;
+    case plat::Message::Char:
+        // The interface scripts receive typed characters once the script host lands.
+        break;
+    case plat::Message::None:
+        break;
+    }
+}
+
+const char* GetPublisherPage()
+{
+    const char* page = std::getenv("VEXMOOR_PUBLISHER_PAGE");
+    return page ? page : "";
+}

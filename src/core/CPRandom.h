@@ -1,0 +1,9 @@
+#pragma once
+#include <cstdint>
+
+// The program's own generator: 0 to 32767 on every platform, where libc's
+// rand is not bounded that way.
+constexpr int P_RAND_MAX = 32767;
+
+void PSRand(std::uint32_t seed);
+int PRand();
