@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+
+// Result codes of the file system, the window set-up and the renderer:
+// 0 for success, negative for failure.
+using HRESULT = std::int32_t;
+
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }

@@ -1,0 +1,120 @@
+#include "files/StringUtils.h"
+
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+void Trim(std::string& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && IsSpace(text[end - 1])) --end;
+    std::size_t begin = 0;
+    while (begin < end && IsSpace(text[begin])) ++begin;
+    text.erase(end);
+    text.erase(0, begin);
+}
+
+void ToLower(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+std::string ToLowerCopy(std::string_view text)
+{
+    std::string lower(text);
+    ToLower(lower);
+    return lower;
+}
+
+bool IsNumber(std::string_view text)
+{
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) return false;
+    return true;
+}
+
+bool IsInteger(std::string_view text)
+{
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || c == '-')) return false;
+    return true;
+}
+
+namespace {
+
+// Leading blanks as the C library counts them, then an optional sign.
+std::size_t SkipBlanksAndSign(std::string_view text, bool& negative)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    return i;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool ParseLeadingInt(std::string_view text, int& out)
+{
+    bool negative = false;
+    std::size_t i = SkipBlanksAndSign(text, negative);
+    if (i >= text.size() || !IsDigit(text[i])) return false;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > limit) value = limit;  // saturate, and keep reading the digits
+    }
+    out = static_cast<int>(negative ? -value : value);
+    return true;
+}
+
+bool ParseLeadingFloat(std::string_view text, float& out)
+{
+    bool negative = false;
+    std::size_t i = SkipBlanksAndSign(text, negative);
+    // from_chars would also take "inf" and "nan": not numbers here.
+    if (i >= text.size() || !(IsDigit(text[i]) || text[i] == '.')) return false;
+    const char* first = text.data() + i;
+    const char* last = text.data() + text.size();
+    double value = 0.0;
+    auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc::invalid_argument) return false;
+    if (ec == std::errc::result_out_of_range) {
+        // Too small or too large for a double: the exponent's sign tells which.
+        std::string_view digits(first, static_cast<std::size_t>(end - first));
+        const std::size_t e = digits.find_first_of("eE");
+        value = (e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-') ? 0.0
+                                                                                               : DBL_MAX;
+    }
+    if (value > FLT_MAX) value = FLT_MAX;
+    out = static_cast<float>(negative ? -value : value);
+    return true;
+}
+
+int ParseInt(std::string_view text)
+{
+    int value = 0;
+    return ParseLeadingInt(text, value) ? value : 0;
+}
+
+float ParseFloat(std::string_view text)
+{
+    float value = 0.0f;
+    return ParseLeadingFloat(text, value) ? value : 0.0f;
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Space, tab, carriage return and line feed.
+bool IsSpace(char c);
+// Removes IsSpace characters at both ends, in place.
+void Trim(std::string& text);
+// A to Z become a to z; every other byte stays, whatever the locale.
+void ToLower(std::string& text);
+std::string ToLowerCopy(std::string_view text);
+// Every character a digit, "." or "-" (the empty text answers true).
+bool IsNumber(std::string_view text);
+// Every character a digit or "-" (the empty text answers true).
+bool IsInteger(std::string_view text);
+
+// The number at the start of text, read the way the data files expect
+// whatever the user's locale: leading blanks skipped, an optional sign,
+// then as many characters as form the number; the rest is ignored.
+// False when no number stands there (out is then untouched). Values out
+// of range saturate; infinities and NaN are not numbers.
+bool ParseLeadingInt(std::string_view text, int& out);
+bool ParseLeadingFloat(std::string_view text, float& out);
+// The same, with 0 when no number stands there.
+int ParseInt(std::string_view text);
+float ParseFloat(std::string_view text);

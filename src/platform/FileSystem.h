@@ -1,0 +1,39 @@
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// The one mapping from the program's paths to the disk, for reading and
+// writing alike: "\" and "/" both separate, and each component matches an
+// existing file or folder without regard to ASCII letter case (an exact
+// match first, else the first match in byte order). A component that
+// matches nothing keeps the case the program gives, as do all after it.
+std::string ResolvePath(std::string_view path);
+
+// Opens a resolved path with the stdio mode. Reading modes open regular
+// files only (a folder or a device is not a file). Null on failure.
+std::FILE* OpenFile(std::string_view path, const char* mode);
+
+// Replaces the file with the bytes, whole or not at all: they go to a
+// temporary file beside it, every write and the close are checked, then it
+// is renamed over the old one. False on any failure; the old file is then
+// untouched.
+bool WriteFileReplacing(std::string_view path, const void* data, std::size_t size);
+
+struct FindData {
+    std::string name;
+    bool isFolder = false;
+};
+
+// The entries of a folder whose names match a pattern such as "Data\*" or
+// "Data\Meshes\*.rdf" ("*" any run, "?" any one character, letter case
+// ignored, "*.*" everything), sorted by name so that every machine sees
+// them in the same order. "." and ".." are left out. False when the folder
+// cannot be read or nothing matches.
+bool FindFiles(std::string_view pattern, std::vector<FindData>& out);
+
+}  // namespace plat

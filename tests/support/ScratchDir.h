@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh temporary folder that the test works in: the working folder
+// while it lives, removed with everything in it afterwards.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+    // Writes a file (folders created as needed), path relative to the folder.
+    void Write(const std::string& path, const std::string& bytes) const;
+    void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) const;
+    // The file's bytes, or "<missing>".
+    std::string Read(const std::string& path) const;
+    bool Exists(const std::string& path) const;
+    // Names in the folder, sorted.
+    std::vector<std::string> List(const std::string& folder = ".") const;
+
+private:
+    std::string m_path;
+    std::string m_previous;
+};
