@@ -1,0 +1,25 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Splits one line into fields at a delimiter, optionally honouring double
+// quotes ("" inside quotes is one quote). Consecutive delimiters give empty
+// fields; a delimiter at the very end gives no final empty field; fields
+// are trimmed unless they are exactly one space.
+class CPTokenizer {
+public:
+    // A delimiter of several characters matches as a whole sequence; an
+    // empty one never splits.
+    CPTokenizer(std::string_view text, std::string_view delimiter, bool quotes);
+    virtual ~CPTokenizer() = default;
+
+    // The next field; false when no text is left (field empty).
+    bool NextToken(std::string& field);
+
+private:
+    std::string m_text;
+    std::string m_delimiter;
+    std::size_t m_position = 0;
+    bool m_quotes;
+};
