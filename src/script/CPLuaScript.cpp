@@ -1,0 +1,178 @@
+#include "script/CPLuaScript.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+
+#include "core/CPLog.h"
+#include "files/CPFileReader.h"
+#include "gameapi/GameFunctionTables.h"
+#include "script/EngineFunctions.h"
+#include "script/ScriptHandles.h"
+
+namespace {
+
+// The script-global Update: hand the frame back, with 7 as the sign that
+// the script wants the next one.
+int HostUpdate(lua_State* L)
+{
+    lua_pushnumber(L, 7);
+    return lua_yield(L, 1);
+}
+
+void RegisterTable(lua_State* L, const luaL_Reg* rows)
+{
+    for (; rows && rows->name; ++rows) {
+        lua_pushcfunction(L, rows->func);
+        lua_setglobal(L, rows->name);
+    }
+}
+
+}  // namespace
+
+CPLuaScript::CPLuaScript() = default;
+
+CPLuaScript::~CPLuaScript()
+{
+    CloseState();
+}
+
+void CPLuaScript::CloseState()
+{
+    if (m_state) lua_close(m_state);
+    m_state = nullptr;
+    m_thread = nullptr;
+}
+
+void CPLuaScript::CreateState()
+{
+    m_state = luaL_newstate();
+    if (!m_state) return;
+    // Base (with the coroutine functions), io with os, string, math, table;
+    // no debug library and no loading of native modules.
+    const lua_CFunction libraries[] = {luaopen_base, luaopen_io, luaopen_os, luaopen_string,
+                                       luaopen_math, luaopen_table};
+    for (lua_CFunction open : libraries) {
+        lua_pushcfunction(m_state, open);
+        lua_call(m_state, 0, 0);
+    }
+    lua_atpanic(m_state, ScriptPanic);
+    lua_pushcfunction(m_state, HostUpdate);
+    lua_setglobal(m_state, "Update");
+    RegisterTable(m_state, GetEngineFunctionTable());
+    RegisterTable(m_state, GetGameFunctionTableA());
+    RegisterTable(m_state, GetGameFunctionTableB());
+
+    m_thread = lua_newthread(m_state);
+    // Anchored in the registry so that the collector keeps it.
+    luaL_ref(m_state, LUA_REGISTRYINDEX);
+}
+
+int CPLuaScript::Load(const std::string& name)
+{
+    m_name = name;
+    CPFileReader reader("Data\\Scripts\\" + name + ".lua", false);
+    if (reader.Load() != 0) return -1;
+    return LoadSource(name, std::string(reinterpret_cast<const char*>(reader.GetData()), reader.GetDataSize()));
+}
+
+int CPLuaScript::LoadSource(const std::string& name, const std::string& source)
+{
+    m_name = name;
+    m_source = source;
+    CloseState();
+    m_dead = false;
+    m_deadReason.clear();
+    CreateState();
+    if (!m_thread) {
+        m_dead = true;
+        m_deadReason = "cannot create the script state";
+        return 0;
+    }
+    if (luaL_loadbuffer(m_thread, m_source.data(), m_source.size(), m_name.c_str()) != 0) {
+        // Filed all the same; it fails at its first resume.
+        const char* message = lua_tostring(m_thread, -1);
+        m_deadReason = message ? message : "cannot load the script";
+        lua_settop(m_thread, 0);
+        m_dead = true;
+    }
+    PushHandle(m_state, this);
+    lua_setglobal(m_state, "globalObject");
+    return 0;
+}
+
+bool CPLuaScript::Start()
+{
+    if (m_running) return false;
+    m_finished = 0;
+    m_kill = 0;
+    m_running = 1;
+    return true;
+}
+
+void CPLuaScript::Update()
+{
+    if (m_finished || !m_thread) return;
+
+    if (m_dead) {
+        const std::string reason = m_deadReason.empty() ? "cannot resume dead coroutine" : m_deadReason;
+        GetLog()->Write(0, "\nScript Error!\n%s\n", (m_name + ": " + reason).c_str());
+        m_kill = 1;
+        m_finished = 1;
+        return;
+    }
+
+    const int status = lua_resume(m_thread, 0);
+    if (status != 0 && status != LUA_YIELD) {
+        // Lua 5.1 leaves the error object on top of the thread's stack.
+        if (lua_gettop(m_thread) > 0 && lua_isstring(m_thread, -1)) {
+            GetLog()->Write(0, "\nScript Error!\n%s\n", lua_tostring(m_thread, -1));
+            m_kill = 1;
+        }
+        m_finished = 1;
+        m_dead = true;
+        lua_settop(m_thread, 0);
+        return;
+    }
+    bool again = false;
+    if (status == LUA_YIELD && lua_gettop(m_thread) >= 1 && lua_type(m_thread, 1) == LUA_TNUMBER)
+        again = std::trunc(lua_tonumber(m_thread, 1)) == 7.0;
+    if (status == 0) m_dead = true;  // the chunk returned: the coroutine is over
+    // Yielded values must not become the results of the next resume.
+    lua_settop(m_thread, 0);
+    if (!again) m_finished = 1;
+}
+
+void CPLuaScript::Stop()
+{
+    m_kill = 1;
+    m_running = 0;
+}
+
+bool CPLuaScript::PostCommand(ScriptCommand command)
+{
+    if (!m_running || m_commands.size() >= kMaxQueuedCommands) return false;
+    m_commands.push_front(std::move(command));
+    return true;
+}
+
+bool CPLuaScript::SetNextCommand()
+{
+    if (m_commands.empty()) return false;
+    if (m_hasCurrent) m_commands.pop_back();
+    m_hasCurrent = !m_commands.empty();
+    return m_hasCurrent;
+}
+
+void CPLuaScript::ReleaseAll()
+{
+    m_commands.push_front(ScriptCommand{"release_all", {}});
+    if (m_thread) Update();
+}
+
+int ScriptPanic(lua_State* state)
+{
+    const char* message = lua_tostring(state, -1);
+    GetLog()->Write(0, "\nScript Error!\n%s\n", message ? message : "");
+    return 0;
+}

@@ -1,0 +1,182 @@
+#include "script/EngineFunctions.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <string>
+
+#include "core/CPGlobalTimer.h"
+#include "core/CPKernel.h"
+#include "core/CPManagedObject.h"
+#include "files/CPTokenizer.h"
+#include "script/CPLuaScript.h"
+#include "script/CPScriptManager.h"
+#include "script/ScriptHandles.h"
+
+// Every function here checks what it is given: a nil, a wrong type or a
+// handle of an object already deleted makes it do nothing and give its
+// empty result. Required texts still raise the argument error, which ends
+// only the calling script.
+
+CPLuaScript* GetObjectScript(CPManagedObject* object)
+{
+    return dynamic_cast<CPLuaScript*>(object);
+}
+
+namespace {
+
+int GetDeltaTime(lua_State* L)
+{
+    lua_pushnumber(L, g_frameTime);
+    return 1;
+}
+
+int AddRef(lua_State* L)
+{
+    if (CPManagedObject* object = ToHandle(L, 1)) object->AddRef();
+    return 0;
+}
+
+int DumpObjects(lua_State*)
+{
+    CPManagedObject::DumpObjects();
+    return 0;
+}
+
+int Release(lua_State* L)
+{
+    if (CPManagedObject* object = ToHandle(L, 1)) object->Release();
+    return 0;
+}
+
+int SendCommandByName(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    const char* command = luaL_checkstring(L, 2);
+    const char* params = luaL_checkstring(L, 3);
+    if (CPScriptManager* manager = CPScriptManager::Get()) manager->SendCommandByName(name, command, params);
+    return 0;
+}
+
+int SendCommandByObject(lua_State* L)
+{
+    CPManagedObject* object = ToHandle(L, 1);
+    const char* command = luaL_checkstring(L, 2);
+    const char* params = luaL_checkstring(L, 3);
+    CPScriptManager* manager = CPScriptManager::Get();
+    if (object && manager) manager->SendCommandByObject(GetObjectScript(object), command, params);
+    return 0;
+}
+
+int SendCommandByCategory(lua_State* L)
+{
+    const char* category = luaL_checkstring(L, 1);
+    const char* command = luaL_checkstring(L, 2);
+    const char* params = luaL_checkstring(L, 3);
+    if (CPScriptManager* manager = CPScriptManager::Get())
+        manager->SendCommandByCategory(category, command, params);
+    return 0;
+}
+
+int SetNextCommand(lua_State* L)
+{
+    CPLuaScript* script = ToObject<CPLuaScript>(L, 1);
+    lua_pushboolean(L, script && script->SetNextCommand());
+    return 1;
+}
+
+int GetCurrentCommand(lua_State* L)
+{
+    CPLuaScript* script = ToObject<CPLuaScript>(L, 1);
+    const ScriptCommand* command = script ? script->GetCurrentCommand() : nullptr;
+    if (!command) return 0;
+    lua_pushstring(L, command->name.c_str());
+    return 1;
+}
+
+int GetCurrentParams(lua_State* L)
+{
+    CPLuaScript* script = ToObject<CPLuaScript>(L, 1);
+    const ScriptCommand* command = script ? script->GetCurrentCommand() : nullptr;
+    if (!command) return 0;
+    const int count = static_cast<int>(command->params.size());
+    if (!lua_checkstack(L, count)) return 0;
+    for (const std::string& param : command->params) lua_pushlstring(L, param.data(), param.size());
+    return count;
+}
+
+int PointerToString(lua_State* L)
+{
+    const std::string text = HandleToString(lua_touserdata(L, 1));
+    lua_pushstring(L, text.c_str());
+    return 1;
+}
+
+int StringToPointer(lua_State* L)
+{
+    lua_pushlightuserdata(L, StringToHandle(luaL_checkstring(L, 1)));
+    return 1;
+}
+
+int CheckString(lua_State* L)
+{
+    luaL_checkstring(L, 1);
+    lua_pushvalue(L, lua_gettop(L));
+    return 1;
+}
+
+int SplitString(lua_State* L)
+{
+    const char* text = luaL_checkstring(L, 1);
+    const char* separator = luaL_checkstring(L, 2);
+    CPTokenizer fields(text, separator, true);
+    std::string field;
+    int count = 0;
+    while (fields.NextToken(field)) {
+        if (!lua_checkstack(L, 1)) break;
+        lua_pushlstring(L, field.data(), field.size());
+        ++count;
+    }
+    return count;
+}
+
+int KillAllTasks(lua_State*)
+{
+    if (CPKernel* kernel = CPKernel::Get()) kernel->KillAllTasks();
+    return 0;
+}
+
+int ToInt(lua_State* L)
+{
+    lua_pushnumber(L, std::trunc(lua_tonumber(L, 1)));
+    return 1;
+}
+
+// In row order; the rows that need the scene, the interface and the music
+// take their places as those subsystems arrive.
+const luaL_Reg kEngineFunctions[] = {
+    {"GetDeltaTime", GetDeltaTime},
+    {"AddRef", AddRef},
+    {"DumpObjects", DumpObjects},
+    {"Release", Release},
+    {"SendCommandByName", SendCommandByName},
+    {"SendCommandByObject", SendCommandByObject},
+    {"SendCommandByCategory", SendCommandByCategory},
+    {"SetNextCommand", SetNextCommand},
+    {"GetCurrentCommand", GetCurrentCommand},
+    {"GetCurrentParams", GetCurrentParams},
+    {"PointerToString", PointerToString},
+    {"StringToPointer", StringToPointer},
+    {"CheckString", CheckString},
+    {"SplitString", SplitString},
+    {"KillAllTasks", KillAllTasks},
+    {"ToInt", ToInt},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+const luaL_Reg* GetEngineFunctionTable()
+{
+    return kEngineFunctions;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+struct luaL_Reg;
+class CPManagedObject;
+class CPLuaScript;
+
+// The engine's script functions, registered as globals of every script
+// state before the game's tables; ended by an empty row.
+const luaL_Reg* GetEngineFunctionTable();
+
+// The script that commands "by object" reach: a script handle is its own
+// script; game objects answer theirs once they exist.
+CPLuaScript* GetObjectScript(CPManagedObject* object);

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <string>
+
+#include "core/CPApplication.h"
+#include "core/CPKernel.h"
+#include "script/CPLuaScript.h"
+#include "script/CPScriptManager.h"
+#include "script/ScriptHandles.h"
+
+namespace {
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_appActive = 1;
+        kernel = new CPKernel();
+        manager = new CPScriptManager();
+    }
+    void TearDown() override
+    {
+        delete manager;
+        delete kernel;
+        CPManagedObject::CollectGarbage();
+    }
+
+    CPPtr<CPLuaScript> Make(const std::string& name, const std::string& source,
+                            const std::vector<std::string>& categories = {}, bool start = true)
+    {
+        CPPtr<CPLuaScript> script = new CPLuaScript();
+        EXPECT_EQ(script->LoadSource(name, source), 0);
+        manager->AddScript(script, categories);
+        if (start) EXPECT_TRUE(kernel->AddTask(script));
+        return script;
+    }
+
+    static std::string Global(const CPPtr<CPLuaScript>& script, const char* name)
+    {
+        lua_State* L = script->GetState();
+        lua_getglobal(L, name);
+        const char* text = lua_tostring(L, -1);
+        std::string value = text ? text : (lua_isnil(L, -1) ? "nil" : lua_typename(L, lua_type(L, -1)));
+        lua_pop(L, 1);
+        return value;
+    }
+
+    void Passes(int n)
+    {
+        for (int i = 0; i < n; ++i) kernel->RunPass();
+    }
+
+    CPKernel* kernel = nullptr;
+    CPScriptManager* manager = nullptr;
+};
+
+TEST_F(ScriptTest, ResumedOncePerFrameUntilItEnds)
+{
+    struct Case {
+        const char* source;
+        int framesRun;    // value of n after many passes
+        bool killed;
+    };
+    const Case cases[] = {
+        {"n = 0 while true do n = n + 1 Update() end", 5, false},
+        {"n = 0 n = n + 1", 1, false},                                   // never waits: finished
+        {"n = 0 n = n + 1 Update() n = n + 1 return", 2, false},          // returns
+        {"n = 0 n = n + 1 Update() n = n + 1 error('boom')", 2, true},    // error: killed
+        {"n = 0 n = n + 1 coroutine.yield(7.9) n = n + 1 coroutine.yield('7') n = n + 1", 2, false},
+        {"n = 0 n = n + 1 coroutine.yield(8) n = n + 1", 1, false},
+    };
+    for (const Case& c : cases) {
+        CPPtr<CPLuaScript> script = Make("s", c.source);
+        Passes(5);
+        EXPECT_EQ(Global(script, "n"), std::to_string(c.framesRun)) << c.source;
+        EXPECT_TRUE(script->IsFinished() || c.framesRun == 5) << c.source;
+        EXPECT_EQ(kernel->IsActive(script.Get()), !c.killed) << c.source;
+        kernel->KillAllTasks();
+        kernel->RunPass();
+    }
+}
+
+TEST_F(ScriptTest, SyntaxErrorIsFiledAndKilledAtFirstResume)
+{
+    CPPtr<CPLuaScript> script = Make("broken", "this is not lua (");
+    Passes(2);
+    EXPECT_FALSE(kernel->IsActive(script.Get()));
+    EXPECT_EQ(manager->GetScript("broken"), script);
+}
+
+TEST_F(ScriptTest, StandardLibrariesWithoutDebugOrModules)
+{
+    CPPtr<CPLuaScript> script = Make("libs",
+        "r = tostring(coroutine ~= nil and table ~= nil and io ~= nil and os ~= nil and string ~= nil "
+        "and math ~= nil) .. ',' .. tostring(debug) .. ',' .. tostring(require) .. ',' .. "
+        "tostring(globalObject ~= nil) .. ',' .. type(Update)");
+    Passes(1);
+    EXPECT_EQ(Global(script, "r"), "true,nil,nil,true,function");
+}
+
+const char* kReader = R"(
+log = ''
+while true do
+  while SetNextCommand(globalObject) do
+    local p = {GetCurrentParams(globalObject)}
+    log = log .. GetCurrentCommand(globalObject) .. '(' .. table.concat(p, '|') .. ');'
+  end
+  Update()
+end)";
+
+TEST_F(ScriptTest, CommandsByNameCategoryAndObjectFirstInFirstOut)
+{
+    CPPtr<CPLuaScript> a = Make("a", kReader, {"interface", "both"});
+    CPPtr<CPLuaScript> b = Make("b", kReader, {"both", "both"});
+    manager->SendCommandByName("a", "one", "1,2");
+    manager->SendCommandByName("a", "two", "");
+    manager->SendCommandByCategory("both", "cat", "x");
+    manager->SendCommandByObject(a, "obj", "\"a,b\", \"say \"\"hi\"\"\",,  z  ");
+    manager->SendCommandByName("nobody", "lost", "");
+    Passes(1);
+    EXPECT_EQ(Global(a, "log"), "one(1|2);two();cat(x);obj(a,b|say \"hi\"||z);");
+    EXPECT_EQ(Global(b, "log"), "cat(x);cat(x);");  // listed twice under one category
+}
+
+TEST_F(ScriptTest, SelfSentCommandIsReadInTheSameFrame)
+{
+    CPPtr<CPLuaScript> s = Make("self", R"(
+        log = ''
+        SendCommandByObject(globalObject, 'ping', '1')
+        while SetNextCommand(globalObject) do log = log .. GetCurrentCommand(globalObject) end
+        Update())");
+    Passes(1);
+    EXPECT_EQ(Global(s, "log"), "ping");
+}
+
+TEST_F(ScriptTest, QueueHoldsAtMost101AndDropsForScriptsNotRunning)
+{
+    CPPtr<CPLuaScript> idle = Make("idle", "while true do Update() end");
+    for (int i = 0; i < 150; ++i) manager->SendCommandByName("idle", "c", std::to_string(i));
+    EXPECT_EQ(idle->GetQueueSize(), 101u);
+    ASSERT_TRUE(idle->SetNextCommand());
+    EXPECT_EQ(idle->GetCurrentCommand()->params.at(0), "0");
+    ASSERT_TRUE(idle->SetNextCommand());  // the first is consumed: one place is free
+    manager->SendCommandByName("idle", "c", "again");
+    EXPECT_EQ(idle->GetQueueSize(), 101u);
+
+    CPPtr<CPLuaScript> stopped = Make("stopped", kReader, {}, false);
+    manager->SendCommandByName("stopped", "c", "");
+    EXPECT_EQ(stopped->GetQueueSize(), 0u);
+}
+
+TEST_F(ScriptTest, SetNextCommandTrueThenFalse)
+{
+    CPPtr<CPLuaScript> s = Make("q", "r = tostring(SetNextCommand(globalObject)) .. "
+                                     "tostring(SetNextCommand(globalObject)) .. "
+                                     "tostring(GetCurrentCommand(globalObject)) Update()");
+    manager->SendCommandByName("q", "only", "");
+    Passes(1);
+    EXPECT_EQ(Global(s, "r"), "truefalsenil");
+}
+
+TEST_F(ScriptTest, ReleaseAllResumesWaitingScriptsOnce)
+{
+    const char* waiter = R"(
+        got = 'none'
+        while true do
+          while SetNextCommand(globalObject) do got = GetCurrentCommand(globalObject) end
+          Update()
+        end)";
+    CPPtr<CPLuaScript> waiting = Make("waiting", waiter);
+    CPPtr<CPLuaScript> finished = Make("finished", "got = 'done'");
+    Passes(1);
+    delete manager;
+    manager = new CPScriptManager();
+    EXPECT_EQ(Global(waiting, "got"), "release_all");
+    EXPECT_EQ(Global(finished, "got"), "done");
+}
+
+TEST_F(ScriptTest, HandlesRoundTripAtFullWidth)
+{
+    CPPtr<CPLuaScript> s = Make("h", "t = PointerToString(globalObject) "
+                                     "same = tostring(StringToPointer(t) == globalObject)");
+    Passes(1);
+    EXPECT_EQ(Global(s, "same"), "true");
+    EXPECT_EQ(Global(s, "t"), HandleToString(static_cast<CPManagedObject*>(s.Get())));
+    EXPECT_EQ(HandleToString(reinterpret_cast<void*>(0x7fff12345678)), "140734498551416");
+    EXPECT_EQ(StringToHandle("  -2"), reinterpret_cast<void*>(-2));
+}
+
+TEST_F(ScriptTest, BadArgumentsGiveEmptyResults)
+{
+    CPPtr<CPLuaScript> s = Make("bad", R"(
+        stale = StringToPointer('12345678')
+        r = tostring(SetNextCommand(nil)) .. tostring(SetNextCommand(stale)) ..
+            tostring(SetNextCommand({})) .. tostring(GetCurrentCommand(stale)) ..
+            select('#', GetCurrentParams(nil)) .. ToInt(-2.7) .. ToInt('x') ..
+            select('#', SplitString('', ','))
+        AddRef(stale) Release(nil) Release(stale) SendCommandByObject(stale, 'x', '')
+        ok = 'yes'
+        Update())");
+    Passes(1);
+    EXPECT_EQ(Global(s, "r"), "falsefalsefalsenil0-200");
+    EXPECT_EQ(Global(s, "ok"), "yes");
+    EXPECT_TRUE(kernel->IsActive(s.Get()));
+}
+
+TEST_F(ScriptTest, MissingRequiredTextEndsOnlyTheCallingScript)
+{
+    CPPtr<CPLuaScript> bad = Make("bad", "SendCommandByName(nil, 'x', '') after = 1");
+    CPPtr<CPLuaScript> good = Make("good", "while true do n = (n or 0) + 1 Update() end");
+    Passes(3);
+    EXPECT_FALSE(kernel->IsActive(bad.Get()));
+    EXPECT_EQ(Global(bad, "after"), "nil");
+    EXPECT_EQ(Global(good, "n"), "3");
+}
+
+TEST_F(ScriptTest, SplitStringAndCheckString)
+{
+    CPPtr<CPLuaScript> s = Make("split", R"(
+        r = table.concat({SplitString('a; "b;c" ;;d', ';')}, '|')
+        c = CheckString('x', 1, 'last'))");
+    Passes(1);
+    EXPECT_EQ(Global(s, "r"), "a|b;c||d");
+    EXPECT_EQ(Global(s, "c"), "last");
+}
+
+TEST_F(ScriptTest, ScriptListFilesByLowerCaseNameAndCategory)
+{
+    const char* list = "// the scripts\nMain t_system\nmenu t_interface Interface \"Action_Listener\"\n";
+    // Sources come from Data\Scripts; with none there, the list ends at the first line.
+    EXPECT_FALSE(manager->LoadScriptList(list, std::strlen(list)));
+}
+
+}  // namespace
