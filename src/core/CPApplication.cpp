@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPPtr.h"
 #include "platform/MessageQueue.h"
+#include "script/CPScriptManager.h"
 #include "platform/Window.h"
 
 std::uint8_t g_appActive = 1;
@@ -36,12 +38,16 @@ void CPApplication::Init()
 {
     if (!GetLog()->Init()) return;
     new CPKernel();
+    new CPScriptManager();
 }
 
 void CPApplication::Run()
 {
     CPKernel* kernel = CPKernel::Get();
     if (!kernel) return;
+    CPScriptManager* scripts = CPScriptManager::Get();
+
+    if (!scripts->LoadScriptList()) GetLog()->Write(0, "The script list could not be read whole\n");
 
     plat::SetWindowProc(MainWndProc);
     plat::Window* window =
@@ -52,11 +58,19 @@ void CPApplication::Run()
     timer->SetPriority(10);
     kernel->AddTask(timer);
 
+    CPPtr<CPLuaScript> mainScript = scripts->GetScript("main");
+    if (mainScript) mainScript->SetPriority(20);
+    // Without a main script the game has nothing to run but its engine;
+    // the window still closes and shuts down cleanly.
+    if (!kernel->AddTask(mainScript)) GetLog()->Write(0, "No script \"main\" could be started\n");
+
     GetLog()->Write(1, "Main loop started\n");
     kernel->Execute();
     GetLog()->Write(1, "Main loop ended\n");
+    delete scripts;
 
     CPManagedObject::CollectGarbage();
+    mainScript = nullptr;
     timer = nullptr;
     CPManagedObject::CollectGarbage();
 
@@ -103,7 +117,8 @@ void MainWndProc(const plat::Message& message)
         plat::Window::HideCursor();
         break;
     case plat::Message::Char:
-        // The interface scripts receive typed characters once the script host lands.
+        if (CPScriptManager* scripts = CPScriptManager::Get())
+            scripts->SendCommandByCategory("interface", "key", std::to_string(message.param));
         break;
     case plat::Message::None:
         break;

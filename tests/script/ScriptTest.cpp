@@ -9,6 +9,7 @@
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ protected:
         CPPtr<CPLuaScript> script = new CPLuaScript();
         EXPECT_EQ(script->LoadSource(name, source), 0);
         manager->AddScript(script, categories);
-        if (start) EXPECT_TRUE(kernel->AddTask(script));
+        if (start) {
+            EXPECT_TRUE(kernel->AddTask(script));
+        }
         return script;
     }
 
@@ -155,10 +158,10 @@ TEST_F(ScriptTest, SetNextCommandTrueThenFalse)
 {
     CPPtr<CPLuaScript> s = Make("q", "r = tostring(SetNextCommand(globalObject)) .. "
                                      "tostring(SetNextCommand(globalObject)) .. "
-                                     "tostring(GetCurrentCommand(globalObject)) Update()");
+                                     "select('#', GetCurrentCommand(globalObject)) Update()");
     manager->SendCommandByName("q", "only", "");
     Passes(1);
-    EXPECT_EQ(Global(s, "r"), "truefalsenil");
+    EXPECT_EQ(Global(s, "r"), "truefalse0");
 }
 
 TEST_F(ScriptTest, ReleaseAllResumesWaitingScriptsOnce)
@@ -185,7 +188,7 @@ TEST_F(ScriptTest, HandlesRoundTripAtFullWidth)
     Passes(1);
     EXPECT_EQ(Global(s, "same"), "true");
     EXPECT_EQ(Global(s, "t"), HandleToString(static_cast<CPManagedObject*>(s.Get())));
-    EXPECT_EQ(HandleToString(reinterpret_cast<void*>(0x7fff12345678)), "140734498551416");
+    EXPECT_EQ(HandleToString(reinterpret_cast<void*>(0x7fff12345678)), "140733498807928");
     EXPECT_EQ(StringToHandle("  -2"), reinterpret_cast<void*>(-2));
 }
 
@@ -194,14 +197,14 @@ TEST_F(ScriptTest, BadArgumentsGiveEmptyResults)
     CPPtr<CPLuaScript> s = Make("bad", R"(
         stale = StringToPointer('12345678')
         r = tostring(SetNextCommand(nil)) .. tostring(SetNextCommand(stale)) ..
-            tostring(SetNextCommand({})) .. tostring(GetCurrentCommand(stale)) ..
+            tostring(SetNextCommand({})) .. select('#', GetCurrentCommand(stale)) ..
             select('#', GetCurrentParams(nil)) .. ToInt(-2.7) .. ToInt('x') ..
             select('#', SplitString('', ','))
         AddRef(stale) Release(nil) Release(stale) SendCommandByObject(stale, 'x', '')
         ok = 'yes'
         Update())");
     Passes(1);
-    EXPECT_EQ(Global(s, "r"), "falsefalsefalsenil0-200");
+    EXPECT_EQ(Global(s, "r"), "falsefalsefalse00-200");
     EXPECT_EQ(Global(s, "ok"), "yes");
     EXPECT_TRUE(kernel->IsActive(s.Get()));
 }
@@ -228,9 +231,25 @@ TEST_F(ScriptTest, SplitStringAndCheckString)
 
 TEST_F(ScriptTest, ScriptListFilesByLowerCaseNameAndCategory)
 {
-    const char* list = "// the scripts\nMain t_system\nmenu t_interface Interface \"Action_Listener\"\n";
-    // Sources come from Data\Scripts; with none there, the list ends at the first line.
-    EXPECT_FALSE(manager->LoadScriptList(list, std::strlen(list)));
+    ScratchDir dir;
+    dir.Write("Data/Scripts/list.dat",
+              "// the scripts\nMain t_system\nmenu t_interface Interface \"Action_Listener\" interface\n"
+              "gone t_level\nafter t_level\n");
+    dir.Write("Data/Scripts/MAIN.lua", "n = 1");
+    dir.Write("Data/Scripts/Menu.lua", kReader);
+    EXPECT_FALSE(manager->LoadScriptList());  // "gone" has no source: the list ends there
+    ASSERT_TRUE(manager->GetScript("main"));
+    EXPECT_FALSE(manager->GetScript("Main"));
+    EXPECT_FALSE(manager->GetScript("after"));
+    CPPtr<CPLuaScript> menu = manager->GetScript("menu");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->GetKind(), 2);
+    EXPECT_EQ(manager->GetScript("main")->GetKind(), 3);
+    ASSERT_TRUE(kernel->AddTask(menu));
+    manager->SendCommandByCategory("interface", "key", "65");
+    manager->SendCommandByCategory("action_listener", "a", "");
+    Passes(1);
+    EXPECT_EQ(Global(menu, "log"), "key(65);key(65);a();");
 }
 
 }  // namespace
