@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
+#include "LsanSuppressions.h"
+
 // Leaks inside system libraries we do not own; ours are still reported.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libGLX\nleak:libEGL\nleak:libgallium\nleak:_dri.so\nleak:libdrm\n"
-           "leak:libX11\nleak:libxcb\nleak:libdbus\nleak:libopenal\nleak:libSDL2\n"
-           "leak:libLLVM\nleak:libfontconfig\n";
+    return kLsanSuppressions;
 }
 
 int main(int argc, char** argv)
