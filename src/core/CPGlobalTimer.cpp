@@ -46,8 +46,8 @@ void CPGlobalTimer::Update()
     if (m_counterAvailable)
         g_frameTime = static_cast<float>(static_cast<double>(now - m_lastReading) /
                                          static_cast<double>(m_frequency));
-    else
-        g_frameTime = static_cast<float>(now - m_lastReading) * 0.001f;
+    else  // the millisecond clock wraps at 2^32: the difference is taken in 32 bits
+        g_frameTime = static_cast<float>(static_cast<std::uint32_t>(now - m_lastReading)) * 0.001f;
     m_lastReading = now;
     g_frameTime = g_frameTime * g_timeScale;
     g_runningTime += g_frameTime;
