@@ -8,6 +8,8 @@
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPPtr.h"
+#include "core/CPSettings.h"
+#include "files/CPFileSystem.h"
 #include "platform/MessageQueue.h"
 #include "script/CPScriptManager.h"
 #include "platform/Window.h"
@@ -16,13 +18,6 @@ std::uint8_t g_appActive = 1;
 std::uint8_t g_appExiting = 0;
 
 CPApplication* CPApplication::s_instance = nullptr;
-
-namespace {
-// Until the settings store lands, the window takes the default mode.
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
-constexpr int kFullScreen = 0;
-}  // namespace
 
 CPApplication::CPApplication()
 {
@@ -36,7 +31,9 @@ CPApplication::~CPApplication()
 
 void CPApplication::Init()
 {
+    CPFileSystem::Mount();  // a damaged archive leaves the others serving
     if (!GetLog()->Init()) return;
+    new CPSettings();
     new CPKernel();
     new CPScriptManager();
 }
@@ -44,14 +41,16 @@ void CPApplication::Init()
 void CPApplication::Run()
 {
     CPKernel* kernel = CPKernel::Get();
-    if (!kernel) return;
+    CPSettings* settings = CPSettings::Get();
+    if (!kernel || !settings) return;
     CPScriptManager* scripts = CPScriptManager::Get();
 
+    // The script list, then config.cfg; neither stops the start-up.
     if (!scripts->LoadScriptList()) GetLog()->Write(0, "The script list could not be read whole\n");
+    settings->LoadConfig("config.cfg");
 
     plat::SetWindowProc(MainWndProc);
-    plat::Window* window =
-        plat::Window::Create("Vexmoor", kScreenWidth, kScreenHeight, kFullScreen == 0);
+    plat::Window* window = plat::Window::Create("Vexmoor", screenWidth, screenHeight, fullScreen == 0);
     kernel->SetWindow(window);
 
     CPPtr<CPGlobalTimer> timer = new CPGlobalTimer();
@@ -74,7 +73,10 @@ void CPApplication::Run()
     timer = nullptr;
     CPManagedObject::CollectGarbage();
 
+    settings->SaveConfig("config.cfg");
+
     delete kernel;
+    delete settings;
     CPManagedObject::DumpObjects();
     plat::Window::ShutdownSystem();
     GetLog()->Write(1, "Shutdown complete\n");

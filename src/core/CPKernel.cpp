@@ -2,6 +2,7 @@
 
 #include "core/CPApplication.h"
 #include "core/CPGlobalTimer.h"
+#include "core/CPSettings.h"
 #include "platform/MessageQueue.h"
 
 CPKernel* CPKernel::s_instance = nullptr;
@@ -142,5 +143,6 @@ int CPKernel::Execute()
     while (RunPass()) {
     }
     // Later subsystems clear their per-frame state here as they land.
+    CPSettings::ReleaseGlobals();
     return 0;
 }

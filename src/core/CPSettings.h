@@ -1,0 +1,69 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "core/CPDator.h"
+#include "core/CPPtr.h"
+#include "core/CPStringMap.h"
+
+// The twenty settings, read by the parts directly; config.cfg holds them
+// under these same names.
+extern int screenWidth;
+extern int screenHeight;
+extern int screenBPP;
+extern int fullScreen;
+extern int statistic;
+extern int bboxes;
+extern int channels;
+extern int frequency;
+extern int bitrate;
+extern float soundVolume;
+extern float musicVolume;
+extern float mouse;
+extern float brightness;
+extern int difficulty;
+extern int dxt5;
+extern int bloom;
+extern int fsaa;
+extern int lowtex;
+extern int quality;
+extern int aniso;
+
+// The settings store: binds each setting to its key, reads config.cfg
+// before the window opens and writes it back at exit. Created first among
+// the singletons, so the defaults are in place before anything reads them.
+class CPSettings {
+public:
+    CPSettings();
+    virtual ~CPSettings();
+    CPSettings(const CPSettings&) = delete;
+    CPSettings& operator=(const CPSettings&) = delete;
+
+    void Register(std::string_view key, const CPPtr<CPDatorBase>& dator);
+    // The twenty keys at their defaults.
+    void RegisterSettings();
+
+    // Reads the file if it opens (never from the archives); unknown keys
+    // are ignored.
+    void LoadConfig(std::string_view fileName);
+    // "key = value", "+key" (1), "-key" (0) or a bare key (0).
+    void ParseLine(std::string_view line);
+    void ApplySetting(std::string_view key, std::string_view value, int mode);
+    // "key = value\r\n" for every setting, in the map's order.
+    void SaveConfig(std::string_view fileName);
+
+    CPDatorBase* Find(std::string_view key);
+
+    // Drops the twenty global holders; the map keeps the dators alive.
+    static void ReleaseGlobals();
+
+    static CPSettings* Get() { return s_instance; }
+
+    // Longer lines are cut there; the rest of such a line is skipped.
+    static constexpr std::size_t kMaxLineLength = 1023;
+
+private:
+    CPStringMap<CPPtr<CPDatorBase>> m_settings{100};
+
+    static CPSettings* s_instance;
+};

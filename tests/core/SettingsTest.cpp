@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <locale>
+#include <string>
+
+#include "core/CPSettings.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    CPSettings settings;
+};
+
+TEST_F(SettingsTest, LineForms)
+{
+    struct Case {
+        const char* line;
+        int fullScreenAfter;
+    };
+    const Case cases[] = {
+        {"+fullScreen", 1}, {"-fullScreen", 0}, {"fullScreen = 1", 1}, {"fullScreen", 0},
+        {"+ fullScreen \r", 1}, {"fullScreen=7xyz", 7}, {"fullScreen = abc", 7}, {"+", 7},
+        {"FullScreen = 3", 7},
+    };
+    for (const Case& c : cases) {
+        settings.ParseLine(c.line);
+        EXPECT_EQ(fullScreen, c.fullScreenAfter) << c.line;
+    }
+    settings.ParseLine(" \tscreenWidth \t=\t 1024 \t");
+    EXPECT_EQ(screenWidth, 1024);
+    // The value is everything after the first "=".
+    settings.ParseLine("soundVolume = 0.25 = 9");
+    EXPECT_EQ(soundVolume, 0.25f);
+}
+
+TEST_F(SettingsTest, ConfigFileReadsAndWritesBack)
+{
+    dir.Write("Config.cfg",
+              "screenWidth = 800\r\n+fullScreen\r\nunknownKey = 5\r\n\r\nsoundVolume = 0.25\r\n"
+              "musicVolume=1.0\nscreenWidth = 1024\n" +
+                  std::string(5000, 'x') + "\nbloom = 1");
+    settings.LoadConfig("config.cfg");
+    EXPECT_EQ(screenWidth, 1024);  // the later line wins
+    EXPECT_EQ(fullScreen, 1);
+    EXPECT_EQ(soundVolume, 0.25f);
+    EXPECT_EQ(bloom, 1);  // after an overlong line, and without a final line feed
+
+    settings.SaveConfig("config.cfg");
+    EXPECT_EQ(dir.Read("Config.cfg"),
+              "fullScreen = 1\r\nquality = 0\r\nbloom = 1\r\nscreenBPP = 16\r\nmusicVolume = 1\r\n"
+              "lowtex = 0\r\naniso = 0\r\nmouse = 0\r\nbrightness = 0.5\r\ndxt5 = 0\r\nbitrate = 8\r\n"
+              "channels = 2\r\nstatistic = 0\r\nbboxes = 0\r\nsoundVolume = 0.25\r\ndifficulty = 0\r\n"
+              "screenWidth = 1024\r\nfrequency = 22050\r\nfsaa = 0\r\nscreenHeight = 480\r\n");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"Config.cfg"});
+}
+
+TEST_F(SettingsTest, MissingFileKeepsTheDefaults)
+{
+    screenHeight = 1;
+    CPSettings fresh;  // registering restores the defaults
+    fresh.LoadConfig("config.cfg");
+    EXPECT_EQ(screenHeight, 480);
+    EXPECT_EQ(frequency, 22050);
+    EXPECT_EQ(brightness, 0.5f);
+}
+
+// A comma as the decimal point in the user's locale changes nothing.
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST_F(SettingsTest, DatorTextIsLocaleIndependent)
+{
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    CPDatorBase* volume = settings.Find("soundVolume");
+    ASSERT_NE(volume, nullptr);
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {{"0.25", "0.25"}, {"1.0", "1"},          {"0.3333333", "0.333333"},
+                          {"1e-7", "1e-07"}, {"123456789", "1.23457e+08"}, {"-2.5", "-2.5"}};
+    for (const Case& c : cases) EXPECT_EQ(volume->Set(c.text)->ToString(), c.written) << c.text;
+    CPDatorBase* width = settings.Find("screenWidth");
+    EXPECT_EQ(width->Set("12345")->ToString(), "12345");
+    EXPECT_EQ(width->Add("5")->ToString(), "12350");
+    EXPECT_EQ(width->Sub("-2147483647")->ToString(), "2147483647");
+    EXPECT_TRUE(width->Equals("2147483647"));
+    EXPECT_TRUE(width->NotEquals("2147483647 "));
+    std::locale::global(previous);
+}
+
+TEST_F(SettingsTest, GlobalsReleasedTheMapKeepsTheDators)
+{
+    CPSettings::ReleaseGlobals();
+    CPManagedObject::CollectGarbage();
+    settings.ParseLine("difficulty = 2");
+    EXPECT_EQ(difficulty, 2);
+    settings.SaveConfig("config.cfg");
+    EXPECT_NE(dir.Read("config.cfg").find("difficulty = 2\r\n"), std::string::npos);
+}
+
+}  // namespace
