@@ -23,13 +23,14 @@ constexpr std::array<std::uint8_t, kKeySize> MakeKey()
 constexpr std::array<std::uint8_t, kKeySize> kKey = MakeKey();
 
 template <bool Add>
-void Apply(std::uint8_t* bytes, std::size_t count)
+void Apply(std::uint8_t* __restrict bytes, std::size_t count)
 {
+    const std::uint8_t* __restrict key = kKey.data();
     // Whole key lengths at a time, so the inner loop needs no modulo.
     while (count > 0) {
         const std::size_t n = count < kKeySize ? count : kKeySize;
         for (std::size_t i = 0; i < n; ++i)
-            bytes[i] = static_cast<std::uint8_t>(Add ? bytes[i] + kKey[i] : bytes[i] - kKey[i]);
+            bytes[i] = static_cast<std::uint8_t>(Add ? bytes[i] + key[i] : bytes[i] - key[i]);
         bytes += n;
         count -= n;
     }

@@ -1,38 +1,47 @@
 #include "files/CPTokenizer.h"
 
+#include <algorithm>
+
 #include "files/StringUtils.h"
 
 CPTokenizer::CPTokenizer(std::string_view text, std::string_view delimiter, bool quotes)
     : m_text(text), m_delimiter(delimiter), m_quotes(quotes)
 {
     Trim(m_text);
+    m_nextQuote = m_text.find('"');
 }
 
 bool CPTokenizer::NextToken(std::string& field)
 {
     field.clear();
-    if (m_position >= m_text.size()) return false;
+    const std::size_t size = m_text.size();
+    if (m_position >= size) return false;
     bool inQuote = false;
-    while (m_position < m_text.size()) {
-        const char c = m_text[m_position];
-        if (c == '"' && m_quotes) {
+    while (m_position < size) {
+        // The run of ordinary characters up to the next quote or delimiter
+        // goes in at once.
+        if (m_quotes && m_nextQuote < m_position) m_nextQuote = m_text.find('"', m_position);
+        std::size_t stop = m_quotes ? m_nextQuote : std::string::npos;
+        if (!inQuote && !m_delimiter.empty()) stop = std::min(stop, m_text.find(m_delimiter, m_position));
+        if (stop == std::string::npos) stop = size;
+        field.append(m_text, m_position, stop - m_position);
+        m_position = stop;
+        if (m_position >= size) break;
+
+        if (m_quotes && m_text[m_position] == '"') {
             ++m_position;
             if (!inQuote) {
                 inQuote = true;
-            } else if (m_position < m_text.size() && m_text[m_position] == '"') {
-                field += '"';
+            } else if (m_position < size && m_text[m_position] == '"') {
+                field += '"';  // a doubled quote inside quotes is one quote
                 ++m_position;
             } else {
                 inQuote = false;
             }
-        } else if (!inQuote && !m_delimiter.empty() &&
-                   m_text.compare(m_position, m_delimiter.size(), m_delimiter) == 0) {
-            m_position += m_delimiter.size();
-            break;
-        } else {
-            field += c;
-            ++m_position;
+            continue;
         }
+        m_position += m_delimiter.size();  // the delimiter ends the field
+        break;
     }
     if (field != " ") Trim(field);
     return true;

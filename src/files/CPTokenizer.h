@@ -21,5 +21,6 @@ private:
     std::string m_text;
     std::string m_delimiter;
     std::size_t m_position = 0;
+    std::size_t m_nextQuote = 0;  // where the next quote is, once looked up
     bool m_quotes;
 };
