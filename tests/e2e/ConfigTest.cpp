@@ -25,9 +25,7 @@ TEST(ConfigTest, WindowTakesTheConfiguredWidthAndTheFileIsWrittenBack)
     TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
     ASSERT_TRUE(game.WaitForOutput("Main loop started", 30)) << game.Output();
     int rc = 0;
-    const std::string geometry = RunAndCapture(
-        {"env", x.DisplayEnv(), "xdotool", "search", "--sync", "--name", "^Vexmoor$", "getwindowgeometry"},
-        &rc);
+    const std::string geometry = x.WindowGeometry("Vexmoor", &rc);
     EXPECT_EQ(rc, 0) << geometry;
     EXPECT_NE(geometry.find("Geometry: 800x480"), std::string::npos) << geometry;
     game.Signal(SIGTERM);

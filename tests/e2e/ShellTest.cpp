@@ -29,9 +29,7 @@ TEST(ShellTest, WindowUnderXHasTheTitleAndTheConfiguredSize)
     TestProcess game({kProgram}, kGameDir, GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
     ASSERT_TRUE(game.WaitForOutput("Main loop started", 30)) << game.Output();
     int rc = 0;
-    const std::string geometry = RunAndCapture(
-        {"env", x.DisplayEnv(), "xdotool", "search", "--sync", "--name", "^Vexmoor$", "getwindowgeometry"},
-        &rc);
+    const std::string geometry = x.WindowGeometry("Vexmoor", &rc);
     EXPECT_EQ(rc, 0) << geometry;
     EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
     game.Signal(SIGTERM);

@@ -30,3 +30,10 @@ XvfbServer::XvfbServer(int width, int height)
 }
 
 XvfbServer::~XvfbServer() = default;
+
+std::string XvfbServer::WindowGeometry(const std::string& title, int* exitCode) const
+{
+    return RunAndCapture(
+        {"env", DisplayEnv(), "xdotool", "search", "--sync", "--name", "^" + title + "$", "getwindowgeometry"},
+        exitCode);
+}

@@ -16,6 +16,10 @@ public:
     const std::string& Display() const { return m_display; }
     std::string DisplayEnv() const { return "DISPLAY=" + m_display; }
 
+    // xdotool's report on the window titled exactly title, waiting for it
+    // to appear ("Geometry: WxH" among its lines); exitCode as xdotool's.
+    std::string WindowGeometry(const std::string& title, int* exitCode) const;
+
 private:
     std::unique_ptr<TestProcess> m_server;
     std::string m_display;
