@@ -9,6 +9,7 @@
 #include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
 #include "files/CPTokenizer.h"
+#include "game/CPGameObject.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
@@ -20,6 +21,7 @@
 
 CPLuaScript* GetObjectScript(CPManagedObject* object)
 {
+    if (auto* gameObject = dynamic_cast<CPGameObject*>(object)) return gameObject->GetScript().Get();
     return dynamic_cast<CPLuaScript*>(object);
 }
 

@@ -9,5 +9,5 @@ class CPLuaScript;
 const luaL_Reg* GetEngineFunctionTable();
 
 // The script that commands "by object" reach: a script handle is its own
-// script; game objects answer theirs once they exist.
+// script, a game object's is the script it was given.
 CPLuaScript* GetObjectScript(CPManagedObject* object);

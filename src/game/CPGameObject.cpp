@@ -1,0 +1,236 @@
+#include "game/CPGameObject.h"
+
+#include <utility>
+
+#include "core/CPKernel.h"
+#include "platform/Matrix.h"
+#include "script/CPScriptManager.h"
+#include "script/ScriptHandles.h"
+
+CPGameObject::CPGameObject(std::string name) : m_name(std::move(name)) {}
+
+CPGameObject::~CPGameObject()
+{
+    // No CPPtr to this object may be made from here on: it would revive it.
+    Deactivate();
+    for (const CPPtr<CPGameObject>& child : m_children)
+        if (child) child->m_parent = nullptr;
+}
+
+void CPGameObject::CollectObjects(std::vector<CPPtr<CPGameObject>>& objects)
+{
+    objects.push_back(this);
+    for (const CPPtr<CPGameObject>& child : m_children) child->CollectObjects(objects);
+}
+
+void CPGameObject::PostToScript(const char* command)
+{
+    CPScriptManager* manager = CPScriptManager::Get();
+    // The script is not ours: once the manager has let it go it may be gone.
+    if (!m_script || !manager || !CPManagedObject::IsKnownObject(m_script)) return;
+    manager->SendCommandByObject(m_script, command, HandleToString(this));
+}
+
+void CPGameObject::Activate(std::int32_t priority)
+{
+    if (m_active) return;
+    m_active = true;
+    for (const CPPtr<CPGameObject>& child : m_children) child->Activate(priority);
+    if (m_script) {
+        m_script->SetPriority(priority);
+        if (CPKernel* kernel = CPKernel::Get()) kernel->AddTask(m_script);
+        // Held for the script, which gives it back through Release.
+        AddRef();
+        PostToScript("add_object");
+    }
+}
+
+void CPGameObject::Deactivate()
+{
+    if (!m_active) return;
+    m_active = false;
+    for (const CPPtr<CPGameObject>& child : m_children) child->Deactivate();
+    PostToScript("delete_object");
+}
+
+void CPGameObject::OnAnimationEnd()
+{
+    PostToScript("animation_end");
+}
+
+void CPGameObject::SetPosition(const Vector3& position)
+{
+    m_position = position;
+    m_boundsValid = false;
+    m_dirty = true;
+}
+
+void CPGameObject::SetRotation(const plat::Quaternion& rotation)
+{
+    m_rotation = rotation;
+    m_boundsValid = false;
+    m_dirty = true;
+}
+
+void CPGameObject::SetParentMatrix(const plat::Matrix& matrix)
+{
+    m_parentMatrix = matrix;
+    m_boundsValid = false;
+    m_dirty = true;
+}
+
+void CPGameObject::SetVisible(bool visible)
+{
+    m_visible = visible;
+    for (const CPPtr<CPGameObject>& child : m_children) child->SetVisible(visible);
+}
+
+namespace {
+
+void ClearStatic(CPGameObject& object)
+{
+    object.SetStatic(false);
+    for (const CPPtr<CPGameObject>& child : object.GetChildren()) ClearStatic(*child);
+}
+
+}  // namespace
+
+void CPGameObject::SetScript(CPPtr<CPLuaScript> script)
+{
+    ClearStatic(*this);
+    m_script = script.Get();
+}
+
+CPPtr<CPGameObject> CPGameObject::GetScriptOwner()
+{
+    if (m_script || !m_parent) return this;
+    return m_parent->GetScriptOwner();
+}
+
+void CPGameObject::AddChild(CPPtr<CPGameObject> child)
+{
+    if (!child) return;
+    child->m_parent = this;
+    m_children.push_back(child);
+    m_childrenByName[child->m_name] = child;
+}
+
+CPPtr<CPGameObject> CPGameObject::GetChild(const std::string& name)
+{
+    return m_childrenByName[name];
+}
+
+CPPtr<CPGameObject> CPGameObject::FindChild(const std::string& name)
+{
+    if (const CPPtr<CPGameObject>* entry = m_childrenByName.Find(name)) return *entry;
+    for (const CPPtr<CPGameObject>& child : m_children)
+        if (CPPtr<CPGameObject> found = child->FindChild(name)) return found;
+    return {};
+}
+
+void CPGameObject::SetObb(const CPObb& box)
+{
+    m_mainBox = box;
+    m_bounds.SetFromObb(m_mainBox);
+}
+
+void CPGameObject::SetDrawable(CPPtr<CPManagedObject> drawable, DrawableKind kind)
+{
+    m_drawable = std::move(drawable);
+    m_drawableKind = kind;
+}
+
+void CPGameObject::UpdateTransform()
+{
+    if (!m_dirty) return;
+
+    m_localMatrix = plat::MatrixRotationQuaternion(m_rotation) *
+                    plat::MatrixTranslation(m_position.x, m_position.y, m_position.z);
+    m_worldMatrix = m_localMatrix * m_parentMatrix;
+
+    for (CPObb& box : m_partBoxes) {
+        box.worldMatrix = box.localMatrix * m_worldMatrix;
+        box.Update();
+    }
+    m_mainBox.worldMatrix = m_mainBox.localMatrix * m_worldMatrix;
+    m_mainBox.Update();
+
+    m_bounds.SetFromObb(m_mainBox);
+    m_partsBox.FitObbs(m_partBoxes);
+
+    for (const CPPtr<CPGameObject>& child : m_children) {
+        child->m_boundsValid = false;
+        child->m_parentMatrix = m_worldMatrix;
+        child->m_dirty = true;
+        child->UpdateTransform();
+        m_partsBox.Add(child->m_partsBox);
+        m_bounds.Merge(child->m_bounds);
+    }
+
+    if (m_shadow) m_bounds.ExtendTransformed();
+
+    m_bounds.Update();
+    m_boundsValid = true;
+    m_dirty = false;
+}
+
+bool CPGameObject::IntersectRay(RayQuery& query)
+{
+    if (!m_collision || query.skip.Get() == this) return false;
+    if (!m_partsBox.IntersectSegment(query.origin, query.direction, query.length)) return false;
+
+    bool hit = false;
+    for (const CPObb& box : m_partBoxes)
+        if (box.IntersectRay(query.origin, query.direction, query.length, query.plane)) hit = true;
+    if (hit) {
+        query.hitObject = this;
+        query.hitOwner = GetScriptOwner();
+    }
+
+    for (const CPPtr<CPGameObject>& child : m_children)
+        if (child->IntersectRay(query)) hit = true;
+    return hit;
+}
+
+void CPGameObject::CopyFrom(CPPtr<CPGameObject> source)
+{
+    if (!source) return;
+    const CPGameObject& from = *source;
+
+    // The drawable copies by kind join with the drawable classes.
+    m_drawableKind = from.m_drawableKind;
+
+    // Whole boxes: a box rebuilt from centre and half sizes alone would lose
+    // its placement and sit unturned at the object's origin.
+    for (const CPObb& box : from.m_partBoxes) m_partBoxes.push_back(box);
+
+    for (const CPPtr<CPGameObject>& sourceChild : from.m_children) {
+        CPPtr<CPGameObject> child = new CPGameObject(sourceChild->m_name);
+        child->m_parent = this;
+        child->CopyFrom(sourceChild);
+        m_children.push_back(child);
+        m_childrenByName[child->m_name] = child;
+    }
+
+    flameIndex = from.flameIndex;
+    objectClass = from.objectClass;
+    health = from.health;
+    reward = from.reward;
+    m_position = from.m_position;
+    m_rotation = from.m_rotation;
+    m_parentMatrix = from.m_parentMatrix;
+    m_localMatrix = from.m_localMatrix;
+    m_worldMatrix = from.m_worldMatrix;
+    m_bounds = from.m_bounds;
+    m_mainBox = from.m_mainBox;
+
+    m_boundsValid = false;
+    m_dirty = true;
+    m_name = from.m_name;
+    m_visible = from.m_visible;
+    m_isStatic = from.m_isStatic;
+    m_shadow = from.m_shadow;
+    m_script = from.m_script;
+
+    UpdateTransform();
+}

@@ -1,0 +1,148 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AI/Vector3.h"
+#include "core/CPAabb.h"
+#include "core/CPManagedObject.h"
+#include "core/CPObb.h"
+#include "core/CPPtr.h"
+#include "core/CPStringMap.h"
+#include "game/RayQuery.h"
+#include "platform/MathTypes.h"
+#include "script/CPLuaScript.h"
+
+class AI_Entity;
+
+// What a game object draws.
+enum DrawableKind : std::int32_t {
+    DrawableMesh = 0,
+    DrawableAnimated = 1,
+    DrawableLight = 2,
+    DrawableSprite = 3,
+    DrawableParticles = 4,
+    DrawableGroup = 5,
+};
+
+// The base of every object placed in a level: a name, a transform relative
+// to its parent, a tree of children with a name index, one drawable,
+// oriented and world-aligned boxes, and an optional script told about its
+// activation. Prototypes are built once and then deep-copied by CopyFrom.
+class CPGameObject : public CPManagedObject {
+public:
+    explicit CPGameObject(std::string name);
+    ~CPGameObject() override;
+
+    // Every game object class reports the base's size and type name.
+    std::uint32_t GetObjectSize() final { return 988; }
+    std::string GetTypeName() final { return "CPGameObject - " + m_name; }
+
+    // Appends this object, then its subtree, parents before children.
+    virtual void CollectObjects(std::vector<CPPtr<CPGameObject>>& objects);
+    virtual void Activate(std::int32_t priority);
+    virtual void Deactivate();
+    // Makes this freshly constructed object a deep copy of source.
+    virtual void CopyFrom(CPPtr<CPGameObject> source);
+    virtual void OnAnimationEnd();
+
+    Vector3& GetPosition() { return m_position; }
+    void SetPosition(const Vector3& position);
+    const plat::Quaternion& GetRotation() const { return m_rotation; }
+    void SetRotation(const plat::Quaternion& rotation);
+    void SetParentMatrix(const plat::Matrix& matrix);
+    // Rebuilds the matrices and boxes of a dirty object and its subtree.
+    void UpdateTransform();
+
+    void SetVisible(bool visible);
+    bool IsVisible() const { return m_visible; }
+    void SetScript(CPPtr<CPLuaScript> script);
+    CPPtr<CPLuaScript> GetScript() const { return m_script; }
+    // The nearest object up the parent chain, this one included, that has a
+    // script; the root when none has.
+    CPPtr<CPGameObject> GetScriptOwner();
+
+    void AddChild(CPPtr<CPGameObject> child);
+    // The direct child of that name; asking for an absent name files an
+    // empty entry under it.
+    CPPtr<CPGameObject> GetChild(const std::string& name);
+    // A direct child's entry first (even an empty one), then depth first.
+    CPPtr<CPGameObject> FindChild(const std::string& name);
+    const std::vector<CPPtr<CPGameObject>>& GetChildren() const { return m_children; }
+    CPGameObject* GetParent() const { return m_parent; }
+
+    // Whether the ray meets a part box of this object or its subtree; the
+    // query keeps the nearest hit.
+    bool IntersectRay(RayQuery& query);
+
+    void SetObb(const CPObb& box);
+    const CPObb& GetMainBox() const { return m_mainBox; }
+    std::vector<CPObb>& GetPartBoxes() { return m_partBoxes; }
+    CPAabb& GetPartsBox() { return m_partsBox; }
+    const CPAabb& GetBounds() const { return m_bounds; }
+
+    // The drawable and its kind; a light or a particle system is held here
+    // too, though it is not a drawable.
+    void SetDrawable(CPPtr<CPManagedObject> drawable, DrawableKind kind);
+    CPManagedObject* GetDrawable() const { return m_drawable.Get(); }
+    DrawableKind GetDrawableKind() const { return m_drawableKind; }
+
+    const plat::Matrix& GetParentMatrix() const { return m_parentMatrix; }
+    const plat::Matrix& GetLocalMatrix() const { return m_localMatrix; }
+    const plat::Matrix& GetWorldMatrix() const { return m_worldMatrix; }
+
+    const std::string& GetName() const { return m_name; }
+    bool IsActive() const { return m_active; }
+    bool IsDirty() const { return m_dirty; }
+    void SetDirty() { m_dirty = true; }
+    // Set when the boxes match the transform; a drawable that has consumed
+    // a new world matrix clears it.
+    bool IsBoundsValid() const { return m_boundsValid; }
+    void SetBoundsValid(bool valid) { m_boundsValid = valid; }
+    bool IsStatic() const { return m_isStatic; }
+    void SetStatic(bool isStatic) { m_isStatic = isStatic; }
+    bool HasCollision() const { return m_collision; }
+    void SetCollision(bool collision) { m_collision = collision; }
+    bool HasShadow() const { return m_shadow; }
+    void SetShadow(bool shadow) { m_shadow = shadow; }
+
+    void SetAIEntity(AI_Entity* entity) { m_aiEntity = entity; }
+    AI_Entity* GetAIEntity() const { return m_aiEntity; }
+
+    // Filled by the model loader; the damage rules read them.
+    std::int32_t flameIndex = -1;
+    std::int32_t objectClass = 0;
+    float health = 0;
+    float reward = 0;
+    std::string param;
+    std::int32_t stage = -1;
+
+protected:
+    // Posts a command with this object's handle to its script.
+    void PostToScript(const char* command);
+
+    bool m_active = false;
+    CPAabb m_partsBox;
+    CPAabb m_bounds;
+    CPObb m_mainBox;
+    std::vector<CPObb> m_partBoxes;
+    plat::Matrix m_parentMatrix;
+    plat::Matrix m_localMatrix;
+    plat::Matrix m_worldMatrix;
+    Vector3 m_position{0, 0, 0};
+    plat::Quaternion m_rotation;
+    bool m_dirty = true;
+    std::vector<CPPtr<CPGameObject>> m_children;
+    CPStringMap<CPPtr<CPGameObject>> m_childrenByName{100};
+    CPGameObject* m_parent = nullptr;
+    std::string m_name;
+    bool m_visible = true;
+    bool m_isStatic = true;
+    CPLuaScript* m_script = nullptr;
+    bool m_collision = true;
+    AI_Entity* m_aiEntity = nullptr;
+    bool m_boundsValid = true;
+    bool m_shadow = true;
+    CPPtr<CPManagedObject> m_drawable;
+    DrawableKind m_drawableKind = DrawableGroup;
+};
