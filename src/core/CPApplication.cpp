@@ -11,8 +11,11 @@
 #include "core/CPSettings.h"
 #include "files/CPFileSystem.h"
 #include "platform/MessageQueue.h"
-#include "script/CPScriptManager.h"
 #include "platform/Window.h"
+#include "script/CPScriptManager.h"
+#include "Sound/CNAudio.h"
+#include "Sound/CNSoundCache.h"
+#include "Sound/CPMusic.h"
 
 std::uint8_t g_appActive = 1;
 std::uint8_t g_appExiting = 0;
@@ -36,6 +39,7 @@ void CPApplication::Init()
     new CPSettings();
     new CPKernel();
     new CPScriptManager();
+    new CNAudio();
 }
 
 void CPApplication::Run()
@@ -51,6 +55,16 @@ void CPApplication::Run()
 
     plat::SetWindowProc(MainWndProc);
     plat::Window* window = plat::Window::Create("Vexmoor", screenWidth, screenHeight, fullScreen == 0);
+
+    CPPtr<CPMusic> music = new CPMusic();
+    music->SetPriority(12);
+    kernel->AddTask(music);
+
+    CNAudio* audio = GetAudio();
+    audio->Init(window);
+    audio->SetListenerPosition({0, 0, 0}, {0, 0, 0});
+    audio->SetListenerOrientation({0, 0, 1}, {0, -1, 0});
+
     kernel->SetWindow(window);
 
     CPPtr<CPGlobalTimer> timer = new CPGlobalTimer();
@@ -67,16 +81,23 @@ void CPApplication::Run()
     kernel->Execute();
     GetLog()->Write(1, "Main loop ended\n");
     delete scripts;
+    audio->GetNamedSounds().Clear();
+    g_soundCache->StopAndClear();
 
     CPManagedObject::CollectGarbage();
     mainScript = nullptr;
     timer = nullptr;
+    CPManagedObject::CollectGarbage();
+    music = nullptr;
+    // Collected here too, so that the music stream's thread ends before the
+    // sound output closes.
     CPManagedObject::CollectGarbage();
 
     settings->SaveConfig("config.cfg");
 
     delete kernel;
     delete settings;
+    delete audio;
     CPManagedObject::DumpObjects();
     plat::Window::ShutdownSystem();
     GetLog()->Write(1, "Shutdown complete\n");

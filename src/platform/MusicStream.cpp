@@ -21,6 +21,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/AudioOutput.h"
+#include "platform/FileSystem.h"
 
 namespace plat {
 
@@ -92,7 +93,7 @@ struct MusicStream::Impl {
         avformat_close_input(&format);
     }
 
-    bool OpenFile(const std::string& path, std::string& detail)
+    bool OpenDecoder(const std::string& path, std::string& detail)
     {
         int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
         if (rc < 0) {
@@ -263,7 +264,7 @@ std::unique_ptr<MusicStream> MusicStream::Open(const std::string& path, int& res
         detail = "no sound device";
         return nullptr;
     }
-    if (!impl->OpenFile(path, detail) || !impl->OpenOutput(detail)) {
+    if (!impl->OpenDecoder(ResolvePath(path), detail) || !impl->OpenOutput(detail)) {
         result = SoundFailed;
         return nullptr;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/FileSystem.h"
+
 namespace plat {
 
 namespace {
@@ -24,7 +26,7 @@ RiffFile::~RiffFile()
 bool RiffFile::Open(const std::string& path)
 {
     Close();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFile(ResolvePath(path), "rb");
     if (!file) return false;
     if (std::fseek(file, 0, SEEK_END) != 0) {
         std::fclose(file);

@@ -13,6 +13,7 @@
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
+#include "Sound/CPMusic.h"
 
 // Every function here checks what it is given: a nil, a wrong type or a
 // handle of an object already deleted makes it do nothing and give its
@@ -154,8 +155,16 @@ int ToInt(lua_State* L)
     return 1;
 }
 
-// In row order; the rows that need the scene, the interface and the music
-// take their places as those subsystems arrive.
+// A name that is neither text nor a number asks for nothing.
+int PlayMusic(lua_State* L)
+{
+    const char* name = lua_tostring(L, 1);
+    if (name && g_music) g_music->PlayMusic(name, true);
+    return 0;
+}
+
+// In row order; the rows that need the scene and the interface take their
+// places as those subsystems arrive.
 const luaL_Reg kEngineFunctions[] = {
     {"GetDeltaTime", GetDeltaTime},
     {"AddRef", AddRef},
@@ -173,6 +182,7 @@ const luaL_Reg kEngineFunctions[] = {
     {"SplitString", SplitString},
     {"KillAllTasks", KillAllTasks},
     {"ToInt", ToInt},
+    {"PlayMusic", PlayMusic},
     {nullptr, nullptr},
 };
 

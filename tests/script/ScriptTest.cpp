@@ -9,6 +9,7 @@
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
+#include "Sound/CPMusic.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -227,6 +228,16 @@ TEST_F(ScriptTest, SplitStringAndCheckString)
     Passes(1);
     EXPECT_EQ(Global(s, "r"), "a|b;c||d");
     EXPECT_EQ(Global(s, "c"), "last");
+}
+
+TEST_F(ScriptTest, PlayMusicAsksTheMusicTaskForALoopingTrack)
+{
+    CPPtr<CPMusic> music = new CPMusic();
+    CPPtr<CPLuaScript> s = Make("music", "PlayMusic({}) PlayMusic('theme.ogg') ok = 'yes'");
+    Passes(1);
+    EXPECT_EQ(Global(s, "ok"), "yes");
+    EXPECT_EQ(music->GetCurrentTrack(), "theme.ogg");
+    EXPECT_TRUE(music->IsFadingIn());
 }
 
 TEST_F(ScriptTest, ScriptListFilesByLowerCaseNameAndCategory)

@@ -25,7 +25,7 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
 
 void PutId(std::vector<std::uint8_t>& out, const char* id)
 {
-    out.insert(out.end(), id, id + 4);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(id[i]));
 }
 
 std::vector<std::uint8_t> MakeWav(const std::vector<double>& mono, int rate, int channels, int bits)

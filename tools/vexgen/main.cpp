@@ -1,11 +1,15 @@
 // vexgen: writes the generated binary demo assets into a Data folder.
 #include <cstdio>
 
-int main(int argc, char** /*argv*/)
+#include "SoundAssets.h"
+
+int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: vexgen <Data folder>\n");
         return 2;
     }
-    return 0;
+    bool ok = true;
+    ok = WriteSoundAssets(argv[1]) && ok;
+    return ok ? 0 : 1;
 }

@@ -1,0 +1,193 @@
+#include "Sound/CNAudio.h"
+
+#include "core/CPLog.h"
+#include "core/CPSettings.h"
+#include "files/CPFileReader.h"
+#include "files/CPLineReader.h"
+#include "files/CPTokenizer.h"
+#include "files/StringUtils.h"
+#include "platform/SoundDevice.h"
+#include "Sound/CNSoundCache.h"
+#include "Sound/CPMusic.h"
+
+namespace {
+
+CNAudio* s_audio = nullptr;
+
+void LogAudioError(int line, int result)
+{
+    LogPlatformError("Sound\\NAudio", line, plat::SoundResultName(result), plat::SoundResultDescription(result));
+}
+
+}  // namespace
+
+CNAudio* GetAudio()
+{
+    return s_audio;
+}
+
+CNAudio::CNAudio()
+{
+    s_audio = this;
+    // Until a device exists the cache hands out sounds that play nothing,
+    // so its users never meet a missing cache.
+    m_soundCache = new CNSoundCache(nullptr);
+}
+
+CNAudio::~CNAudio()
+{
+    Shutdown();
+    m_namedSounds.Clear();
+    if (s_audio == this) s_audio = nullptr;
+}
+
+HRESULT CNAudio::Init(plat::Window* window)
+{
+    CNSound::SetGlobalVolume(soundVolume);
+    if (g_music) g_music->SetVolume(musicVolume);
+
+    m_window = window;
+    int result = plat::SoundOk;
+    m_device = plat::SoundDevice::Create(result);
+    if (!m_device) {
+        LogAudioError(__LINE__, result);
+        return S_OK;
+    }
+
+    result = m_device->SetCooperativeLevel(window);
+    if (result != plat::SoundOk) {
+        LogAudioError(__LINE__, result);
+        return S_OK;
+    }
+
+    delete m_soundCache;
+    m_soundCache = new CNSoundCache(m_device.get());
+
+    plat::WaveFormat format;
+    format.formatTag = plat::WaveFormatPcm;
+    format.channels = static_cast<std::uint16_t>(channels);
+    format.samplesPerSec = static_cast<std::uint32_t>(frequency);
+    format.bitsPerSample = static_cast<std::uint16_t>(bitrate);
+    format.blockAlign = static_cast<std::uint16_t>(bitrate / 8 * channels);
+    format.avgBytesPerSec = format.blockAlign * format.samplesPerSec;
+    result = m_device->SetPrimaryFormat(format);
+    if (result != plat::SoundOk) {
+        LogAudioError(__LINE__, result);
+        return S_OK;
+    }
+
+    result = m_device->GetListener(m_listener);
+    if (result == plat::SoundOk) result = m_listener->GetAllParameters(m_listenerParams);
+    if (result != plat::SoundOk) {
+        LogAudioError(__LINE__, result);
+        return S_OK;
+    }
+
+    LoadSounds();
+    return S_OK;
+}
+
+void CNAudio::LoadSounds()
+{
+    CPFileReader reader("Data\\Sounds\\Sounds.dat", false);
+    if (FAILED(reader.Load())) return;
+    CPLineReader lines(reader.GetData(), reader.GetDataSize());
+    std::string line;
+    while (lines.ReadLine(line)) {
+        CPTokenizer tokens(line, ";", true);
+        std::string name, fileName, flag;
+        tokens.NextToken(name);
+        tokens.NextToken(fileName);
+        tokens.NextToken(flag);
+        const bool is3D = ToLowerCopy(flag) == "3d";
+        m_namedSounds[name] = CreateSound(fileName, is3D, true);
+    }
+}
+
+void CNAudio::Shutdown()
+{
+    m_listener = nullptr;
+    delete m_soundCache;
+    m_soundCache = nullptr;
+    m_device.reset();
+}
+
+CPPtr<CNSound> CNAudio::CreateSound(const std::string& fileName, bool is3D, bool forceNew)
+{
+    if (!m_soundCache) return {};
+    return m_soundCache->GetSound(fileName, is3D, forceNew);
+}
+
+CPPtr<CNSound> CNAudio::GetSound(const std::string& name)
+{
+    return m_namedSounds[name];
+}
+
+void CNAudio::PlaySound(const std::string& name, bool loop)
+{
+    CPPtr<CNSound> sound = GetSound(name);
+    if (!sound) return;
+    if (sound->IsPlaying() && !loop) {
+        sound->Stop();
+        sound->Rewind();
+    }
+    sound->Play(0, loop ? plat::PlayLooping : 0);
+}
+
+void CNAudio::StopSound(const std::string& name)
+{
+    CPPtr<CNSound> sound = GetSound(name);
+    if (!sound) return;
+    sound->Stop();
+    sound->Rewind();
+}
+
+void CNAudio::SetSoundPosition(CPPtr<CNSound> sound, const plat::Vec3& position, const plat::Vec3& velocity)
+{
+    if (!sound || !sound->Get3DBuffer()) return;
+    plat::Sound3DParams& params = sound->Get3DParams();
+    sound->Get3DBuffer()->GetAllParameters(params);
+    params.position = position;
+    params.velocity = velocity;
+    sound->Get3DBuffer()->SetAllParameters(params);
+}
+
+void CNAudio::SetSoundDistances(CPPtr<CNSound> sound, float minDistance, float maxDistance)
+{
+    if (!sound || !sound->Get3DBuffer()) return;
+    plat::Sound3DParams& params = sound->Get3DParams();
+    sound->Get3DBuffer()->GetAllParameters(params);
+    params.minDistance = minDistance;
+    params.maxDistance = maxDistance;
+    sound->Get3DBuffer()->SetAllParameters(params);
+}
+
+void CNAudio::SetListenerOrientation(const plat::Vec3& front, const plat::Vec3& top)
+{
+    if (!m_listener) return;
+    m_listener->GetAllParameters(m_listenerParams);
+    m_listenerParams.front = front;
+    m_listenerParams.top = top;
+    m_listener->SetAllParameters(m_listenerParams);
+}
+
+void CNAudio::SetListenerPosition(const plat::Vec3& position, const plat::Vec3& velocity)
+{
+    if (!m_listener) return;
+    m_listener->GetAllParameters(m_listenerParams);
+    m_listenerParams.position = position;
+    m_listenerParams.velocity = velocity;
+    m_listener->SetAllParameters(m_listenerParams);
+}
+
+void CNAudio::SetSoundVolume(float volume)
+{
+    soundVolume = volume;
+    CNSound::SetGlobalVolume(volume);
+}
+
+void CNAudio::SetMusicVolume(float volume)
+{
+    musicVolume = volume;
+    if (g_music) g_music->SetVolume(volume);
+}

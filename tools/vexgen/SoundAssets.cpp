@@ -1,0 +1,248 @@
+#include "SoundAssets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace {
+
+constexpr int kRate = 22050;
+constexpr double kPi = 3.14159265358979323846;
+
+// Every run makes the same bytes: noise comes from a fixed-seed generator.
+class Noise {
+public:
+    double Next()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return static_cast<double>(m_state >> 8) / 8388608.0 - 1.0;
+    }
+
+private:
+    std::uint32_t m_state = 12345;
+};
+
+using Samples = std::vector<double>;
+
+Samples Make(double seconds, const std::function<double(double t, double u)>& f)
+{
+    Samples s(static_cast<std::size_t>(seconds * kRate));
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        s[i] = f(t, t / seconds);
+    }
+    return s;
+}
+
+// One-pole low-pass, coefficient a from 0 (frozen) to 1 (open).
+Samples LowPass(Samples s, double a)
+{
+    double y = 0.0;
+    for (double& v : s) v = y += a * (v - y);
+    return s;
+}
+
+Samples Noisy(double seconds, Noise& noise)
+{
+    return Make(seconds, [&](double, double) { return noise.Next(); });
+}
+
+Samples Times(Samples s, const std::function<double(double t, double u)>& envelope)
+{
+    const double seconds = static_cast<double>(s.size()) / kRate;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        s[i] *= envelope(t, t / seconds);
+    }
+    return s;
+}
+
+Samples Mix(Samples a, const Samples& b)
+{
+    a.resize(std::max(a.size(), b.size()));
+    for (std::size_t i = 0; i < b.size(); ++i) a[i] += b[i];
+    return a;
+}
+
+// A sweep from f0 to f1 Hz, phase kept continuous.
+Samples Sweep(double seconds, double f0, double f1, double vibrato = 0.0)
+{
+    double phase = 0.0;
+    return Make(seconds, [=](double t, double u) mutable {
+        const double f = f0 + (f1 - f0) * u + vibrato * std::sin(2 * kPi * 30 * t);
+        phase += 2 * kPi * f / kRate;
+        return std::sin(phase);
+    });
+}
+
+void Put16(std::vector<std::uint8_t>& out, unsigned v)
+{
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+void PutId(std::vector<std::uint8_t>& out, const char* id)
+{
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(id[i]));
+}
+
+// 16-bit PCM; channels interleaved from the given tracks; peaks scaled to
+// the level.
+bool WriteWav(const std::filesystem::path& path, const std::vector<Samples>& tracks, double level)
+{
+    double peak = 1e-9;
+    for (const Samples& t : tracks)
+        for (double v : t) peak = std::max(peak, std::fabs(v));
+    const std::size_t frames = tracks.front().size();
+    const auto channels = static_cast<std::uint16_t>(tracks.size());
+    std::vector<std::uint8_t> data;
+    data.reserve(frames * channels * 2);
+    for (std::size_t i = 0; i < frames; ++i)
+        for (const Samples& t : tracks)
+            Put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(32767.0 * level * t[i] / peak))));
+    std::vector<std::uint8_t> out;
+    PutId(out, "RIFF");
+    Put32(out, static_cast<std::uint32_t>(36 + data.size()));
+    PutId(out, "WAVE");
+    PutId(out, "fmt ");
+    Put32(out, 16);
+    Put16(out, 1);
+    Put16(out, channels);
+    Put32(out, kRate);
+    Put32(out, kRate * channels * 2);
+    Put16(out, channels * 2);
+    Put16(out, 16);
+    PutId(out, "data");
+    Put32(out, static_cast<std::uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    return plat::WriteFileReplacing(path.string(), out.data(), out.size());
+}
+
+Samples Explosion(double seconds, double darkness, Noise& noise)
+{
+    Samples body = LowPass(Noisy(seconds, noise), darkness);
+    Samples rumble = Sweep(seconds, 70, 35);
+    body = Mix(body, Times(rumble, [](double, double) { return 0.5; }));
+    return Times(body, [](double t, double) { return std::min(1.0, t * 200) * std::exp(-4.0 * t); });
+}
+
+Samples Shot(double seconds, double thump, Noise& noise)
+{
+    Samples crack = Times(LowPass(Noisy(seconds, noise), 0.6), [](double t, double) { return std::exp(-60 * t); });
+    Samples body = Times(Sweep(seconds, thump, thump * 0.5), [](double t, double) { return std::exp(-25 * t); });
+    return Mix(crack, body);
+}
+
+Samples Zap(double seconds, double f0, double f1)
+{
+    return Times(Sweep(seconds, f0, f1, 40.0), [](double t, double u) { return std::min(1.0, t * 300) * (1 - u); });
+}
+
+Samples Whoosh(double seconds, double brightness, Noise& noise)
+{
+    Samples s = LowPass(Noisy(seconds, noise), brightness);
+    return Times(s, [](double, double u) { return std::sin(kPi * std::min(1.0, u * 1.3)); });
+}
+
+Samples Blip(double seconds, const std::vector<double>& notes)
+{
+    Samples out;
+    const double each = seconds / static_cast<double>(notes.size());
+    for (double f : notes) {
+        Samples n = Times(Sweep(each, f, f), [](double t, double u) { return std::min(1.0, t * 500) * (1 - u); });
+        out.insert(out.end(), n.begin(), n.end());
+    }
+    return out;
+}
+
+// A whole number of the hum's cycles, so that it loops without a click.
+Samples Engine()
+{
+    return Make(1.0, [](double t, double) {
+        double v = 0;
+        for (int h = 1; h <= 6; ++h) v += std::sin(2 * kPi * 110 * h * t) / h;
+        return v * (0.8 + 0.2 * std::sin(2 * kPi * 10 * t));
+    });
+}
+
+// A loop of chords over a bass line with a soft hi-hat, one track a side.
+std::vector<Samples> Track(const std::vector<std::vector<double>>& chords, double beat, Noise& noise)
+{
+    const double bar = beat * 4;
+    const double seconds = bar * static_cast<double>(chords.size());
+    Samples left = Make(seconds, [&](double t, double) {
+        const auto& chord = chords[std::min(chords.size() - 1, static_cast<std::size_t>(t / bar))];
+        double v = 0.0;
+        for (std::size_t i = 0; i < chord.size(); ++i) v += std::sin(2 * kPi * chord[i] * t + i) * 0.25;
+        const double inBeat = std::fmod(t, beat);
+        v += std::sin(2 * kPi * chord[0] / 2 * t) * std::exp(-3 * inBeat) * 0.6;
+        return v;
+    });
+    Samples hats = Times(LowPass(Noisy(seconds, noise), 0.9), [&](double t, double) {
+        return std::exp(-40 * std::fmod(t + beat / 2, beat)) * 0.15;
+    });
+    Samples right = left;
+    for (std::size_t i = 0; i < hats.size(); ++i) {
+        left[i] += hats[i];
+        right[i] += 0.5 * hats[i];
+    }
+    return {left, right};
+}
+
+}  // namespace
+
+bool WriteSoundAssets(const std::string& dataDir)
+{
+    const std::filesystem::path sounds = std::filesystem::path(dataDir) / "Sounds";
+    const std::filesystem::path music = std::filesystem::path(dataDir) / "Music";
+    std::error_code error;
+    std::filesystem::create_directories(sounds, error);
+    std::filesystem::create_directories(music, error);
+    Noise noise;
+    const struct {
+        const char* name;
+        Samples samples;
+    } effects[] = {
+        {"big_exp.wav", Explosion(1.5, 0.05, noise)},
+        {"exp_small.wav", Explosion(0.6, 0.15, noise)},
+        {"hit.wav", Shot(0.15, 220, noise)},
+        {"motor_high.wav", Engine()},
+        {"change_weapon.wav", Blip(0.16, {523.25, 783.99})},
+        {"undo_weapon.wav", Blip(0.16, {783.99, 523.25})},
+        {"pickup.wav", Blip(0.3, {523.25, 659.25, 783.99, 1046.5})},
+        {"checkpoint.wav", Blip(0.5, {392.0, 523.25, 659.25, 783.99, 1046.5})},
+        {"click.wav", Blip(0.04, {1500})},
+        {"fire_gun_flame.wav", Whoosh(0.8, 0.3, noise)},
+        {"rocket2.wav", Whoosh(0.7, 0.12, noise)},
+        {"rocket3.wav", Whoosh(0.9, 0.08, noise)},
+        {"hmgun1.wav", Shot(0.12, 160, noise)},
+        {"hmgun2.wav", Shot(0.12, 130, noise)},
+        {"hmgun3.wav", Shot(0.14, 100, noise)},
+        {"plazma1.wav", Zap(0.35, 1500, 300)},
+        {"plazma2.wav", Zap(0.35, 1800, 250)},
+        {"plazma3.wav", Zap(0.4, 2200, 200)},
+    };
+    bool ok = true;
+    for (const auto& effect : effects) ok = WriteWav(sounds / effect.name, {effect.samples}, 0.7) && ok;
+
+    const std::vector<std::vector<double>> minor = {
+        {220.0, 261.63, 329.63}, {174.61, 220.0, 261.63}, {196.0, 246.94, 293.66}, {164.81, 207.65, 246.94}};
+    const std::vector<std::vector<double>> major = {
+        {261.63, 329.63, 392.0}, {196.0, 246.94, 293.66}, {220.0, 261.63, 329.63}, {174.61, 220.0, 261.63}};
+    ok = WriteWav(music / "menu.wav", Track(minor, 0.6, noise), 0.6) && ok;
+    ok = WriteWav(music / "level.wav", Track(major, 0.4, noise), 0.6) && ok;
+    if (!ok) std::fprintf(stderr, "vexgen: the sounds could not all be written\n");
+    return ok;
+}
