@@ -63,14 +63,7 @@ HRESULT CNAudio::Init(plat::Window* window)
     delete m_soundCache;
     m_soundCache = new CNSoundCache(m_device.get());
 
-    plat::WaveFormat format;
-    format.formatTag = plat::WaveFormatPcm;
-    format.channels = static_cast<std::uint16_t>(channels);
-    format.samplesPerSec = static_cast<std::uint32_t>(frequency);
-    format.bitsPerSample = static_cast<std::uint16_t>(bitrate);
-    format.blockAlign = static_cast<std::uint16_t>(bitrate / 8 * channels);
-    format.avgBytesPerSec = format.blockAlign * format.samplesPerSec;
-    result = m_device->SetPrimaryFormat(format);
+    result = m_device->SetPrimaryFormat(plat::MakePcmFormat(channels, frequency, bitrate));
     if (result != plat::SoundOk) {
         LogAudioError(__LINE__, result);
         return S_OK;

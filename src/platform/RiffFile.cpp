@@ -141,4 +141,49 @@ bool RiffFile::Ascend(const RiffChunk& chunk)
     return Seek(std::min(end, m_size));
 }
 
+namespace {
+void Put16(std::vector<std::uint8_t>& out, unsigned v)
+{
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+}  // namespace
+
+std::vector<std::uint8_t> MakeWaveFile(const WaveFormat& format, const std::vector<std::uint8_t>& data)
+{
+    const bool pcm = format.formatTag == WaveFormatPcm;
+    const std::uint32_t fmtSize = pcm ? 16 : 18 + static_cast<std::uint32_t>(format.extra.size());
+    std::vector<std::uint8_t> out;
+    out.reserve(28 + fmtSize + 1 + data.size() + 1);
+    Put32(out, MakeFourCC('R', 'I', 'F', 'F'));
+    Put32(out, 0);
+    Put32(out, MakeFourCC('W', 'A', 'V', 'E'));
+    Put32(out, MakeFourCC('f', 'm', 't', ' '));
+    Put32(out, fmtSize);
+    Put16(out, format.formatTag);
+    Put16(out, format.channels);
+    Put32(out, format.samplesPerSec);
+    Put32(out, format.avgBytesPerSec);
+    Put16(out, format.blockAlign);
+    Put16(out, format.bitsPerSample);
+    if (!pcm) {
+        Put16(out, static_cast<unsigned>(format.extra.size()));
+        out.insert(out.end(), format.extra.begin(), format.extra.end());
+    }
+    if (fmtSize & 1) out.push_back(0);
+    Put32(out, MakeFourCC('d', 'a', 't', 'a'));
+    Put32(out, static_cast<std::uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    if (data.size() & 1) out.push_back(0);
+    const auto riffSize = static_cast<std::uint32_t>(out.size() - 8);
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+    return out;
+}
+
 }  // namespace plat

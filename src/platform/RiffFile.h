@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/SoundTypes.h"
+
 namespace plat {
 
 constexpr std::uint32_t MakeFourCC(char a, char b, char c, char d)
@@ -65,5 +67,9 @@ private:
     std::uint64_t m_size = 0;
     std::uint64_t m_position = 0;
 };
+
+// A whole RIFF WAVE file: the format as a "fmt " chunk (with its extra
+// bytes unless it is PCM), then the data as the "data" chunk.
+std::vector<std::uint8_t> MakeWaveFile(const WaveFormat& format, const std::vector<std::uint8_t>& data);
 
 }  // namespace plat

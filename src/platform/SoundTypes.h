@@ -39,6 +39,20 @@ struct WaveFormat {
     std::vector<std::uint8_t> extra;
 };
 
+// A PCM format: block align (bits / 8) × channels, and the byte rate that
+// follows.
+inline WaveFormat MakePcmFormat(int channels, int samplesPerSec, int bitsPerSample)
+{
+    WaveFormat f;
+    f.formatTag = WaveFormatPcm;
+    f.channels = static_cast<std::uint16_t>(channels);
+    f.samplesPerSec = static_cast<std::uint32_t>(samplesPerSec);
+    f.bitsPerSample = static_cast<std::uint16_t>(bitsPerSample);
+    f.blockAlign = static_cast<std::uint16_t>(bitsPerSample / 8 * channels);
+    f.avgBytesPerSec = f.blockAlign * f.samplesPerSec;
+    return f;
+}
+
 // Buffer capabilities.
 enum SoundBufferFlags : std::uint32_t {
     BufferCtrl3D = 0x10,

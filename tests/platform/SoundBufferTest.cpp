@@ -18,14 +18,7 @@ void Sleep(double seconds)
 
 plat::WaveFormat Pcm(int channels, int bits, int rate)
 {
-    plat::WaveFormat f;
-    f.formatTag = plat::WaveFormatPcm;
-    f.channels = static_cast<std::uint16_t>(channels);
-    f.bitsPerSample = static_cast<std::uint16_t>(bits);
-    f.samplesPerSec = static_cast<std::uint32_t>(rate);
-    f.blockAlign = static_cast<std::uint16_t>(channels * bits / 8);
-    f.avgBytesPerSec = f.blockAlign * f.samplesPerSec;
-    return f;
+    return plat::MakePcmFormat(channels, rate, bits);
 }
 
 class SoundBufferTest : public ::testing::Test {

@@ -11,51 +11,21 @@
 
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, unsigned v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-void PutId(std::vector<std::uint8_t>& out, const char* id)
-{
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(id[i]));
-}
-
 std::vector<std::uint8_t> MakeWav(const std::vector<double>& mono, int rate, int channels, int bits)
 {
     std::vector<std::uint8_t> data;
     for (double v : mono) {
         for (int c = 0; c < channels; ++c) {
-            if (bits == 8)
+            if (bits == 8) {
                 data.push_back(static_cast<std::uint8_t>(std::lround(128 + 127 * v)));
-            else
-                Put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(32767 * v))));
+            } else {
+                const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(32767 * v)));
+                data.push_back(static_cast<std::uint8_t>(sample));
+                data.push_back(static_cast<std::uint8_t>(sample >> 8));
+            }
         }
     }
-    const int blockAlign = channels * bits / 8;
-    std::vector<std::uint8_t> out;
-    PutId(out, "RIFF");
-    Put32(out, static_cast<std::uint32_t>(4 + 24 + 8 + data.size()));
-    PutId(out, "WAVE");
-    PutId(out, "fmt ");
-    Put32(out, 16);
-    Put16(out, 1);
-    Put16(out, channels);
-    Put32(out, rate);
-    Put32(out, rate * blockAlign);
-    Put16(out, blockAlign);
-    Put16(out, bits);
-    PutId(out, "data");
-    Put32(out, static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    return plat::MakeWaveFile(plat::MakePcmFormat(channels, rate, bits), data);
 }
 
 }  // namespace

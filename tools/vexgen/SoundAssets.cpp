@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/RiffFile.h"
 
 namespace {
 
@@ -81,23 +82,6 @@ Samples Sweep(double seconds, double f0, double f1, double vibrato = 0.0)
     });
 }
 
-void Put16(std::vector<std::uint8_t>& out, unsigned v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-void PutId(std::vector<std::uint8_t>& out, const char* id)
-{
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(id[i]));
-}
-
 // 16-bit PCM; channels interleaved from the given tracks; peaks scaled to
 // the level.
 bool WriteWav(const std::filesystem::path& path, const std::vector<Samples>& tracks, double level)
@@ -109,24 +93,14 @@ bool WriteWav(const std::filesystem::path& path, const std::vector<Samples>& tra
     const auto channels = static_cast<std::uint16_t>(tracks.size());
     std::vector<std::uint8_t> data;
     data.reserve(frames * channels * 2);
-    for (std::size_t i = 0; i < frames; ++i)
-        for (const Samples& t : tracks)
-            Put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(32767.0 * level * t[i] / peak))));
-    std::vector<std::uint8_t> out;
-    PutId(out, "RIFF");
-    Put32(out, static_cast<std::uint32_t>(36 + data.size()));
-    PutId(out, "WAVE");
-    PutId(out, "fmt ");
-    Put32(out, 16);
-    Put16(out, 1);
-    Put16(out, channels);
-    Put32(out, kRate);
-    Put32(out, kRate * channels * 2);
-    Put16(out, channels * 2);
-    Put16(out, 16);
-    PutId(out, "data");
-    Put32(out, static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (const Samples& t : tracks) {
+            const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(32767.0 * level * t[i] / peak)));
+            data.push_back(static_cast<std::uint8_t>(v));
+            data.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+    }
+    const std::vector<std::uint8_t> out = plat::MakeWaveFile(plat::MakePcmFormat(channels, kRate, 16), data);
     return plat::WriteFileReplacing(path.string(), out.data(), out.size());
 }
 
