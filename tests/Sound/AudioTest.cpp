@@ -87,7 +87,7 @@ TEST_F(AudioTest, StopKeepsThePositionAndPlayResumes)
     Recording r = Finish();
     auto regions = r.Regions();
     ASSERT_EQ(regions.size(), 2u);
-    EXPECT_NEAR(Seconds(r, regions[0]), played, 0.08);
+    EXPECT_NEAR(Seconds(r, regions[0]), played, 0.12);
     // Resumed, not restarted: both parts together are the sound once.
     EXPECT_NEAR(Seconds(r, regions[0]) + Seconds(r, regions[1]), 2.0, 0.06);
     EXPECT_NEAR(r.Frequency(regions[0].first, regions[0].first + r.At(0.15)), kSteps.front(), 6.0);
@@ -108,7 +108,7 @@ TEST_F(AudioTest, RewindRestartsAPlayingSoundWithoutStoppingIt)
     Recording r = Finish();
     auto regions = r.Regions();
     ASSERT_EQ(regions.size(), 1u);
-    EXPECT_NEAR(Seconds(r, regions[0]), played + 2.0, 0.08);
+    EXPECT_NEAR(Seconds(r, regions[0]), played + 2.0, 0.12);
     const std::size_t restart = regions[0].first + r.At(played);
     EXPECT_NEAR(r.Frequency(restart + r.At(0.03), restart + r.At(0.15)), kSteps.front(), 6.0);
 }

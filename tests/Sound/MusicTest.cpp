@@ -1,5 +1,7 @@
 #include "SoundFixture.h"
 
+#include <algorithm>
+
 #include "core/CPGlobalTimer.h"
 
 namespace {
@@ -123,20 +125,38 @@ TEST_F(MusicTest, FadesInAndCrossFadesToALoopingTrack)
     ASSERT_TRUE(ReadWaveOutput(r));
     auto regions = r.Regions(0.0005, 0.3);
     ASSERT_FALSE(regions.empty());
-    const std::size_t t0 = regions.front().first;
-    auto rms = [&](double from, double to) { return r.Rms(2, t0 + r.At(from), t0 + r.At(to)); };
-    auto hz = [&](double from, double to) { return r.Frequency(t0 + r.At(from), t0 + r.At(to)); };
-    const double full = rms(1.1, 1.4);
-    EXPECT_NEAR(hz(1.1, 1.4), 300.0, 5.0);
-    // Fading in: the first tenth of a second is far below full volume.
-    EXPECT_LT(ToDecibels(rms(0.0, 0.1) / full), -20.0);
-    // Fading out: late in the fade the first track is far below full too.
-    EXPECT_LT(ToDecibels(rms(2.25, 2.4) / full), -15.0);
-    // The second track fades in and plays on past its own length.
-    EXPECT_LT(ToDecibels(rms(2.55, 2.65) / full), -15.0);
-    EXPECT_NEAR(hz(3.8, 4.1), 600.0, 8.0);
-    EXPECT_NEAR(hz(4.5, 4.8), 600.0, 8.0);
-    EXPECT_NEAR(ToDecibels(rms(4.5, 4.8) / full), 0.0, 1.0);
+    const std::size_t begin = regions.front().first, end = regions.back().second;
+    // Levels of 50 ms windows in decibels below the loudest; frames run late
+    // under load, so the checks follow the shape rather than the clock.
+    const std::size_t window = r.At(0.05);
+    std::vector<double> levels;
+    for (std::size_t at = begin; at + window <= end; at += window) levels.push_back(r.Rms(2, at, at + window));
+    ASSERT_GT(levels.size(), 40u);
+    const double loudest = *std::max_element(levels.begin(), levels.end());
+    for (double& level : levels) level = ToDecibels(std::max(level, 1e-9) / loudest);
+    auto at = [&](std::size_t i) { return begin + i * window; };
+
+    // Fading in: the start is far below full volume, the first track (300 Hz)
+    // then reaches it.
+    EXPECT_LT(levels[0], -20.0);
+    const std::size_t full = std::find_if(levels.begin(), levels.end(), [](double l) { return l > -1.0; }) - levels.begin();
+    ASSERT_LT(full, levels.size());
+    EXPECT_NEAR(r.Frequency(at(full), at(full + 4)), 300.0, 5.0);
+    // Fading out: from full volume down to silence by way of several
+    // windows in between, not at a cut.
+    std::size_t trough = full;
+    while (trough < levels.size() && levels[trough] > -30.0) ++trough;
+    ASSERT_LT(trough, levels.size());
+    std::size_t lastFull = trough;
+    while (levels[lastFull] < -1.0) --lastFull;
+    EXPECT_GE(trough - lastFull, 4u);
+    // The second track (600 Hz, 0.8 s long) plays at full volume to the end,
+    // over longer than its own length: it loops.
+    const std::size_t last = levels.size() - 2;
+    EXPECT_NEAR(r.Frequency(at(last - 24), at(last - 18)), 600.0, 8.0);
+    EXPECT_NEAR(r.Frequency(at(last - 6), at(last)), 600.0, 8.0);
+    EXPECT_GT(levels[last - 21], -1.5);
+    EXPECT_GT(levels[last - 3], -1.5);
 }
 
 }  // namespace

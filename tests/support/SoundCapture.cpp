@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -99,25 +100,37 @@ double Recording::Rms(int channel, std::size_t begin, std::size_t end) const
 
 double Recording::Frequency(std::size_t begin, std::size_t end) const
 {
-    // Rising crossings with hysteresis, so that the dither of silence
-    // around the sound does not count.
+    // The median spacing of rising crossings, with hysteresis so that the
+    // dither of silence does not count and a gap does not skew it.
     const float h = 0.01f;
     end = std::min(end, Frames());
-    int crossings = 0;
+    std::vector<std::size_t> spacings;
     bool low = false;
-    std::size_t first = 0, last = 0;
+    std::size_t previous = 0;
+    bool seen = false;
     for (std::size_t i = begin; i < end; ++i) {
         const float v = left[i] + right[i];
         if (v < -h) low = true;
         if (low && v > h) {
             low = false;
-            if (crossings == 0) first = i;
-            last = i;
-            ++crossings;
+            if (seen) spacings.push_back(i - previous);
+            previous = i;
+            seen = true;
         }
     }
-    if (crossings < 2) return 0.0;
-    return (crossings - 1) * static_cast<double>(rate) / static_cast<double>(last - first);
+    if (spacings.empty()) return 0.0;
+    std::nth_element(spacings.begin(), spacings.begin() + spacings.size() / 2, spacings.end());
+    // Spacings are whole samples; average those around the median for the fraction.
+    const std::size_t median = spacings[spacings.size() / 2];
+    double sum = 0.0;
+    int count = 0;
+    for (std::size_t d : spacings) {
+        if (d + 1 >= median && d <= median + 1) {
+            sum += static_cast<double>(d);
+            ++count;
+        }
+    }
+    return static_cast<double>(rate) * count / sum;
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> Recording::Regions(double threshold, double minGapSeconds) const
