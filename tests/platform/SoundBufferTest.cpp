@@ -4,7 +4,10 @@
 #include <cstring>
 #include <thread>
 
+#include <SDL.h>
+
 #include "platform/SoundDevice.h"
+#include "platform/Window.h"
 #include "support/SoundCapture.h"
 
 namespace {
@@ -83,7 +86,6 @@ TEST_F(SoundBufferTest, PlaysAToneAtItsFrequency)
     EXPECT_NEAR(static_cast<double>(regions[0].second - regions[0].first) / r.rate, 0.5, 0.03);
 }
 
-}  // namespace
 
 TEST_F(SoundBufferTest, StopKeepsThePositionAndPlayResumesFromIt)
 {
@@ -211,3 +213,35 @@ TEST_F(SoundBufferTest, ControlsCheckTheirRangesAndCapabilities)
     EXPECT_EQ(plain->SetVolume(0), plat::SoundControlUnavailable);
     EXPECT_EQ(plain->SetFrequency(11025), plat::SoundControlUnavailable);
 }
+
+TEST_F(SoundBufferTest, BuffersAreSilentWhileTheWindowHasNoFocus)
+{
+    plat::Window* window = plat::Window::Create("focus", 64, 64, true);
+    if (!window) GTEST_SKIP() << "no window";
+    ASSERT_EQ(device->SetCooperativeLevel(window), plat::SoundOk);
+    auto focus = [&](bool gained) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        event.window.windowID = SDL_GetWindowID(window->GetNative());
+        SDL_PushEvent(&event);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    };
+    auto buffer = MakeBuffer(MakeToneWav(440, 0.4), 0);
+    ASSERT_TRUE(buffer);
+    focus(false);
+    buffer->Play(0, 0);
+    while (IsPlaying(*buffer)) Sleep(0.01);
+    focus(true);
+    Sleep(0.1);
+    buffer->Play(0, 0);
+    while (IsPlaying(*buffer)) Sleep(0.01);
+    buffer.reset();
+    Recording r = Finish();
+    plat::Window::ShutdownSystem();
+    auto regions = r.Regions();
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(regions[0].second - regions[0].first) / r.rate, 0.4, 0.03);
+}
+
+}  // namespace
