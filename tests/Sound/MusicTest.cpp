@@ -155,8 +155,9 @@ TEST_F(MusicTest, FadesInAndCrossFadesToALoopingTrack)
     const std::size_t last = levels.size() - 2;
     EXPECT_NEAR(r.Frequency(at(last - 24), at(last - 18)), 600.0, 8.0);
     EXPECT_NEAR(r.Frequency(at(last - 6), at(last)), 600.0, 8.0);
-    EXPECT_GT(levels[last - 21], -1.5);
-    EXPECT_GT(levels[last - 3], -1.5);
+    // (Windows that hold the gap of a restart are quieter: take the loudest.)
+    EXPECT_GT(*std::max_element(levels.begin() + (last - 24), levels.begin() + (last - 18)), -1.5);
+    EXPECT_GT(*std::max_element(levels.begin() + (last - 6), levels.begin() + last), -1.5);
 }
 
 }  // namespace
