@@ -46,3 +46,31 @@ bool CPTokenizer::NextToken(std::string& field)
     if (field != " ") Trim(field);
     return true;
 }
+
+std::string QuoteToken(std::string_view field, char delimiter)
+{
+    const bool plain = field.find_first_of(std::string{delimiter, '"'}) == std::string_view::npos &&
+                       field != " " && field.find("//") == std::string_view::npos &&
+                       field.find("/*") == std::string_view::npos && field.find("*/") == std::string_view::npos &&
+                       !field.starts_with('[') && !field.ends_with(']');
+    if (plain) return std::string(field);
+    std::string quoted;
+    bool open = false;
+    char last = 0;
+    for (char c : field) {
+        if (c == '/') {
+            if (open) quoted += '"';
+            else if (last == '/') quoted += "\"\"";  // an empty quote keeps two "/" apart
+            open = false;
+            quoted += c;
+        } else {
+            if (!open) quoted += '"';
+            open = true;
+            if (c == '"') quoted += '"';
+            quoted += c;
+        }
+        last = c;
+    }
+    if (open) quoted += '"';
+    return quoted;
+}

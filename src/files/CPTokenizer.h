@@ -24,3 +24,9 @@ private:
     std::size_t m_nextQuote = 0;  // where the next quote is, once looked up
     bool m_quotes;
 };
+
+// A field written so that a tokenizer with quotes, after the line reader,
+// gives it back whole: as it is when nothing in it needs care, else in
+// double quotes (a quote inside doubled) with every "/" left outside them,
+// so that no comment marker can form and no line looks like a section.
+std::string QuoteToken(std::string_view field, char delimiter);

@@ -114,11 +114,5 @@ void CPScriptManager::SendCommandByObject(CPPtr<CPLuaScript> script, const std::
 
 std::string QuoteScriptParam(const std::string& param)
 {
-    if (param.find_first_of(",\"") == std::string::npos) return param;
-    std::string quoted = "\"";
-    for (char c : param) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
+    return QuoteToken(param, ',');
 }
