@@ -10,14 +10,6 @@
 #include "platform/Window.h"
 #include "support/SoundCapture.h"
 
-// The window's graphics drivers are built without frame pointers: their
-// allocations are unwound fully, so that the leak suppressions can see
-// whose they are.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
 namespace {
 
 const bool kWave = UseWaveOutput();
