@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "Input/CNInput.h"
 #include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPPtr.h"
 #include "core/CPSettings.h"
 #include "files/CPFileSystem.h"
+#include "files/CPFindFile.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 #include "script/CPScriptManager.h"
@@ -77,14 +79,28 @@ void CPApplication::Run()
     // the window still closes and shuts down cleanly.
     if (!kernel->AddTask(mainScript)) GetLog()->Write(0, "No script \"main\" could be started\n");
 
-    GetLog()->Write(1, "Main loop started\n");
-    kernel->Execute();
-    GetLog()->Write(1, "Main loop ended\n");
-    delete scripts;
-    audio->GetNamedSounds().Clear();
-    g_soundCache->StopAndClear();
+    CPPtr<CNInput> input = new CNInput();
+    input->SetPriority(12);
+    // Without input (no Actions.cfg, no devices) the game does not run.
+    if (kernel->AddTask(input)) {
+        GetLog()->Write(1, "Main loop started\n");
+        kernel->Execute();
+        GetLog()->Write(1, "Main loop ended\n");
+        delete scripts;
+        audio->GetNamedSounds().Clear();
+        g_soundCache->StopAndClear();
+    } else {
+        GetLog()->Write(0, "The input task could not be started\n");
+    }
+
+    // The bindings go back to Actions.cfg, also when none could be read, so
+    // that the next start finds a file; but a file that is there and could
+    // not be read is the player's and stays as it is.
+    if (input->HasLoadedActions() || FAILED(CPFindFile("Actions.cfg").FindFirst()))
+        input->WriteActions("Actions.cfg");
 
     CPManagedObject::CollectGarbage();
+    input = nullptr;
     mainScript = nullptr;
     timer = nullptr;
     CPManagedObject::CollectGarbage();
@@ -124,6 +140,8 @@ void MainWndProc(const plat::Message& message)
         } else {
             if (kernel && timer) kernel->SuspendTask(timer);
             g_appActive = 0;
+            // No task runs now to let go of the keyboard and the mouse.
+            if (g_input) g_input->SyncAcquire();
         }
         break;
     case plat::Message::Size:
@@ -131,6 +149,7 @@ void MainWndProc(const plat::Message& message)
         if (message.param == plat::Message::Minimized || message.param == plat::Message::MaxHide) {
             if (kernel && timer) kernel->SuspendTask(timer);
             g_appActive = 0;
+            if (g_input) g_input->SyncAcquire();
         } else {
             if (kernel && timer) kernel->ResumeTask(timer);
             g_appActive = 1;

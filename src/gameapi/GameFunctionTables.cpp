@@ -2,9 +2,15 @@
 
 #include <lua.hpp>
 
+#include "gameapi/InputFunctions.h"
+
 namespace {
 
 const luaL_Reg kTableA[] = {
+    {"SetActions", GameFunctions::SetActions},
+    {"SetAssignKey", GameFunctions::SetAssignKey},
+    {"SetAction", GameFunctions::SetAction},
+    {"SaveActions", GameFunctions::SaveActions},
     {nullptr, nullptr},
 };
 

@@ -21,6 +21,7 @@ TEST(ConfigTest, WindowTakesTheConfiguredWidthAndTheFileIsWrittenBack)
     ScratchDir dir;
     std::filesystem::create_directory_symlink(kGameDir + "/Data", dir.Path() + "/Data");
     dir.Write("config.cfg", "screenWidth = 800\r\nnotASetting = 1\r\n");
+    dir.Write("Actions.cfg", "");
 
     TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
     ASSERT_TRUE(game.WaitForOutput("Main loop started", 30)) << game.Output();

@@ -13,6 +13,7 @@ TEST(ScriptHostTest, MainScriptEndsTheProgramWithKillAllTasks)
 {
     ScratchDir game;
     game.Write("Data/Scripts/list.dat", "main t_system\n");
+    game.Write("Actions.cfg", "");
     game.Write("Data/Scripts/main.lua",
                "frames = 0\n"
                "while frames < 30 do frames = frames + 1 Update() end\n"
@@ -29,6 +30,7 @@ TEST(ScriptHostTest, BrokenMainScriptStillStartsAndShutsDown)
 {
     ScratchDir game;
     game.Write("Data/Scripts/list.dat", "main t_system\n");
+    game.Write("Actions.cfg", "");
     game.Write("Data/Scripts/main.lua", "while true do Update( end\n");
     TestProcess run({kProgram}, game.Path(), GameEnvironment({"SDL_VIDEODRIVER=offscreen"}));
     ASSERT_TRUE(run.WaitForOutput("Script Error!", 30)) << run.Output();

@@ -1,0 +1,307 @@
+#include "Input/CNInput.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Input/KeyNameTable.h"
+#include "core/CPGlobalTimer.h"
+#include "core/CPApplication.h"
+#include "core/CPKernel.h"
+#include "core/CPLog.h"
+#include "core/CPSettings.h"
+#include "files/CPFileReader.h"
+#include "files/CPFileWriter.h"
+#include "files/CPLineReader.h"
+#include "files/CPTokenizer.h"
+#include "platform/Keyboard.h"
+#include "platform/Mouse.h"
+#include "script/CPScriptManager.h"
+
+CNInput* g_input = nullptr;
+
+namespace {
+
+constexpr const char* kActionsFile = "Actions.cfg";
+constexpr float kWheelInterval = 0.2f;
+
+bool IsMouseInputName(std::string_view name)
+{
+    return name == "mwheel1" || name == "mwheel2" || name == "mlb" || name == "mrb";
+}
+
+// The first entry of the action map, in the map's order, that answers true.
+template <class Pred>
+std::pair<const std::string*, InputBinding*> FirstAction(CPStringMap<InputBinding>& actions, Pred pred)
+{
+    std::pair<const std::string*, InputBinding*> first{nullptr, nullptr};
+    actions.ForEach([&](const std::string& name, InputBinding& binding) {
+        if (!first.second && pred(binding)) first = {&name, &binding};
+    });
+    return first;
+}
+
+// One cursor axis: moved by delta and kept on the screen.
+float MoveCursor(float position, float delta, int screenSize)
+{
+    const float last = static_cast<float>(std::max(screenSize - 1, 0));
+    position = delta > 0.0f ? std::min(position + delta, last) : std::max(position + delta, 0.0f);
+    // A screen made smaller since the last move takes the cursor in too.
+    return std::min(position, last);
+}
+
+void SendToCategory(const char* category, const char* command, const std::string& params)
+{
+    if (CPScriptManager* scripts = CPScriptManager::Get()) scripts->SendCommandByCategory(category, command, params);
+}
+
+}  // namespace
+
+CNInput::CNInput()
+{
+    g_input = this;
+}
+
+CNInput::~CNInput()
+{
+    ReleaseDevices();
+    if (g_input == this) g_input = nullptr;
+}
+
+bool CNInput::Start()
+{
+    if (FAILED(LoadActions(kActionsFile))) return false;
+
+    plat::Window* window = CPKernel::Get() ? CPKernel::Get()->GetWindow() : nullptr;
+    m_keyboard.reset(plat::Keyboard::Create(window));
+    if (!m_keyboard) return false;
+    if (!m_keyboard->Acquire()) {
+        LOG_PLATFORM_ERROR("Keyboard::Acquire", "The keyboard could not be acquired");
+        return false;
+    }
+    m_mouse.reset(plat::Mouse::Create(window));
+    if (!m_mouse) return false;
+    if (!m_mouse->Acquire()) {
+        LOG_PLATFORM_ERROR("Mouse::Acquire", "The mouse could not be acquired");
+        return false;
+    }
+    return CPTask::Start();
+}
+
+void CNInput::ReleaseDevices()
+{
+    if (m_keyboard) m_keyboard->Unacquire();
+    m_keyboard.reset();
+    if (m_mouse) m_mouse->Unacquire();
+    m_mouse.reset();
+}
+
+void CNInput::SyncAcquire()
+{
+    if (g_appActive) {
+        if (m_mouse) m_mouse->Acquire();
+        if (m_keyboard) m_keyboard->Acquire();
+    } else {
+        if (m_mouse) m_mouse->Unacquire();
+        if (m_keyboard) m_keyboard->Unacquire();
+    }
+}
+
+void CNInput::Update()
+{
+    SyncAcquire();
+    UpdateMouse();
+    UpdateKeyboard();
+}
+
+void CNInput::UpdateMouse()
+{
+    plat::MouseState state;
+    if (!m_mouse || !m_mouse->GetState(state)) {
+        SyncAcquire();
+        // A frame without a reading: no motion, the buttons as they were.
+        state = plat::MouseState{};
+        for (std::size_t b = 0; b < m_buttons.size(); ++b) state.buttons[b] = m_buttons[b] ? 0x80 : 0;
+    }
+
+    const float dx = static_cast<float>(state.x) * (mouse + 1.0f);
+    const float dy = static_cast<float>(state.y) * (mouse + 1.0f);
+
+    m_wheelTimer += g_frameTime;
+    if (state.wheel != 0 && m_wheelTimer >= kWheelInterval) {
+        m_wheelTimer = 0.0f;
+        const std::string wheelName = state.wheel > 0 ? "mwheel1" : "mwheel2";
+        if (const std::string* action = FindActionOfKey(wheelName)) SendKeyAction(*action, false);
+        if (m_assignMode) SendKeyAssign(wheelName);
+    }
+
+    const float oldX = m_cursorX;
+    const float oldY = m_cursorY;
+    m_cursorX = MoveCursor(m_cursorX, dx, screenWidth);
+    m_cursorY = MoveCursor(m_cursorY, dy, screenHeight);
+
+    static const std::string kButtonNames[2] = {"mlb", "mrb"};
+    for (std::size_t b = 0; b < 2; ++b) {
+        const bool down = (state.buttons[b] & 0x80) != 0;
+        if (down && m_assignMode) {
+            // The button stays up for us: still held next frame, it counts as pressed then.
+            SendKeyAssign(kButtonNames[b]);
+        } else if (down && !m_buttons[b]) {
+            // The interface's mouse routing (InterfaceMouseDown) joins here.
+            if (const std::string* action = FindActionOfKey(kButtonNames[b])) SendKeyAction(*action, true);
+            m_buttons[b] = 1;
+        } else if (!down && !m_assignMode && m_buttons[b]) {
+            // The interface's mouse routing (InterfaceMouseUp) joins here.
+            if (const std::string* action = FindActionOfKey(kButtonNames[b])) SendKeyAction(*action, false);
+            m_buttons[b] = 0;
+        }
+    }
+
+    const bool middle = (state.buttons[2] & 0x80) != 0;
+    if (middle && !m_buttons[2]) {
+        // The interface's mouse routing (InterfaceMouseDown) joins here.
+        SendToCategory("action_listener", "key_action", "mouse2,1");
+        m_buttons[2] = 1;
+    } else if (!middle && m_buttons[2]) {
+        // The interface's mouse routing (InterfaceMouseUp) joins here.
+        SendToCategory("action_listener", "key_action", "mouse2,0");
+        m_buttons[2] = 0;
+    }
+
+    if (m_cursorX != oldX || m_cursorY != oldY) {
+        // The interface's mouse routing (InterfaceMouseMove) joins here.
+    }
+}
+
+void CNInput::UpdateKeyboard()
+{
+    m_previousKeys = m_keys;
+    // A lost keyboard shows no change this frame.
+    if (m_keyboard && !m_keyboard->GetState(m_keys.data())) m_keyboard->Acquire();
+
+    bool released = false;
+    for (int code = 1; code < plat::kKeyCodeCount; ++code) {
+        const bool was = (m_previousKeys[static_cast<std::size_t>(code)] & 0x80) != 0;
+        const bool is = (m_keys[static_cast<std::size_t>(code)] & 0x80) != 0;
+        if (was == is) continue;
+        const InputBinding& binding = m_keyBindings[static_cast<std::size_t>(code)];
+        if (was) {
+            if (m_assignMode) SendKeyAssign(GetKeyName(code));
+            if (m_actionsEnabled && binding.bound) SendKeyAction(binding.text, false);
+            released = true;
+        } else if (m_actionsEnabled && binding.bound) {
+            SendKeyAction(binding.text, true);
+        }
+    }
+    if (released) {
+        if (CPScriptManager* scripts = CPScriptManager::Get()) scripts->SendCommandByName("main", "any_key", "");
+    }
+}
+
+const std::string* CNInput::FindActionOfKey(std::string_view keyName)
+{
+    return FirstAction(m_actions, [&](const InputBinding& b) { return b.keyName == keyName; }).first;
+}
+
+void CNInput::SendKeyAction(const std::string& actionName, bool down) const
+{
+    // Quoted, so an action name holding "," still arrives as one parameter.
+    SendToCategory("action_listener", "key_action", QuoteScriptParam(actionName) + (down ? ",1" : ",0"));
+}
+
+void CNInput::SendKeyAssign(const std::string& keyName)
+{
+    m_assignMode = false;
+    // The "," keys arrive whole, not as two empty parameters.
+    SendToCategory("interface", "key_assign", QuoteScriptParam(keyName));
+}
+
+HRESULT CNInput::LoadActions(const std::string& fileName)
+{
+    CPFileReader reader(fileName, false);
+    const HRESULT result = reader.Load();
+    if (FAILED(result)) return result;
+    ReadActions(reader.GetText());
+    m_loaded = true;
+    return result;
+}
+
+void CNInput::ReadActions(std::string_view text)
+{
+    m_actions.Clear();
+    m_actionNames.clear();
+    m_keyBindings.fill(InputBinding{});
+
+    CPLineReader lines(text.data(), text.size());
+    std::string line;
+    while (lines.ReadLine(line)) {
+        CPTokenizer fields(line, ";", true);
+        std::string actionName, assignName, keyName;
+        fields.NextToken(actionName);
+        fields.NextToken(assignName);
+        fields.NextToken(keyName);
+
+        // Code 0 collects the mouse inputs and unknown names; no key reads it.
+        const std::uint8_t code = LookupKeyCode(keyName);
+        InputBinding& key = m_keyBindings[code];
+        key.keyCode = code;
+        key.keyName = keyName;
+        key.text = actionName;
+        key.bound = true;
+
+        m_actions[actionName] = InputBinding(keyName, assignName);
+        m_actionNames.push_back(actionName);
+    }
+}
+
+std::string CNInput::FormatActions() const
+{
+    // A field holding ";" or a quote is quoted, or the ";" key would read
+    // back as an empty name.
+    std::string text;
+    for (const std::string& name : m_actionNames) {
+        const InputBinding* binding = m_actions.Find(name);
+        text += QuoteToken(name, ';') + ";" + QuoteToken(binding->text, ';') + ";" +
+                QuoteToken(binding->keyName, ';') + "\r\n";
+    }
+    return text;
+}
+
+HRESULT CNInput::WriteActions(const std::string& fileName) const
+{
+    CPFileWriter writer(fileName, false);
+    const std::string text = FormatActions();
+    writer.Write(text.data(), text.size());
+    return writer.Save();
+}
+
+void CNInput::SaveActions()
+{
+    // A file that cannot be written stays as it was, and is read back so.
+    WriteActions(kActionsFile);
+    LoadActions(kActionsFile);
+}
+
+void CNInput::SetAction(const std::string& text, const std::string& keyName)
+{
+    if (InputBinding* holder = FirstAction(m_actions, [&](const InputBinding& b) { return b.keyName == keyName; }).second) {
+        holder->keyCode = 0;
+        holder->keyName = "undefined";
+    }
+    InputBinding* target = FirstAction(m_actions, [&](const InputBinding& b) { return b.text == text; }).second;
+    if (!target) return;
+    if (IsMouseInputName(keyName)) {
+        target->keyName = keyName;
+        target->keyCode = 0;
+        return;
+    }
+    if (const std::uint8_t code = LookupKeyCode(keyName)) {
+        target->keyName = keyName;
+        target->keyCode = code;
+    }
+}
+
+void CNInput::GetMousePosition(int& x, int& y) const
+{
+    x = static_cast<int>(m_cursorX);
+    y = static_cast<int>(m_cursorY);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+struct lua_State;
+
+// The game's script functions for the controls: the input task's action
+// events, key assignment and the key bindings.
+namespace GameFunctions {
+
+// SetActions (enabled): action events on or off; the frame time restarts at 0.
+int SetActions(lua_State* L);
+// SetAssignKey (): the next key, left or right button or wheel step is
+// reported as key_assign.
+int SetAssignKey(lua_State* L);
+// SetAction (text, key name): the key goes to the action of that text.
+int SetAction(lua_State* L);
+// SaveActions (): writes Actions.cfg and reads it back.
+int SaveActions(lua_State* L);
+
+}  // namespace GameFunctions
