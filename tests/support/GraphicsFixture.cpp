@@ -1,0 +1,68 @@
+#include "support/GraphicsFixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/Texture.h"
+
+void GraphicsFixture::SetUp()
+{
+    m_window = plat::Window::Create("graphics test", Size, Size, true);
+    ASSERT_NE(m_window, nullptr);
+    m_system = plat::GraphicsSystem::Create();
+    ASSERT_NE(m_system, nullptr);
+    ASSERT_EQ(m_system->CreateDevice(m_window, 0, DefaultParams(), &m_device), plat::Ok);
+}
+
+void GraphicsFixture::TearDown()
+{
+    if (m_device) m_device->Release();
+    if (m_system) m_system->Release();
+    delete m_window;
+}
+
+plat::PresentParams GraphicsFixture::DefaultParams() const
+{
+    plat::PresentParams p;
+    p.backBufferWidth = Size;
+    p.backBufferHeight = Size;
+    p.windowed = true;
+    p.enableAutoDepthStencil = true;
+    p.autoDepthStencilFormat = plat::FmtD16;
+    p.presentationInterval = plat::PresentIntervalImmediate;
+    return p;
+}
+
+void GraphicsFixture::Recreate(const plat::PresentParams& params)
+{
+    if (m_device) m_device->Release();
+    m_device = nullptr;
+    ASSERT_EQ(m_system->CreateDevice(m_window, 0, params, &m_device), plat::Ok);
+}
+
+plat::Color GraphicsFixture::ReadPixel(int x, int y)
+{
+    plat::Surface* back = nullptr;
+    if (m_device->GetRenderTarget(0, &back) != plat::Ok) return 0xdeadbeef;
+    std::vector<plat::Color> pixels;
+    const plat::Result r = m_device->ReadPixels(back, {x, y, x + 1, y + 1}, pixels);
+    back->Release();
+    return r == plat::Ok ? pixels[0] : 0xdeadbeef;
+}
+
+bool ColorNear(plat::Color actual, plat::Color expected, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = (actual >> shift) & 0xff, e = (expected >> shift) & 0xff;
+        if (std::abs(a - e) > tolerance) return false;
+    }
+    return true;
+}
+
+plat::Color ToColor(float r, float g, float b, float a)
+{
+    auto c = [](float v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return plat::ColorArgb(c(a), c(r), c(g), c(b));
+}
