@@ -14,6 +14,7 @@
 #include "files/CPFindFile.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
+#include "render/CPRender.h"
 #include "script/CPScriptManager.h"
 #include "Sound/CNAudio.h"
 #include "Sound/CNSoundCache.h"
@@ -69,40 +70,49 @@ void CPApplication::Run()
 
     kernel->SetWindow(window);
 
-    CPPtr<CPGlobalTimer> timer = new CPGlobalTimer();
-    timer->SetPriority(10);
-    kernel->AddTask(timer);
+    CPPtr<CPRender> render = new CPRender();
+    render->SetPriority(10000);
+    // Without a device the main loop never runs and the shutdown starts at
+    // releasing the renderer.
+    if (kernel->AddTask(render)) {
+        CPPtr<CPGlobalTimer> timer = new CPGlobalTimer();
+        timer->SetPriority(10);
+        kernel->AddTask(timer);
 
-    CPPtr<CPLuaScript> mainScript = scripts->GetScript("main");
-    if (mainScript) mainScript->SetPriority(20);
-    // Without a main script the game has nothing to run but its engine;
-    // the window still closes and shuts down cleanly.
-    if (!kernel->AddTask(mainScript)) GetLog()->Write(0, "No script \"main\" could be started\n");
+        CPPtr<CPLuaScript> mainScript = scripts->GetScript("main");
+        if (mainScript) mainScript->SetPriority(20);
+        // Without a main script the game has nothing to run but its engine;
+        // the window still closes and shuts down cleanly.
+        if (!kernel->AddTask(mainScript)) GetLog()->Write(0, "No script \"main\" could be started\n");
 
-    CPPtr<CNInput> input = new CNInput();
-    input->SetPriority(12);
-    // Without input (no Actions.cfg, no devices) the game does not run.
-    if (kernel->AddTask(input)) {
-        GetLog()->Write(1, "Main loop started\n");
-        kernel->Execute();
-        GetLog()->Write(1, "Main loop ended\n");
-        delete scripts;
-        audio->GetNamedSounds().Clear();
-        g_soundCache->StopAndClear();
+        CPPtr<CNInput> input = new CNInput();
+        input->SetPriority(12);
+        // Without input (no Actions.cfg, no devices) the game does not run.
+        if (kernel->AddTask(input)) {
+            GetLog()->Write(1, "Main loop started\n");
+            kernel->Execute();
+            GetLog()->Write(1, "Main loop ended\n");
+            delete scripts;
+            audio->GetNamedSounds().Clear();
+            g_soundCache->StopAndClear();
+        } else {
+            GetLog()->Write(0, "The input task could not be started\n");
+        }
+
+        // The bindings go back to Actions.cfg, also when none could be read, so
+        // that the next start finds a file; but a file that is there and could
+        // not be read is the player's and stays as it is.
+        if (input->HasLoadedActions() || FAILED(CPFindFile("Actions.cfg").FindFirst()))
+            input->WriteActions("Actions.cfg");
+
+        CPManagedObject::CollectGarbage();
+        input = nullptr;
+        mainScript = nullptr;
+        timer = nullptr;
     } else {
-        GetLog()->Write(0, "The input task could not be started\n");
+        GetLog()->Write(0, "The renderer could not start\n");
     }
-
-    // The bindings go back to Actions.cfg, also when none could be read, so
-    // that the next start finds a file; but a file that is there and could
-    // not be read is the player's and stays as it is.
-    if (input->HasLoadedActions() || FAILED(CPFindFile("Actions.cfg").FindFirst()))
-        input->WriteActions("Actions.cfg");
-
-    CPManagedObject::CollectGarbage();
-    input = nullptr;
-    mainScript = nullptr;
-    timer = nullptr;
+    render = nullptr;
     CPManagedObject::CollectGarbage();
     music = nullptr;
     // Collected here too, so that the music stream's thread ends before the
@@ -151,6 +161,7 @@ void MainWndProc(const plat::Message& message)
             g_appActive = 0;
             if (g_input) g_input->SyncAcquire();
         } else {
+            if (CPRender* render = GetRender()) render->ResetDevice();
             if (kernel && timer) kernel->ResumeTask(timer);
             g_appActive = 1;
         }

@@ -7,9 +7,18 @@
 
 #include "platform/Texture.h"
 
+plat::Window* GraphicsFixture::SharedWindow()
+{
+    // One window for the whole test program, never closed: the offscreen
+    // driver's surface leaks a little inside the system's GL libraries when
+    // a window that was presented to is destroyed.
+    static plat::Window* window = plat::Window::Create("graphics test", Size, Size, true);
+    return window;
+}
+
 void GraphicsFixture::SetUp()
 {
-    m_window = plat::Window::Create("graphics test", Size, Size, true);
+    m_window = SharedWindow();
     ASSERT_NE(m_window, nullptr);
     m_system = plat::GraphicsSystem::Create();
     ASSERT_NE(m_system, nullptr);
@@ -20,7 +29,6 @@ void GraphicsFixture::TearDown()
 {
     if (m_device) m_device->Release();
     if (m_system) m_system->Release();
-    delete m_window;
 }
 
 plat::PresentParams GraphicsFixture::DefaultParams() const

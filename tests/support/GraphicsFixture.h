@@ -10,6 +10,10 @@
 // A window and a device on real OpenGL (SDL's offscreen driver under the
 // tests), with a back buffer of Size × Size and a 16-bit depth surface.
 class GraphicsFixture : public ::testing::Test {
+public:
+    // The test program's one window (see the source).
+    static plat::Window* SharedWindow();
+
 protected:
     static constexpr int Size = 64;
 

@@ -1,0 +1,16 @@
+#include "render/CPIVBlock.h"
+
+#include "render/CPIVertexBuffer.h"
+
+CPIVBlock::CPIVBlock() = default;
+CPIVBlock::~CPIVBlock() = default;
+
+void CPIVBlock::AddDrawable(const CPPtr<CPDrawable>& drawable)
+{
+    if (!drawable) return;
+    drawables.push_back(drawable);
+    if (drawable->IsStatic() == 0) {
+        indexCount += drawable->GetIndexCount();
+        vertexCount += drawable->GetVertexCount();
+    }
+}

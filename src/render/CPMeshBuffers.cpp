@@ -1,0 +1,9 @@
+#include "render/CPMeshBuffers.h"
+
+#include "platform/Buffer.h"
+
+CPMeshBuffers::~CPMeshBuffers()
+{
+    if (vertexBuffer) vertexBuffer->Release();
+    if (indexBuffer) indexBuffer->Release();
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+
+#include "core/CPManagedObject.h"
+#include "render/CPVertex.h"
+
+struct CPMeshBuffers;
+
+// What a game object draws, as the render queue batches it.
+class CPDrawable : public CPManagedObject {
+public:
+    // 0: writes its geometry into the shared buffer every frame; 1: a mesh
+    // part baked into its own buffers; 2: an animated object drawn from its
+    // animation's frame buffers.
+    virtual std::int32_t IsStatic() = 0;
+    virtual void SetStatic(std::int32_t state) = 0;
+    virtual std::int32_t GetVertexCount() = 0;
+    virtual std::int32_t GetIndexCount() = 0;
+    // Writes GetVertexCount() vertices and GetIndexCount() indices, each
+    // index increased by firstVertex.
+    virtual void Fill(CPVertex* vertices, std::uint16_t* indices, std::uint16_t firstVertex) = 0;
+    // The buffers a static drawable is drawn from: its baked mesh, or the
+    // frame its animation shows now; null when it has none.
+    virtual CPMeshBuffers* GetMeshBuffers() { return nullptr; }
+};
