@@ -146,6 +146,7 @@ void MainWndProc(const plat::Message& message)
         if ((message.param == plat::Message::Active || message.param == plat::Message::ClickActive) &&
             !message.minimized) {
             if (kernel && timer) kernel->ResumeTask(timer);
+            if (CPRender* render = GetRender()) render->ResetDevice();
             g_appActive = 1;
         } else {
             if (kernel && timer) kernel->SuspendTask(timer);

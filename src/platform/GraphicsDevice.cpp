@@ -1,7 +1,9 @@
 #include "platform/GraphicsDevice.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +145,18 @@ void NormalMatrix(const Matrix& m, float out[9])
     out[8] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
 }
 
+// Keeps the GL driver's libraries mapped until the process ends: unloading
+// them at shutdown gains nothing, and what they leave behind can then still
+// be traced to them by leak checkers.
+int PinDriverLibrary(dl_phdr_info* info, std::size_t, void*)
+{
+    const char* name = info->dlpi_name;
+    if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                 std::strstr(name, "libEGL_mesa") || std::strstr(name, "libGLX_mesa")))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
 bool CompileShader(GLuint shader, const std::string& source)
 {
     const char* text = source.c_str();
@@ -196,6 +210,7 @@ Result GraphicsDevice::Create(Window* window, const PresentParams& params, Graph
         SDL_GL_DeleteContext(context);
         return ErrNotAvailable;
     }
+    dl_iterate_phdr(PinDriverLibrary, nullptr);
     // Immediate presentation; a driver that refuses keeps its own interval.
     SDL_GL_SetSwapInterval(params.presentationInterval == PresentIntervalOne ? 1 : 0);
     auto* d = new GraphicsDevice(window, context, params);

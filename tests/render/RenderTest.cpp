@@ -224,7 +224,8 @@ TEST_F(RenderTest, MeshBuffersAreKeyedWithoutCaseAndTheFirstDataWins)
     EXPECT_EQ(first->vertexCount, 3);
     // Nothing to build from: no record, so good data may still come.
     EXPECT_EQ(m_render->GetMeshBuffers("empty", v, i, 0, 0), nullptr);
-    EXPECT_NE(m_render->GetMeshBuffers("EMPTY", v, i, 3, 4), nullptr);
+    const std::uint16_t four[4] = {0, 1, 2, 0};
+    EXPECT_NE(m_render->GetMeshBuffers("EMPTY", v, four, 3, 4), nullptr);
     EXPECT_EQ(m_render->GetMeshBuffers("empty", v, i, 3, 3)->triangleCount, 1);
 }
 

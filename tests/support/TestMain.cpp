@@ -4,6 +4,15 @@
 
 #include "LsanSuppressions.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXMOOR_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VEXMOOR_ASAN 1
+#endif
+
 // Leaks inside system libraries we do not own; ours are still reported.
 extern "C" const char* __lsan_default_suppressions()
 {
@@ -23,6 +32,12 @@ int main(int argc, char** argv)
     // Headless by default: no display, no sound card.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
+#ifdef VEXMOOR_ASAN
+    // The JIT rasteriser allocates so much that fully unwound allocations
+    // take minutes; the plain software rasteriser is the same GL, quickly.
+    // The game run by end-to-end tests inherits it.
+    setenv("GALLIUM_DRIVER", "softpipe", 0);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
