@@ -17,7 +17,7 @@
 #include "platform/Matrix.h"
 #include "platform/Texture.h"
 #include "platform/Window.h"
-#include "render/CPVertex.h"
+#include "Render/CPVertex.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "files/CPFindFile.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
-#include "render/CPRender.h"
+#include "Render/CPRender.h"
 #include "script/CPScriptManager.h"
 #include "Sound/CNAudio.h"
 #include "Sound/CNSoundCache.h"

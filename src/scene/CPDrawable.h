@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "core/CPManagedObject.h"
-#include "render/CPVertex.h"
+#include "Render/CPVertex.h"
 
 struct CPMeshBuffers;
 

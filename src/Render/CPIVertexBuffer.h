@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "core/CPManagedObject.h"
-#include "render/CPDeviceResource.h"
-#include "render/CPVertex.h"
+#include "Render/CPDeviceResource.h"
+#include "Render/CPVertex.h"
 
 namespace plat {
 class VertexBuffer;

@@ -1,13 +1,13 @@
-#include "render/CPIVertexBuffer.h"
+#include "Render/CPIVertexBuffer.h"
 
 #include <vector>
 
 #include "core/CPLog.h"
 #include "platform/Buffer.h"
 #include "platform/GraphicsDevice.h"
-#include "render/CPIVBlock.h"
-#include "render/CPMeshBuffers.h"
-#include "render/CPRender.h"
+#include "Render/CPIVBlock.h"
+#include "Render/CPMeshBuffers.h"
+#include "Render/CPRender.h"
 
 CPIVertexBuffer::CPIVertexBuffer() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/MathTypes.h"
-#include "render/CPBaseCamera.h"
+#include "Render/CPBaseCamera.h"
 
 // A camera with an eye, a target, an up vector and a lens, rebuilding its
 // matrices only when something changed, and the six planes of its frustum.

@@ -1,4 +1,4 @@
-#include "render/CPPerspectiveCamera.h"
+#include "Render/CPPerspectiveCamera.h"
 
 #include "core/CPSettings.h"
 #include "platform/Matrix.h"

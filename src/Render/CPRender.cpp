@@ -1,4 +1,4 @@
-#include "render/CPRender.h"
+#include "Render/CPRender.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,8 +14,8 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/GraphicsSystem.h"
 #include "platform/Matrix.h"
-#include "render/CPBaseCamera.h"
-#include "render/CPDeviceResource.h"
+#include "Render/CPBaseCamera.h"
+#include "Render/CPDeviceResource.h"
 
 CPRender* g_render = nullptr;
 

@@ -4,7 +4,7 @@
 
 #include "core/CPManagedObject.h"
 #include "core/CPPtr.h"
-#include "render/CPDeviceResource.h"
+#include "Render/CPDeviceResource.h"
 #include "scene/CPDrawable.h"
 
 namespace plat {

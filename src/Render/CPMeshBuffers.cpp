@@ -1,4 +1,4 @@
-#include "render/CPMeshBuffers.h"
+#include "Render/CPMeshBuffers.h"
 
 #include "platform/Buffer.h"
 

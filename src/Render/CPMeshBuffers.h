@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/CPVertex.h"
+#include "Render/CPVertex.h"
 
 namespace plat {
 class VertexBuffer;

@@ -1,4 +1,4 @@
-#include "render/CPDeviceResource.h"
+#include "Render/CPDeviceResource.h"
 
 #include <iterator>
 

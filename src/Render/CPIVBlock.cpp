@@ -1,6 +1,6 @@
-#include "render/CPIVBlock.h"
+#include "Render/CPIVBlock.h"
 
-#include "render/CPIVertexBuffer.h"
+#include "Render/CPIVertexBuffer.h"
 
 CPIVBlock::CPIVBlock() = default;
 CPIVBlock::~CPIVBlock() = default;

@@ -7,7 +7,7 @@
 #include "core/CPStringMap.h"
 #include "core/CPTask.h"
 #include "platform/GraphicsTypes.h"
-#include "render/CPMeshBuffers.h"
+#include "Render/CPMeshBuffers.h"
 
 namespace plat {
 class GraphicsSystem;
