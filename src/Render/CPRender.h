@@ -64,8 +64,6 @@ private:
     CPStringMap<CPMeshBuffers> m_meshBuffers{100};
     plat::Light m_lights[kMaxLights];
     std::int32_t m_lightCount = 0;
-    plat::VertexBuffer* m_currentVertexBuffer = nullptr;
-    plat::IndexBuffer* m_currentIndexBuffer = nullptr;
     plat::PresentParams m_presentParams;
     plat::GraphicsSystem* m_system = nullptr;
     plat::GraphicsDevice* m_device = nullptr;
@@ -82,8 +80,6 @@ private:
     plat::Rect m_statisticsRect{20, 0, 1000, 600};
     std::int32_t m_triangles = 0;
     std::int32_t m_drawCalls = 0;
-    float m_fadeLevel = 256.0f;
-    std::int32_t m_fadeFull = 256;
     bool m_postProcess = false;
     bool m_multisampleSupported = false;
     CPPtr<CPBaseCamera> m_pixelCamera;
