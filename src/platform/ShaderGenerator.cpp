@@ -60,12 +60,16 @@ layout(std140) uniform Lights {
     LightData u_lights[30];
 };
 // Depth 0..1 to -w..w, rows stored top first, and pixel centres on integer
-// coordinates as the engine's pixel-space layouts expect.
+// coordinates as the engine's pixel-space layouts expect. The shift is a
+// little short of half a pixel, so that an edge through pixel centres
+// covers those on its top and left side whatever the rasteriser's own
+// rule for ties.
+const float kPixelShift = 0.5 - 1.0 / 32.0;
 vec4 ToDeviceClip(vec4 clip)
 {
     clip.y = -clip.y;
     clip.z = 2.0 * clip.z - clip.w;
-    clip.xy += clip.w / u_viewport.zw;
+    clip.xy += 2.0 * kPixelShift * clip.w / u_viewport.zw;
     return clip;
 }
 )";
@@ -180,7 +184,7 @@ std::string GenerateVertexShader(const ProgramKey& key)
     if ((fvf & FvfPositionMask) == FvfXyzRhw) {
         // Screen positions: no transform, no lighting.
         s += "    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;\n"
-             "    vec2 ndc = (a_position.xy + 0.5 - u_viewport.xy) / u_viewport.zw * 2.0 - 1.0;\n"
+             "    vec2 ndc = (a_position.xy + kPixelShift - u_viewport.xy) / u_viewport.zw * 2.0 - 1.0;\n"
              "    gl_Position = vec4(ndc * w, (a_position.z * 2.0 - 1.0) * w, w);\n";
         s += (fvf & FvfDiffuse) ? "    v_diffuse = a_diffuse;\n" : "    v_diffuse = vec4(1.0);\n";
         s += (fvf & FvfSpecular) ? "    v_specular = a_specular;\n" : "    v_specular = vec4(0.0);\n";

@@ -807,8 +807,7 @@ TEST_F(GraphicsDeviceTest, ResetRefusesWhileDefaultPoolResourcesLiveThenRestores
 {
     VertexBuffer* vb = nullptr;
     ASSERT_EQ(m_device->CreateVertexBuffer(64, UsageDynamic, 0, PoolDefault, &vb), Ok);
-    Texture* managed = nullptr;
-    ASSERT_EQ(m_device->CreateTexture(4, 4, 1, 0, FmtA8R8G8B8, PoolManaged, &managed), Ok);
+    Texture* managed = SolidTexture(0xff336699);
     m_device->SetRenderState(RenderState::CullMode, CullNone);
     m_device->SetRenderState(RenderState::Lighting, 0);
     m_device->SetSamplerState(1, SamplerState::MaxAnisotropy, 8);
@@ -828,7 +827,7 @@ TEST_F(GraphicsDeviceTest, ResetRefusesWhileDefaultPoolResourcesLiveThenRestores
     m_device->SetTexture(0, managed);
     Begin(0xff000000);
     FullScreen(0xffffffff);
-    EXPECT_EQ(ReadPixel(5, 5), 0u);  // a new texture is zeroes: black, alpha 0
+    EXPECT_EQ(ReadPixel(5, 5), 0xff336699u);
     EXPECT_EQ(m_device->Present(), Ok);
     m_device->SetTexture(0, nullptr);
     managed->Release();
