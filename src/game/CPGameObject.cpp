@@ -4,6 +4,8 @@
 
 #include "core/CPKernel.h"
 #include "platform/Matrix.h"
+#include "scene/CPDrawable.h"
+#include "scene/CPLight.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
 
@@ -138,6 +140,8 @@ void CPGameObject::SetDrawable(CPPtr<CPManagedObject> drawable, DrawableKind kin
 {
     m_drawable = std::move(drawable);
     m_drawableKind = kind;
+    m_asDrawable = dynamic_cast<CPDrawable*>(m_drawable.Get());
+    m_asLight = dynamic_cast<CPLight*>(m_drawable.Get());
 }
 
 void CPGameObject::UpdateTransform()
@@ -197,8 +201,14 @@ void CPGameObject::CopyFrom(CPPtr<CPGameObject> source)
     if (!source) return;
     const CPGameObject& from = *source;
 
-    // The drawable copies by kind join with the drawable classes.
+    // The mesh, animated, sprite and particle copies join with their classes.
     m_drawableKind = from.m_drawableKind;
+    if (m_drawableKind == DrawableLight && from.m_asLight) {
+        CPPtr<CPLight> light = new CPLight();
+        light->SetOwner(this);
+        light->GetLightRecord() = from.m_asLight->GetLightRecord();
+        SetDrawable(light, DrawableLight);
+    }
 
     // Whole boxes: a box rebuilt from centre and half sizes alone would lose
     // its placement and sit unturned at the object's origin.

@@ -14,6 +14,8 @@
 #include "script/CPLuaScript.h"
 
 class AI_Entity;
+class CPDrawable;
+class CPLight;
 
 // What a game object draws.
 enum DrawableKind : std::int32_t {
@@ -84,8 +86,10 @@ public:
     // The drawable and its kind; a light or a particle system is held here
     // too, though it is not a drawable.
     void SetDrawable(CPPtr<CPManagedObject> drawable, DrawableKind kind);
-    CPManagedObject* GetDrawable() const { return m_drawable.Get(); }
     DrawableKind GetDrawableKind() const { return m_drawableKind; }
+    // What is held, as a drawable or as a light; null when it is not one.
+    CPDrawable* GetDrawable() const { return m_asDrawable; }
+    CPLight* GetLight() const { return m_asLight; }
 
     const plat::Matrix& GetParentMatrix() const { return m_parentMatrix; }
     const plat::Matrix& GetLocalMatrix() const { return m_localMatrix; }
@@ -145,4 +149,7 @@ protected:
     bool m_shadow = true;
     CPPtr<CPManagedObject> m_drawable;
     DrawableKind m_drawableKind = DrawableGroup;
+    // m_drawable seen as what it is, worked out once when it is set.
+    CPDrawable* m_asDrawable = nullptr;
+    CPLight* m_asLight = nullptr;
 };

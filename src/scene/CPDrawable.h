@@ -5,6 +5,7 @@
 #include "Render/CPVertex.h"
 
 struct CPMeshBuffers;
+class CPGameObject;
 
 // What a game object draws, as the render queue batches it.
 class CPDrawable : public CPManagedObject {
@@ -22,4 +23,11 @@ public:
     // The buffers a static drawable is drawn from: its baked mesh, or the
     // frame its animation shows now; null when it has none.
     virtual CPMeshBuffers* GetMeshBuffers() { return nullptr; }
+
+    // The game object it draws for; not counted, the owner holds it.
+    void SetOwner(CPGameObject* owner) { m_owner = owner; }
+    CPGameObject* GetOwner() const { return m_owner; }
+
+protected:
+    CPGameObject* m_owner = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
+#include "scene/CPLight.h"
 
 namespace {
 
@@ -251,6 +252,30 @@ TEST_F(GameObjectTest, CopyIsDeepAndItsPartBoxesStandWhereTheOriginalsDo)
     EXPECT_EQ(gun->GetPosition().x, 0.0f);
     EXPECT_EQ(original->GetPartBoxes().size(), 1u);
     EXPECT_EQ(original->GetChildren()[0], gun);
+}
+
+TEST_F(GameObjectTest, CopiedLightShinesFromTheCopy)
+{
+    CPPtr<CPGameObject> lamp = Make("lamp", {1, 2, 3});
+    CPPtr<CPLight> light = new CPLight();
+    light->SetOwner(lamp.Get());
+    light->GetLightRecord().type = plat::LightPoint;
+    light->GetLightRecord().range = 25;
+    lamp->SetDrawable(light, DrawableLight);
+    lamp->UpdateTransform();
+
+    CPPtr<CPGameObject> copy = new CPGameObject("");
+    copy->CopyFrom(lamp);
+    copy->SetPosition({-4, 0, 9});
+    copy->UpdateTransform();
+    ASSERT_NE(copy->GetLight(), nullptr);
+    EXPECT_NE(copy->GetLight(), light.Get());
+    EXPECT_EQ(copy->GetDrawable(), nullptr);
+    const plat::Light* shone = copy->GetLight()->GetLight();
+    EXPECT_EQ(shone->type, plat::LightPoint);
+    EXPECT_EQ(shone->range, 25.0f);
+    ExpectNear(shone->position, {-4, 0, 9}, "copy's light");
+    ExpectNear(light->GetLight()->position, {1, 2, 3}, "original's light");
 }
 
 TEST_F(GameObjectTest, ChildLookupAndCollection)
