@@ -69,6 +69,21 @@ public:
         return false;
     }
 
+    // Removes the first entry, in iteration order, that holds the value.
+    bool EraseValue(const T& value)
+    {
+        for (auto& b : m_buckets) {
+            for (std::unique_ptr<Node>* link = &b; *link; link = &(*link)->next) {
+                if ((*link)->value == value) {
+                    *link = std::move((*link)->next);
+                    --m_count;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     void Clear()
     {
         for (auto& b : m_buckets) {

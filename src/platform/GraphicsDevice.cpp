@@ -157,7 +157,7 @@ int PinDriverLibrary(dl_phdr_info* info, std::size_t, void*)
     return 0;
 }
 
-bool CompileShader(GLuint shader, const std::string& source)
+bool CompileShader(GLuint shader, const std::string& source, std::string* errors = nullptr)
 {
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
@@ -168,6 +168,7 @@ bool CompileShader(GLuint shader, const std::string& source)
         char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
         LOG_PLATFORM_ERROR("glCompileShader", log);
+        if (errors) *errors = log;
     }
     return ok != 0;
 }
@@ -1281,9 +1282,21 @@ Result GraphicsDevice::CreateTexture(std::uint32_t width, std::uint32_t height, 
     return Ok;
 }
 
-Result GraphicsDevice::CreateProgram(const char* vertexSource, const char* fragmentSource, ShaderProgram** program)
+Result GraphicsDevice::CreateProgram(const char* vertexSource, const char* fragmentSource, ShaderProgram** program,
+                                     std::string* errors)
 {
     if (!program) return ErrInvalidCall;
+    *program = nullptr;
+    const std::pair<GLenum, std::string> halves[] = {
+        {GL_VERTEX_SHADER, vertexSource && *vertexSource ? VertexPrelude() + vertexSource : std::string()},
+        {GL_FRAGMENT_SHADER, fragmentSource && *fragmentSource ? FragmentPrelude() + fragmentSource : std::string()}};
+    for (const auto& [stage, source] : halves) {
+        if (source.empty()) continue;
+        const GLuint shader = glCreateShader(stage);
+        const bool ok = CompileShader(shader, source, errors);
+        glDeleteShader(shader);
+        if (!ok) return ErrInvalidCall;
+    }
     *program = new ShaderProgram(this, vertexSource ? vertexSource : "", fragmentSource ? fragmentSource : "",
                                  m_nextProgramId++);
     return Ok;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -100,7 +101,10 @@ public:
     // levels 0: the full chain down to 1×1.
     Result CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
                          Format format, Pool pool, Texture** texture);
-    Result CreateProgram(const char* vertexSource, const char* fragmentSource, ShaderProgram** program);
+    // Each half given is compiled at once; one that fails is refused, with
+    // the compiler's words in errors.
+    Result CreateProgram(const char* vertexSource, const char* fragmentSource, ShaderProgram** program,
+                         std::string* errors = nullptr);
 
     // --- Render targets ---
     Result GetBackBuffer(Surface** surface);

@@ -254,4 +254,16 @@ void Texture::GenerateMipSubLevels()
     glGenerateMipmap(GL_TEXTURE_2D);
 }
 
+std::uint32_t Texture::SetLOD(std::uint32_t lod)
+{
+    const std::uint32_t previous = m_lod;
+    if (m_pool != PoolManaged) return 0;
+    m_lod = std::min(lod, m_levels - 1);
+    if (m_device && m_lod != previous) {
+        m_device->BindTextureForUpload(m_texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(m_lod));
+    }
+    return previous;
+}
+
 }  // namespace plat

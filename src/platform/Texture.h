@@ -62,6 +62,10 @@ public:
     Result GetSurfaceLevel(std::uint32_t level, Surface** surface);
     // Rebuilds levels 1 and up from level 0 (uncompressed formats).
     void GenerateMipSubLevels();
+    // The most detailed level drawn from (managed textures); the levels above
+    // it stay in memory. Answers the previous value.
+    std::uint32_t SetLOD(std::uint32_t lod);
+    std::uint32_t GetLOD() const { return m_lod; }
 
     unsigned GetName() const { return m_texture; }
     Format GetFormat() const { return m_format; }
@@ -86,6 +90,7 @@ private:
 
     unsigned m_texture = 0;
     std::uint32_t m_width, m_height, m_levels, m_usage;
+    std::uint32_t m_lod = 0;
     Format m_format;
     // Staging memory per level, kept so that a later lock sees what was written.
     std::vector<std::vector<std::uint8_t>> m_staging;

@@ -52,12 +52,33 @@ void GraphicsFixture::Recreate(const plat::PresentParams& params)
 
 plat::Color GraphicsFixture::ReadPixel(int x, int y)
 {
+    return ReadTargetPixel(m_device, x, y);
+}
+
+plat::Color ReadTargetPixel(plat::GraphicsDevice* device, int x, int y)
+{
     plat::Surface* back = nullptr;
-    if (m_device->GetRenderTarget(0, &back) != plat::Ok) return 0xdeadbeef;
+    if (device->GetRenderTarget(0, &back) != plat::Ok) return 0xdeadbeef;
     std::vector<plat::Color> pixels;
-    const plat::Result r = m_device->ReadPixels(back, {x, y, x + 1, y + 1}, pixels);
+    const plat::Result r = device->ReadPixels(back, {x, y, x + 1, y + 1}, pixels);
     back->Release();
     return r == plat::Ok ? pixels[0] : 0xdeadbeef;
+}
+
+plat::Result DrawScreenQuad(plat::GraphicsDevice* device, int width, int height, plat::Color color)
+{
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        plat::Color color;
+        float u, v;
+    };
+    const float r = width - 0.5f, b = height - 0.5f;
+    const ScreenVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, color, 0, 0},
+                               {r, -0.5f, 0.5f, 1, color, 1, 0},
+                               {-0.5f, b, 0.5f, 1, color, 0, 1},
+                               {r, b, 0.5f, 1, color, 1, 1}};
+    device->SetFvf(plat::FvfXyzRhw | plat::FvfDiffuse | plat::FvfTex1);
+    return device->DrawPrimitiveUP(plat::PrimTriangleStrip, 2, v, sizeof(ScreenVertex));
 }
 
 bool ColorNear(plat::Color actual, plat::Color expected, int tolerance)

@@ -30,6 +30,12 @@ protected:
     plat::GraphicsDevice* m_device = nullptr;
 };
 
+// One pixel of the device's render target; 0xdeadbeef when it cannot be read.
+plat::Color ReadTargetPixel(plat::GraphicsDevice* device, int x, int y);
+// The whole width × height target covered by two pre-transformed triangles
+// of the colour, texture coordinates 0..1 from the top left.
+plat::Result DrawScreenQuad(plat::GraphicsDevice* device, int width, int height, plat::Color color);
+
 // Channels of two colours within a tolerance, for EXPECT_PRED3.
 bool ColorNear(plat::Color actual, plat::Color expected, int tolerance);
 // 0xAARRGGBB from floats in 0..1 (clamped, rounded).

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "SoundAssets.h"
+#include "Textures.h"
 
 int main(int argc, char** argv)
 {
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
     }
     bool ok = true;
     ok = WriteSoundAssets(argv[1]) && ok;
+    ok = WriteTextures(argv[1]) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,17 @@
+// Lit models with holes: texels whose alpha is below one half are not
+// drawn, and both faces show through the holes.
+texture tex0;
+
+technique main {
+    pass p0 {
+        Lighting = true;
+        CullMode = None;
+        AlphaBlendEnable = false;
+        AlphaTestEnable = true; AlphaRef = 128; AlphaFunc = GreaterEqual;
+        Texture[0] = <tex0>;
+        ColorOp[0] = Modulate; ColorArg1[0] = Texture; ColorArg2[0] = Diffuse;
+        AlphaOp[0] = SelectArg1; AlphaArg1[0] = Texture;
+        ColorOp[1] = Disable; AlphaOp[1] = Disable;
+        MinFilter[0] = Linear; MagFilter[0] = Linear; MipFilter[0] = Linear;
+    }
+}

@@ -1,0 +1,11 @@
+// The stb_image path (TGA, JPG, PNG, BMP) on arbitrary bytes.
+#include <cstdint>
+
+#include "platform/ImageReader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    plat::Image image;
+    plat::ReadStbImage(data, size, image);
+    return 0;
+}

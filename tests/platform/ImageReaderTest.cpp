@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/Dxt.h"
+#include "platform/ImageReader.h"
+#include "platform/ImageWriter.h"
+
+using namespace plat;
+
+namespace {
+
+// Top row red, green; bottom row blue, half-transparent white.
+const Color kQuad[4] = {0xffff0000, 0xff00ff00, 0xff0000ff, 0x80ffffff};
+
+std::vector<Color> Texels(const Image& image, std::size_t level = 0)
+{
+    std::vector<Color> out(image.levels[level].size() / 4);
+    std::memcpy(out.data(), image.levels[level].data(), out.size() * 4);
+    return out;
+}
+
+std::vector<Color> Quad()
+{
+    return {std::begin(kQuad), std::end(kQuad)};
+}
+
+std::vector<std::uint8_t> Block(std::initializer_list<int> bytes)
+{
+    std::vector<std::uint8_t> b;
+    for (int v : bytes) b.push_back(static_cast<std::uint8_t>(v));
+    return b;
+}
+
+// A DDS header for a masked uncompressed format, then the texel bytes.
+std::vector<std::uint8_t> MaskedDds(std::uint32_t w, std::uint32_t h, std::uint32_t pfFlags, std::uint32_t bits,
+                                    std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a,
+                                    const std::vector<std::uint8_t>& data)
+{
+    std::vector<std::uint8_t> out = EncodeDds(w, h, FmtA8R8G8B8, {data});
+    auto put = [&](std::size_t at, std::uint32_t v) { std::memcpy(out.data() + at, &v, 4); };
+    put(4 + 76, pfFlags);
+    put(4 + 84, bits);
+    put(4 + 88, r);
+    put(4 + 92, g);
+    put(4 + 96, b);
+    put(4 + 100, a);
+    return out;
+}
+
+}  // namespace
+
+TEST(ImageReaderTest, TgaOfEitherOriginAndRleDecodesTopRowFirst)
+{
+    for (bool topFirst : {false, true}) {
+        for (bool rle : {false, true}) {
+            const auto file = EncodeTga(2, 2, kQuad, topFirst, rle);
+            Image image;
+            ASSERT_TRUE(ReadImage(file.data(), file.size(), image)) << topFirst << rle;
+            EXPECT_EQ(image.fileFormat, ImageFileFormat::Tga);
+            EXPECT_EQ(image.format, FmtA8R8G8B8);
+            EXPECT_EQ(Texels(image), Quad()) << topFirst << rle;
+        }
+    }
+}
+
+TEST(ImageReaderTest, PngAndBmpDecodeExactlyJpgClosely)
+{
+    const auto png = EncodePng(2, 2, kQuad);
+    const auto bmp = EncodeBmp(2, 2, kQuad);
+    for (const auto* file : {&png, &bmp}) {
+        Image image;
+        ASSERT_TRUE(ReadImage(file->data(), file->size(), image));
+        EXPECT_EQ(Texels(image), Quad());
+    }
+    Image png2;
+    ASSERT_TRUE(ReadImage(png.data(), png.size(), png2));
+    EXPECT_EQ(png2.fileFormat, ImageFileFormat::Png);
+
+    // 16 × 16: the top half orange, the bottom half dark blue.
+    std::vector<Color> texels(256);
+    for (int i = 0; i < 256; ++i) texels[i] = i < 128 ? 0xffff8000 : 0xff000040;
+    const auto jpg = EncodeJpg(16, 16, texels.data(), 100);
+    Image image;
+    ASSERT_TRUE(ReadImage(jpg.data(), jpg.size(), image));
+    EXPECT_EQ(image.fileFormat, ImageFileFormat::Jpg);
+    EXPECT_EQ(image.format, FmtX8R8G8B8);
+    const auto out = Texels(image);
+    auto near = [](Color a, Color b) {
+        for (int s = 0; s < 24; s += 8)
+            if (std::abs(int((a >> s) & 0xff) - int((b >> s) & 0xff)) > 12) return false;
+        return true;
+    };
+    EXPECT_PRED2(near, out[16 * 2 + 8], 0xffff8000u);
+    EXPECT_PRED2(near, out[16 * 13 + 8], 0xff000040u);
+}
+
+TEST(ImageReaderTest, UncompressedDdsFormatsByTheirMasks)
+{
+    std::vector<std::uint8_t> argb(16);
+    std::memcpy(argb.data(), kQuad, 16);
+    const auto a8r8g8b8 = EncodeDds(2, 2, FmtA8R8G8B8, {argb});
+    Image image;
+    ASSERT_TRUE(ReadImage(a8r8g8b8.data(), a8r8g8b8.size(), image));
+    EXPECT_EQ(image.fileFormat, ImageFileFormat::Dds);
+    EXPECT_EQ(Texels(image), Quad());
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        Format format;
+        Color first;
+    } cases[] = {
+        {"R5G6B5", MaskedDds(1, 1, 0x40, 16, 0xf800, 0x07e0, 0x001f, 0, {0x1f, 0xf8}), FmtX8R8G8B8, 0xffff00ffu},
+        {"R8G8B8", MaskedDds(1, 1, 0x40, 24, 0xff0000, 0xff00, 0xff, 0, {0x30, 0x20, 0x10}), FmtX8R8G8B8, 0xff102030u},
+        {"A1R5G5B5", MaskedDds(1, 1, 0x41, 16, 0x7c00, 0x03e0, 0x001f, 0x8000, {0x00, 0x7c}), FmtA8R8G8B8, 0x00ff0000u},
+        {"L8", MaskedDds(1, 1, 0x20000, 8, 0xff, 0, 0, 0, {0x80}), FmtX8R8G8B8, 0xff808080u},
+        {"A8", MaskedDds(1, 1, 0x2, 8, 0, 0, 0, 0xff, {0x40}), FmtA8R8G8B8, 0x40000000u},
+    };
+    for (const Case& c : cases) {
+        Image im;
+        ASSERT_TRUE(ReadImage(c.file.data(), c.file.size(), im)) << c.name;
+        EXPECT_EQ(im.format, c.format) << c.name;
+        EXPECT_EQ(Texels(im)[0], c.first) << c.name;
+    }
+}
+
+TEST(ImageReaderTest, DxtBlocksDecodeToKnownTexels)
+{
+    // Red and blue end points; rows use indices 0, 1, 2, 3.
+    const auto dxt1 = Block({0x00, 0xf8, 0x1f, 0x00, 0x00, 0x55, 0xaa, 0xff});
+    Color out[16];
+    DecodeDxtBlock(FmtDxt1, dxt1.data(), out);
+    const Color rows[4] = {0xffff0000, 0xff0000ff, 0xffaa0055, 0xff5500aa};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], rows[i / 4]) << i;
+
+    // Low end point first: three colours and transparent black.
+    const auto dxt1a = Block({0x1f, 0x00, 0x00, 0xf8, 0xaa, 0xaa, 0xff, 0xff});
+    DecodeDxtBlock(FmtDxt1, dxt1a.data(), out);
+    EXPECT_EQ(out[0], 0xff7f007fu);
+    EXPECT_EQ(out[15], 0x00000000u);
+
+    // Explicit alpha 0, 17, 34, ... on white.
+    const auto dxt3 = Block({0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe, 0xff, 0xff, 0, 0, 0, 0, 0, 0});
+    DecodeDxtBlock(FmtDxt3, dxt3.data(), out);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], (Color(i * 17) << 24) | 0xffffffu) << i;
+
+    // Interpolated alpha, eight steps then six steps with 0 and 255; texel i uses index i % 8.
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 16; ++i) bits |= std::uint64_t(i % 8) << (3 * i);
+    for (bool eight : {true, false}) {
+        std::vector<std::uint8_t> dxt5 = {static_cast<std::uint8_t>(eight ? 255 : 0), static_cast<std::uint8_t>(eight ? 0 : 255)};
+        for (int i = 0; i < 6; ++i) dxt5.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+        const auto colour = Block({0x00, 0x00, 0x00, 0x00, 0, 0, 0, 0});
+        dxt5.insert(dxt5.end(), colour.begin(), colour.end());
+        DecodeDxtBlock(FmtDxt5, dxt5.data(), out);
+        const unsigned expected8[8] = {255, 0, 218, 182, 145, 109, 72, 36};
+        const unsigned expected6[8] = {0, 255, 51, 102, 153, 204, 0, 255};
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i] >> 24, (eight ? expected8 : expected6)[i % 8]) << i;
+    }
+}
+
+TEST(ImageReaderTest, DxtDdsKeepsItsBlocksAndStoredLevels)
+{
+    const auto block = Block({0x00, 0xf8, 0x1f, 0x00, 0x00, 0x55, 0xaa, 0xff});
+    std::vector<std::uint8_t> level0, level1 = block, level2 = block;
+    for (int i = 0; i < 4; ++i) level0.insert(level0.end(), block.begin(), block.end());
+    const auto file = EncodeDds(8, 8, FmtDxt1, {level0, level1, level2});
+    Image image;
+    ASSERT_TRUE(ReadImage(file.data(), file.size(), image));
+    EXPECT_EQ(image.format, FmtDxt1);
+    ASSERT_EQ(image.levels.size(), 3u);
+    EXPECT_EQ(image.levels[0], level0);
+    const auto texels = DecompressDxt(FmtDxt1, image.levels[0].data(), 8, 8);
+    EXPECT_EQ(texels[0], 0xffff0000u);
+    EXPECT_EQ(texels[8 * 7 + 7], 0xff5500aau);
+}
+
+TEST(ImageReaderTest, CompressedTexelsComeBackClose)
+{
+    std::vector<Color> texels(64);
+    for (int i = 0; i < 64; ++i) texels[i] = i % 8 < 4 ? 0x80ff0000 : 0xff00ff00;
+    for (Format f : {FmtDxt1, FmtDxt3, FmtDxt5}) {
+        const auto blocks = CompressDxt(f, texels.data(), 8, 8);
+        ASSERT_EQ(blocks.size(), DxtLevelBytes(f, 8, 8));
+        const auto back = DecompressDxt(f, blocks.data(), 8, 8);
+        EXPECT_EQ(back[0] & 0xffffff, 0xff0000u) << f;
+        EXPECT_EQ(back[7] & 0xffffff, 0x00ff00u) << f;
+        if (f != FmtDxt1) {
+            EXPECT_NEAR(double(back[0] >> 24), 128.0, 9.0) << f;
+        }
+    }
+}
+
+TEST(ImageReaderTest, DamagedFilesFailCleanly)
+{
+    const auto tga = EncodeTga(4, 4, std::vector<Color>(16, 0xff123456).data());
+    const auto rle = EncodeTga(4, 4, std::vector<Color>(16, 0xff123456).data(), false, true);
+    const auto png = EncodePng(2, 2, kQuad);
+    const auto bmp = EncodeBmp(2, 2, kQuad);
+    std::vector<Color> big(64 * 64, 0xff808080);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] ^= static_cast<Color>(i * 2654435761u) & 0xffffff;
+    const auto jpg = EncodeJpg(64, 64, big.data());
+    std::vector<std::uint8_t> argb(16);
+    const auto dds = EncodeDds(2, 2, FmtA8R8G8B8, {argb});
+    auto cut = [](std::vector<std::uint8_t> v, std::size_t n) {
+        v.resize(v.size() - n);
+        return v;
+    };
+    auto patched = [](std::vector<std::uint8_t> v, std::size_t at, std::uint32_t value) {
+        std::memcpy(v.data() + at, &value, 4);
+        return v;
+    };
+    std::vector<std::uint8_t> hugeTga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0x00, 0x20, 32, 8, 1, 2};
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"text", {'h', 'e', 'l', 'l', 'o'}},
+        {"tga cut", cut(tga, 1)},
+        {"rle tga cut", cut(rle, 2)},
+        {"png cut", cut(png, 20)},
+        {"bmp cut", cut(bmp, 3)},
+        {"jpg cut", cut(jpg, jpg.size() / 2)},
+        {"dds cut", cut(dds, 1)},
+        {"dds header only", cut(dds, 16)},
+        {"dds huge", patched(dds, 4 + 12, 100000)},
+        {"dds zero wide", patched(dds, 4 + 12, 0)},
+        {"dds cube map", patched(dds, 4 + 108, 0x200)},
+        {"dds dx10", patched(patched(dds, 4 + 76, 0x4), 4 + 80, 0x30315844)},
+        {"dds more levels than data", patched(patched(dds, 4 + 4, 0x2100f), 4 + 24, 2)},
+        {"tga 8192 square in 20 bytes", hugeTga},
+    };
+    for (const auto& c : cases) {
+        Image image;
+        std::string error;
+        EXPECT_FALSE(ReadImage(c.bytes.data(), c.bytes.size(), image, &error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_TRUE(image.levels.empty()) << c.name;
+    }
+}
