@@ -16,6 +16,7 @@
 #include "platform/Matrix.h"
 #include "Render/CPBaseCamera.h"
 #include "Render/CPDeviceResource.h"
+#include "Render/CPMaterialManager.h"
 
 CPRender* g_render = nullptr;
 
@@ -41,6 +42,11 @@ CPRender::~CPRender()
 CPPtr<CPBaseCamera> CPRender::GetPixelCamera() const
 {
     return m_pixelCamera;
+}
+
+CPPtr<CPMaterial> CPRender::GetShadowMaterial() const
+{
+    return m_shadowMaterial;
 }
 
 bool CPRender::Start()
@@ -73,6 +79,7 @@ bool CPRender::Start()
         m_device->SetSamplerState(1, plat::SamplerState::MaxAnisotropy, static_cast<std::uint32_t>(aniso));
     }
     if (bloom == 0) m_postProcess = false;
+    if (g_materialManager) m_shadowMaterial = g_materialManager->GetMaterial(kShadowLayer, "shad.fx", {});
     SetBrightness(brightness);
     return true;
 }

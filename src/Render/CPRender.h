@@ -17,6 +17,7 @@ class VertexBuffer;
 class IndexBuffer;
 }
 class CPBaseCamera;
+class CPMaterial;
 
 // The renderer: one kernel task and singleton owning the graphics device,
 // its default states, the lost-device reset and the cache of named mesh
@@ -24,6 +25,7 @@ class CPBaseCamera;
 class CPRender : public CPTask {
 public:
     static constexpr int kMaxLights = 30;
+    static constexpr std::int32_t kShadowLayer = 16;
 
     CPRender();
     ~CPRender() override;
@@ -51,6 +53,8 @@ public:
     const plat::PresentParams& GetPresentParams() const { return m_presentParams; }
     // The pixel-space camera SetDefaultStates made for the interface layers.
     CPPtr<CPBaseCamera> GetPixelCamera() const;
+    // The material of ground shadows ("shad.fx", layer 16), made by Start.
+    CPPtr<CPMaterial> GetShadowMaterial() const;
     bool IsPostProcess() const { return m_postProcess; }
     bool IsMultisampleSupported() const { return m_multisampleSupported; }
     const char* GetModeText() const { return m_modeText; }
@@ -83,6 +87,7 @@ private:
     bool m_postProcess = false;
     bool m_multisampleSupported = false;
     CPPtr<CPBaseCamera> m_pixelCamera;
+    CPPtr<CPMaterial> m_shadowMaterial;
 };
 
 // The renderer while it exists.

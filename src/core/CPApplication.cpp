@@ -14,6 +14,7 @@
 #include "files/CPFindFile.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
+#include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
 #include "script/CPScriptManager.h"
 #include "Sound/CNAudio.h"
@@ -42,6 +43,7 @@ void CPApplication::Init()
     new CPSettings();
     new CPKernel();
     new CPScriptManager();
+    new CPMaterialManager();
     new CNAudio();
 }
 
@@ -123,6 +125,7 @@ void CPApplication::Run()
 
     delete kernel;
     delete settings;
+    delete g_materialManager;
     delete audio;
     CPManagedObject::DumpObjects();
     plat::Window::ShutdownSystem();

@@ -4,6 +4,7 @@
 #include "core/CPGlobalTimer.h"
 #include "core/CPSettings.h"
 #include "platform/MessageQueue.h"
+#include "Render/CPMaterialManager.h"
 
 CPKernel* CPKernel::s_instance = nullptr;
 
@@ -142,6 +143,8 @@ int CPKernel::Execute()
 {
     while (RunPass()) {
     }
+    // No material may keep pointers into render queues that are going away.
+    if (g_materialManager) g_materialManager->ClearDrawLists();
     // Later subsystems clear their per-frame state here as they land.
     CPSettings::ReleaseGlobals();
     return 0;

@@ -22,6 +22,7 @@
 #include "Render/CPRender.h"
 #include "scene/CPAnimation.h"
 #include "support/GraphicsFixture.h"
+#include "RenderFixture.h"
 
 using namespace plat;
 
@@ -35,32 +36,8 @@ bool SameMatrix(const Matrix& a, const Matrix& b)
     return true;
 }
 
-// A renderer started on the test window at 64 × 64.
-class RenderTest : public ::testing::Test {
+class RenderTest : public RenderFixture {
 protected:
-    void SetUp() override
-    {
-        screenWidth = 64;
-        screenHeight = 64;
-        fullScreen = 0;
-        statistic = 0;
-        aniso = 0;
-        bloom = 0;
-        m_kernel = new CPKernel();
-        m_kernel->SetWindow(GraphicsFixture::SharedWindow());
-        m_render = new CPRender();
-        ASSERT_TRUE(m_render->Start());
-        m_device = m_render->GetDevice();
-    }
-    void TearDown() override
-    {
-        if (m_render) m_render->Stop();
-        m_render = nullptr;
-        CPManagedObject::CollectGarbage();
-        delete m_kernel;
-        statistic = 0;
-    }
-
     void ExpectDefaultStates()
     {
         EXPECT_TRUE(SameMatrix(m_device->GetTransform(TransformType::View),
@@ -99,9 +76,6 @@ protected:
         EXPECT_TRUE(SameMatrix(camera->GetProjectionMatrix(), Matrix{}));
     }
 
-    CPKernel* m_kernel = nullptr;
-    CPPtr<CPRender> m_render;
-    GraphicsDevice* m_device = nullptr;
 };
 
 // Records the broadcasts it receives.
@@ -152,6 +126,7 @@ TEST_F(RenderTest, AnisotropyAboveTheDeviceMaximumIsLoweredAndKeptOnlyUntilARese
 TEST_F(RenderTest, ResetTellsResourcesInRegistrationOrderAndOnlyLossWhenItFails)
 {
     std::vector<std::string> log;
+    const std::size_t others = g_deviceResources.size();  // the shadow material's effect
     {
         Recorder a("a", log), b("b", log);
         Recorder c("c", log);
@@ -172,7 +147,7 @@ TEST_F(RenderTest, ResetTellsResourcesInRegistrationOrderAndOnlyLossWhenItFails)
         EXPECT_EQ(log.size(), 6u);
         EXPECT_EQ(m_device->TestCooperativeLevel(), Ok);
     }
-    EXPECT_TRUE(g_deviceResources.empty());
+    EXPECT_EQ(g_deviceResources.size(), others);
 }
 
 TEST_F(RenderTest, ActivationAndRestoreResetTheDevice)

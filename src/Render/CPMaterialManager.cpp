@@ -1,0 +1,49 @@
+#include "Render/CPMaterialManager.h"
+
+#include <algorithm>
+
+#include "Render/CPEffectManager.h"
+#include "Render/CPTextureManager.h"
+
+CPMaterialManager* g_materialManager = nullptr;
+
+CPMaterialManager::CPMaterialManager()
+{
+    g_materialManager = this;
+    m_textureManager = std::make_unique<CPTextureManager>();
+    m_effectManager = std::make_unique<CPEffectManager>();
+}
+
+CPMaterialManager::~CPMaterialManager()
+{
+    m_textureManager.reset();
+    m_effectManager.reset();
+    m_materials.clear();
+    if (g_materialManager == this) g_materialManager = nullptr;
+}
+
+CPPtr<CPMaterial> CPMaterialManager::GetMaterial(std::int32_t type, const std::string& effectFile,
+                                                 const std::vector<std::string>& textureFiles)
+{
+    const CPPtr<CPEffect> effect = g_effectManager->GetEffect(effectFile);
+    const bool fullQuality = type >= kFullQualityType;
+    const CPPtr<CPTextureBlock> block = g_textureManager->GetTextureBlock(textureFiles, fullQuality);
+    for (CPMaterial* material : m_materials)
+        if (material->GetType() == type && material->GetEffect() == effect.Get() &&
+            material->GetTextureBlock() == block.Get())
+            return material;
+    CPPtr<CPMaterial> material = new CPMaterial(type, effect.Get(), block.Get());
+    m_materials.push_back(material.Get());
+    return material;
+}
+
+void CPMaterialManager::RemoveMaterial(CPMaterial* material)
+{
+    const auto it = std::find(m_materials.begin(), m_materials.end(), material);
+    if (it != m_materials.end()) m_materials.erase(it);
+}
+
+void CPMaterialManager::ClearDrawLists()
+{
+    for (CPMaterial* material : m_materials) material->ClearBlocks();
+}

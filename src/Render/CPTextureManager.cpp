@@ -1,0 +1,67 @@
+#include "Render/CPTextureManager.h"
+
+#include <algorithm>
+
+CPTextureManager* g_textureManager = nullptr;
+
+CPTextureManager::CPTextureManager()
+{
+    g_textureManager = this;
+    m_video = new CPTexture();
+    m_textures[kVideoTexture] = m_video.Get();
+}
+
+CPTextureManager::~CPTextureManager()
+{
+    m_video = nullptr;
+    m_textures.Clear();
+    m_blocks.clear();
+    if (g_textureManager == this) g_textureManager = nullptr;
+}
+
+CPPtr<CPTexture> CPTextureManager::GetTexture(const std::string& name, bool fullQuality)
+{
+    if (CPTexture** found = m_textures.Find(name)) return *found;
+    CPPtr<CPTexture> texture = new CPTexture();
+    if (!texture->Load(name, fullQuality)) {
+        texture = new CPTexture();
+        texture->Load(kErrorTexture, false);
+    }
+    m_textures[name] = texture.Get();
+    return texture;
+}
+
+CPPtr<CPTextureBlock> CPTextureManager::GetTextureBlock(const std::vector<std::string>& names, bool fullQuality)
+{
+    std::vector<CPPtr<CPTexture>> textures;
+    textures.reserve(names.size());
+    for (const std::string& name : names) textures.push_back(GetTexture(name, fullQuality));
+    for (CPTextureBlock* block : m_blocks) {
+        if (block->GetCount() != static_cast<std::int32_t>(textures.size())) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < textures.size() && same; ++i)
+            same = block->GetTexture(static_cast<std::int32_t>(i)) == textures[i].Get();
+        if (same) return block;
+    }
+    CPPtr<CPTextureBlock> block = new CPTextureBlock(textures);
+    m_blocks.push_back(block.Get());
+    return block;
+}
+
+void CPTextureManager::RemoveTexture(CPTexture* texture)
+{
+    // Filed under the name asked for, which a fallback does not carry.
+    m_textures.EraseValue(texture);
+}
+
+void CPTextureManager::RemoveTextureBlock(CPTextureBlock* block)
+{
+    const auto it = std::find(m_blocks.begin(), m_blocks.end(), block);
+    if (it != m_blocks.end()) m_blocks.erase(it);
+}
+
+CPTexture* CPTextureManager::FindTexture(const std::string& name)
+{
+    CPTexture** found = m_textures.Find(name);
+    return found ? *found : nullptr;
+}

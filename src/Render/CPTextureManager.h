@@ -1,0 +1,40 @@
+#pragma once
+#include <list>
+#include <string>
+#include <vector>
+
+#include "core/CPPtr.h"
+#include "core/CPStringMap.h"
+#include "Render/CPTexture.h"
+#include "Render/CPTextureBlock.h"
+
+// Caches textures by the name they were asked for and keeps one block per
+// distinct texture list; a texture that cannot be loaded is "error.tga"
+// under the name asked for. Owned by the material manager.
+class CPTextureManager {
+public:
+    CPTextureManager();
+    virtual ~CPTextureManager();
+    CPTextureManager(const CPTextureManager&) = delete;
+    CPTextureManager& operator=(const CPTextureManager&) = delete;
+
+    // Always a texture; the quality of the first request decides.
+    CPPtr<CPTexture> GetTexture(const std::string& name, bool fullQuality);
+    // Always a block (possibly without textures); equal lists share one.
+    CPPtr<CPTextureBlock> GetTextureBlock(const std::vector<std::string>& names, bool fullQuality);
+    void RemoveTexture(CPTexture* texture);
+    void RemoveTextureBlock(CPTextureBlock* block);
+
+    // The entry the video player fills: the texture registered as "video".
+    CPTexture* FindTexture(const std::string& name);
+
+    static constexpr const char* kErrorTexture = "error.tga";
+    static constexpr const char* kVideoTexture = "video";
+
+private:
+    std::list<CPTextureBlock*> m_blocks;
+    CPStringMap<CPTexture*> m_textures{100};
+    CPPtr<CPTexture> m_video;
+};
+
+extern CPTextureManager* g_textureManager;

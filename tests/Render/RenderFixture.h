@@ -1,0 +1,46 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include "core/CPKernel.h"
+#include "core/CPManagedObject.h"
+#include "core/CPPtr.h"
+#include "core/CPSettings.h"
+#include "platform/GraphicsDevice.h"
+#include "Render/CPMaterialManager.h"
+#include "Render/CPRender.h"
+#include "support/GraphicsFixture.h"
+
+// A renderer started on the test window at 64 × 64, with the material
+// manager made before it as the shell makes it.
+class RenderFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        screenWidth = 64;
+        screenHeight = 64;
+        fullScreen = 0;
+        statistic = 0;
+        aniso = 0;
+        bloom = 0;
+        m_kernel = new CPKernel();
+        m_kernel->SetWindow(GraphicsFixture::SharedWindow());
+        new CPMaterialManager();
+        m_render = new CPRender();
+        ASSERT_TRUE(m_render->Start());
+        m_device = m_render->GetDevice();
+    }
+    void TearDown() override
+    {
+        if (m_render) m_render->Stop();
+        m_render = nullptr;
+        CPManagedObject::CollectGarbage();
+        delete g_materialManager;
+        CPManagedObject::CollectGarbage();
+        delete m_kernel;
+        statistic = 0;
+    }
+
+    CPKernel* m_kernel = nullptr;
+    CPPtr<CPRender> m_render;
+    plat::GraphicsDevice* m_device = nullptr;
+};
