@@ -1,6 +1,7 @@
 #include "Render/CPMaterial.h"
 
 #include "Render/CPMaterialManager.h"
+#include "Render/CPRender.h"
 
 CPMaterial::CPMaterial(std::int32_t type, CPEffect* effect, CPTextureBlock* textureBlock)
     : m_effect(effect), m_textureBlock(textureBlock), m_type(type)
@@ -15,4 +16,8 @@ CPMaterial::~CPMaterial()
 void CPMaterial::AddBlock(CPIVBlock* block)
 {
     m_blocks.push_back(block);
+    // Entered once; the renderer clears the flag when it lets the material go.
+    if (m_entered || !g_render) return;
+    g_render->AddMaterial(this);
+    m_entered = true;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
@@ -16,7 +17,10 @@
 #include "platform/Matrix.h"
 #include "Render/CPBaseCamera.h"
 #include "Render/CPDeviceResource.h"
+#include "Render/CPIVBlock.h"
 #include "Render/CPMaterialManager.h"
+#include "Render/CPRenderBlock.h"
+#include "scene/CPDrawable.h"
 
 CPRender* g_render = nullptr;
 
@@ -41,7 +45,13 @@ CPRender::~CPRender()
 
 CPPtr<CPBaseCamera> CPRender::GetPixelCamera() const
 {
-    return m_pixelCamera;
+    const CPRenderLayer* layer = GetLayer(kPixelLayer);
+    return layer ? layer->camera : nullptr;
+}
+
+CPPtr<CPRenderBlock> CPRender::GetRenderBlock() const
+{
+    return m_renderBlock;
 }
 
 CPPtr<CPMaterial> CPRender::GetShadowMaterial() const
@@ -67,7 +77,9 @@ bool CPRender::Start()
     m_startTime = m_accumulatedTime = g_runningTime;
     std::snprintf(m_modeText, sizeof(m_modeText), "%dx%dx%d", screenWidth, screenHeight, screenBPP);
 
-    // The main render block and its shared buffer come with the render queue.
+    // The result goes unheeded: a block without a buffer is never rebuilt.
+    m_renderBlock = new CPRenderBlock();
+    m_renderBlock->CreateBuffer(false, 0, 0);
     SetDefaultStates();
 
     plat::Caps caps;
@@ -199,7 +211,7 @@ void CPRender::SetDefaultStates()
     CPPtr<CPBaseCamera> camera = new CPBaseCamera();
     camera->SetViewMatrix(plat::MatrixOrthoOffCenterLH(0, static_cast<float>(screenWidth),
                                                        static_cast<float>(screenHeight), 0, 0, 1));
-    m_pixelCamera = camera;
+    SetCamera(kPixelLayer, camera);
 }
 
 void CPRender::ResetDevice()
@@ -211,6 +223,7 @@ void CPRender::ResetDevice()
     if (plat::Failed(r)) {
         // Still lost: the next activation tries again.
         LogResult(__LINE__, r);
+        if (m_renderBlock) m_renderBlock->Clear();
         m_lightCount = 0;
         return;
     }
@@ -262,29 +275,384 @@ CPMeshBuffers* CPRender::GetMeshBuffers(const std::string& name, const CPVertex*
     return &record;
 }
 
+CPRenderLayer& CPRender::Layer(std::int32_t number)
+{
+    auto [it, created] = m_layers.try_emplace(number);
+    if (created) it->second.number = number;
+    return it->second;
+}
+
+const CPRenderLayer* CPRender::GetLayer(std::int32_t number) const
+{
+    auto it = m_layers.find(number);
+    return it == m_layers.end() ? nullptr : &it->second;
+}
+
+void CPRender::AddMaterial(CPMaterial* material)
+{
+    if (!material) return;
+    CPRenderLayer& layer = Layer(material->GetType());
+    layer.count += 1;
+
+    CPRenderEffectNode* effect = layer.FindEffectNode(material->GetEffect());
+    if (!effect) {
+        effect = &layer.effectNodes.emplace_back();
+        effect->effect = material->GetEffect();
+    }
+    effect->count += 1;
+
+    CPRenderTextureNode* texture = effect->FindTextureNode(material->GetTextureBlock());
+    if (!texture) {
+        texture = &effect->textureNodes.emplace_back();
+        texture->textureBlock = material->GetTextureBlock();
+        texture->material = material;
+    }
+    texture->count += 1;
+}
+
+void CPRender::SetCamera(std::int32_t layer, CPPtr<CPBaseCamera> camera)
+{
+    CPRenderLayer& l = Layer(layer);
+    l.camera = std::move(camera);
+    l.count += 1;
+}
+
+void CPRender::SetLayerWorld(const plat::Matrix& world, std::int32_t layer)
+{
+    CPRenderLayer& l = Layer(layer);
+    l.hasWorld = true;
+    l.world = world;
+    l.count += 1;
+}
+
+void CPRender::AddRenderBlock(CPPtr<CPRenderBlock> block)
+{
+    m_submittedBlocks.push_back(std::move(block));
+}
+
+void CPRender::SetFade(float value)
+{
+    value = std::clamp(value, 0.0f, 1.0f);
+    const float full = static_cast<float>(m_fadeFull);
+    m_fadeLevel = std::clamp(full * value, 0.0f, full);
+}
+
+void CPRender::AddLine(std::uint32_t colour, const float from[3], const float to[3])
+{
+    CPVertex a{}, b{};
+    a.position = {from[0], from[1], from[2]};
+    b.position = {to[0], to[1], to[2]};
+    a.diffuse = b.diffuse = colour;
+    m_debugLines.push_back(a);
+    m_debugLines.push_back(b);
+    m_linesPending = true;
+}
+
+void CPRender::AddBox(const CPObb& box)
+{
+    m_debugBoxes.push_back(box);
+}
+
+bool CPRender::AddLight(const plat::Light& light)
+{
+    if (m_lightCount >= kMaxLights) return false;
+    m_lights[m_lightCount++] = light;
+    return true;
+}
+
 void CPRender::Update()
 {
-    // Until the frame of layers lands: one cleared frame per pass, with the
-    // statistics when asked.
-    if (!m_device) return;
+    for (const CPPtr<CPRenderBlock>& block : m_submittedBlocks) block->Rebuild();
+    m_submittedBlocks.clear();
+
+    // A lost device draws nothing until the window's activation resets it;
+    // the lights pushed meanwhile stay, up to the 30 the array holds.
+    if (!m_device || plat::Failed(m_device->TestCooperativeLevel())) {
+        if (m_renderBlock) m_renderBlock->Clear();
+        return;
+    }
+
+    m_device->SetTransform(plat::TransformType::World, plat::Matrix{});
+    m_worldChanged = false;
+    if (m_renderBlock) m_renderBlock->Submit();
+
+    m_accumulatedTime += g_frameTime;
+    m_framesCounted += 1;
     m_drawCalls = 0;
     m_triangles = 0;
-    if (plat::Failed(m_device->TestCooperativeLevel())) return;
-    m_framesCounted += 1;
-    m_accumulatedTime += g_frameTime;
+    m_currentVertexBuffer = nullptr;
+    m_currentIndexBuffer = nullptr;
+
     m_device->BeginScene();
     m_device->Clear(plat::ClearTarget | plat::ClearZBuffer, 0xff000000, 1.0f);
-    if (statistic && m_font) {
-        const double elapsed = m_accumulatedTime - m_startTime;
-        const double fps = elapsed > 0 ? m_framesCounted / elapsed : 0.0;
-        m_statisticsLength = std::snprintf(m_statisticsText, sizeof(m_statisticsText), "%s %.1f fps %d calls %d tris",
-                                           m_modeText, fps, m_drawCalls, m_triangles);
-        m_statisticsLength = std::clamp(m_statisticsLength, 0, static_cast<std::int32_t>(sizeof(m_statisticsText)) - 1);
-        m_font->DrawText(m_statisticsText, m_statisticsLength, m_statisticsRect, plat::TextLeft | plat::TextTop,
-                         0xffffff00);
+
+    for (std::int32_t i = 0; i < kMaxLights; ++i) {
+        const auto index = static_cast<std::uint32_t>(i);
+        if (i < m_lightCount) m_device->SetLight(index, m_lights[i]);
+        m_device->LightEnable(index, i < m_lightCount);
     }
+
+    int cameraLayers = 0;
+    bool beforePixelLayers = true;
+    for (auto& [number, layer] : m_layers) {
+        if (beforePixelLayers && number >= kPixelLayer) {
+            beforePixelLayers = false;
+            // Whatever ran here may have moved the stream: the next batch sets it again.
+            m_currentVertexBuffer = nullptr;
+            m_currentIndexBuffer = nullptr;
+        }
+        if (layer.count >= 1) DrawLayer(layer, cameraLayers);
+    }
+
+    if (statistic) DrawStatistics();
+    m_lightCount = 0;
+    if (m_fadeLevel < static_cast<float>(m_fadeFull)) DrawFade();
+
     m_device->EndScene();
     m_device->Present();
+
+    // Lines and boxes of a frame that did not draw them go with it, or the
+    // queue would grow for as long as such frames last.
+    m_debugLines.clear();
+    m_debugBoxes.clear();
+    m_linesPending = false;
+    if (m_renderBlock) m_renderBlock->Clear();
+}
+
+void CPRender::DrawLayer(CPRenderLayer& layer, int& cameraLayers)
+{
+    if (layer.camera) {
+        m_device->SetTransform(plat::TransformType::View, layer.camera->GetViewMatrix());
+        m_device->SetTransform(plat::TransformType::Projection, layer.camera->GetProjectionMatrix());
+        cameraLayers += 1;
+    }
+    if (layer.hasWorld) m_device->SetTransform(plat::TransformType::World, layer.world);
+
+    const std::uint32_t frame = g_frameCounter;
+    std::vector<CPRenderEffectNode>& effects = layer.effectNodes;
+    for (std::size_t e = 0; e < effects.size();) {
+        CPRenderEffectNode& node = effects[e];
+        if (node.count < 1) {
+            if (frame - node.lastFrame > kNodeAge)
+                effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(e));
+            else
+                ++e;
+            continue;
+        }
+        plat::Effect* effect = node.effect->GetEffect();
+        std::uint32_t passes = 0;
+        if (!effect || plat::Failed(effect->Begin(&passes, 0))) {
+            ++e;
+            continue;
+        }
+        node.lastFrame = frame;
+
+        std::vector<CPRenderTextureNode>& textures = node.textureNodes;
+        for (std::size_t t = 0; t < textures.size();) {
+            CPRenderTextureNode& texture = textures[t];
+            CPMaterial* material = texture.material.Get();
+            if (material->GetBlocks().empty()) {
+                if (frame - texture.lastFrame > kNodeAge) {
+                    material->SetEntered(false);
+                    textures.erase(textures.begin() + static_cast<std::ptrdiff_t>(t));
+                    node.count -= 1;
+                    layer.count -= 1;
+                } else {
+                    ++t;
+                }
+                continue;
+            }
+            node.effect->SetTextures(texture.textureBlock.Get());
+            texture.lastFrame = frame;
+            for (CPIVBlock* batch : material->GetBlocks())
+                if (batch->appended) DrawBatch(layer, effect, passes, *batch);
+            material->ClearBlocks();
+            ++t;
+        }
+        effect->End();
+        ++e;
+    }
+
+    if (layer.number == kLinesLayer && cameraLayers == 1) {
+        if (m_linesPending) {
+            m_device->SetTransform(plat::TransformType::World, plat::Matrix{});
+            DrawLines();
+        }
+        DrawBoxes();
+    }
+}
+
+void CPRender::SetBuffers(plat::VertexBuffer* vertices, plat::IndexBuffer* indices)
+{
+    if (vertices == m_currentVertexBuffer && indices == m_currentIndexBuffer) return;
+    m_device->SetStreamSource(vertices, 0, sizeof(CPVertex));
+    m_device->SetIndices(indices);
+    m_currentVertexBuffer = vertices;
+    m_currentIndexBuffer = indices;
+}
+
+void CPRender::DrawBatch(const CPRenderLayer& layer, plat::Effect* effect, std::uint32_t passes,
+                         CPIVBlock& batch)
+{
+    if (batch.vertexCount > 0) {
+        if (m_worldChanged) {
+            m_device->SetTransform(plat::TransformType::World, layer.hasWorld ? layer.world : plat::Matrix{});
+            m_worldChanged = false;
+        }
+        SetBuffers(batch.vertexBuffer, batch.indexBuffer);
+        const auto triangles = static_cast<std::uint32_t>(batch.indexCount / 3);
+        for (std::uint32_t p = 0; p < passes; ++p) {
+            if (plat::Failed(effect->BeginPass(p))) continue;
+            m_drawCalls += 1;
+            m_triangles += batch.indexCount / 3;
+            const plat::Result r = m_device->DrawIndexedPrimitive(
+                plat::PrimTriangleList, 0, static_cast<std::uint32_t>(batch.firstVertex),
+                static_cast<std::uint32_t>(batch.vertexCount), static_cast<std::uint32_t>(batch.firstIndex), triangles);
+            if (plat::Failed(r)) LogResult(__LINE__, r);
+            effect->EndPass();
+        }
+    }
+
+    if (batch.staticDrawables.empty()) return;
+    for (std::uint32_t p = 0; p < passes; ++p) {
+        if (plat::Failed(effect->BeginPass(p))) continue;
+        for (const CPPtr<CPDrawable>& drawable : batch.staticDrawables) {
+            CPMeshBuffers* buffers = drawable->GetMeshBuffers();
+            if (!buffers) continue;
+            m_worldChanged = true;
+            const plat::Matrix& own = drawable->GetWorldMatrix();
+            m_device->SetTransform(plat::TransformType::World, layer.hasWorld ? own * layer.world : own);
+            SetBuffers(buffers->vertexBuffer, buffers->indexBuffer);
+            m_device->DrawIndexedPrimitive(plat::PrimTriangleList, 0, 0,
+                                           static_cast<std::uint32_t>(buffers->vertexCount), 0,
+                                           static_cast<std::uint32_t>(buffers->triangleCount));
+        }
+        effect->EndPass();
+    }
+}
+
+namespace {
+
+// The states the debug draws change, put back afterwards: an effect that
+// does not set the colour operation of stage 0 would otherwise draw its
+// textures as the vertex colour alone.
+class DebugDrawStates {
+public:
+    explicit DebugDrawStates(plat::GraphicsDevice* device) : m_device(device)
+    {
+        using plat::RenderState;
+        m_zWrite = device->GetRenderState(RenderState::ZWriteEnable);
+        m_z = device->GetRenderState(RenderState::ZEnable);
+        m_lighting = device->GetRenderState(RenderState::Lighting);
+        m_colourOp = device->GetTextureStageState(0, plat::StageState::ColorOp);
+        device->SetRenderState(RenderState::ZWriteEnable, 0);
+        device->SetRenderState(RenderState::ZEnable, 0);
+        device->SetRenderState(RenderState::Lighting, 0);
+        device->SetTextureStageState(0, plat::StageState::ColorOp, plat::TopSelectArg2);
+    }
+    ~DebugDrawStates()
+    {
+        using plat::RenderState;
+        m_device->SetRenderState(RenderState::ZWriteEnable, m_zWrite);
+        m_device->SetRenderState(RenderState::ZEnable, m_z);
+        m_device->SetRenderState(RenderState::Lighting, m_lighting);
+        m_device->SetRenderState(RenderState::FillMode, plat::FillSolid);
+        m_device->SetTextureStageState(0, plat::StageState::ColorOp, m_colourOp);
+    }
+    DebugDrawStates(const DebugDrawStates&) = delete;
+    DebugDrawStates& operator=(const DebugDrawStates&) = delete;
+
+private:
+    plat::GraphicsDevice* m_device;
+    std::uint32_t m_zWrite, m_z, m_lighting, m_colourOp;
+};
+
+}  // namespace
+
+void CPRender::DrawLines()
+{
+    m_currentVertexBuffer = nullptr;
+    m_currentIndexBuffer = nullptr;
+    {
+        DebugDrawStates states(m_device);
+        m_device->DrawPrimitiveUP(plat::PrimLineList, static_cast<std::uint32_t>(m_debugLines.size() / 2),
+                                  m_debugLines.data(), sizeof(CPVertex));
+    }
+    m_debugLines.clear();
+    m_linesPending = false;
+}
+
+void CPRender::DrawBoxes()
+{
+    if (m_debugBoxes.empty()) return;
+    m_currentVertexBuffer = nullptr;
+    m_currentIndexBuffer = nullptr;
+    // The twelve edges as pairs of corners: bottom, top, then the uprights.
+    static constexpr int kEdges[24] = {0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 7, 7, 4, 0, 4, 1, 5, 2, 6, 3, 7};
+    DebugDrawStates states(m_device);
+    CPVertex lines[24] = {};
+    for (const CPObb& box : m_debugBoxes) {
+        for (int i = 0; i < 24; ++i) {
+            const plat::Vec4& c = box.corners[kEdges[i]];
+            lines[i].position = {c.x, c.y, c.z};
+            lines[i].diffuse = 0xff00ff00;
+        }
+        m_device->DrawPrimitiveUP(plat::PrimLineList, 12, lines, sizeof(CPVertex));
+    }
+    m_debugBoxes.clear();
+}
+
+void CPRender::DrawFade()
+{
+    struct FadeVertex {
+        float x, y, z, rhw;
+        std::uint32_t colour;
+        float u, v;
+    };
+    static_assert(sizeof(FadeVertex) == 28);
+    const int alpha = std::clamp(static_cast<int>(255.0f - m_fadeLevel), 0, 255);
+    const std::uint32_t colour = static_cast<std::uint32_t>(alpha) << 24;
+    const float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
+    const FadeVertex quad[4] = {
+        {w - 0.5f, -0.5f, 1, 1, colour, 1, 0},
+        {w - 0.5f, h - 0.5f, 1, 1, colour, 1, 1},
+        {-0.5f, -0.5f, 1, 1, colour, 0, 0},
+        {-0.5f, h - 0.5f, 1, 1, colour, 0, 1},
+    };
+
+    using plat::RenderState;
+    using plat::StageState;
+    plat::GraphicsDevice* d = m_device;
+    d->SetTextureStageState(0, StageState::AlphaOp, plat::TopSelectArg2);
+    d->SetTextureStageState(0, StageState::ColorOp, plat::TopSelectArg2);
+    d->SetRenderState(RenderState::ZEnable, 0);
+    d->SetRenderState(RenderState::Lighting, 0);
+    d->SetRenderState(RenderState::ZWriteEnable, 0);
+    d->SetFvf(plat::FvfXyzRhw | plat::FvfDiffuse | plat::FvfTex1);
+    d->SetRenderState(RenderState::CullMode, plat::CullNone);
+    d->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    d->SetRenderState(RenderState::SrcBlend, plat::BlendSrcAlpha);
+    d->SetRenderState(RenderState::DestBlend, plat::BlendInvSrcAlpha);
+    d->DrawPrimitiveUP(plat::PrimTriangleStrip, 2, quad, sizeof(FadeVertex));
+    d->SetRenderState(RenderState::ZEnable, 1);
+    d->SetRenderState(RenderState::Lighting, 1);
+    d->SetRenderState(RenderState::ZWriteEnable, 1);
+    d->SetFvf(kCPVertexFvf);
+    d->SetTextureStageState(0, StageState::AlphaOp, plat::TopDisable);
+    d->SetTextureStageState(0, StageState::ColorOp, plat::TopModulate);
+    d->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    d->SetRenderState(RenderState::CullMode, plat::CullCCW);
+}
+
+void CPRender::DrawStatistics()
+{
+    if (!m_font) return;
+    const double elapsed = m_accumulatedTime - m_startTime;
+    const double fps = elapsed > 0 ? m_framesCounted / elapsed : 0.0;
+    m_statisticsLength = std::snprintf(m_statisticsText, sizeof(m_statisticsText), "%s %.1f fps %d calls %d tris",
+                                       m_modeText, fps, m_drawCalls, m_triangles);
+    m_statisticsLength = std::clamp(m_statisticsLength, 0, static_cast<std::int32_t>(sizeof(m_statisticsText)) - 1);
+    m_font->DrawText(m_statisticsText, m_statisticsLength, m_statisticsRect, 0, 0xff0000ff);
 }
 
 void CPRender::Stop()

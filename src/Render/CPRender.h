@@ -1,15 +1,21 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "core/CPObb.h"
 #include "core/CPPtr.h"
 #include "core/CPResult.h"
 #include "core/CPStringMap.h"
 #include "core/CPTask.h"
 #include "platform/GraphicsTypes.h"
 #include "Render/CPMeshBuffers.h"
+#include "Render/CPRenderLayer.h"
+#include "Render/CPVertex.h"
 
 namespace plat {
+class Effect;
 class GraphicsSystem;
 class GraphicsDevice;
 class Font;
@@ -18,14 +24,24 @@ class IndexBuffer;
 }
 class CPBaseCamera;
 class CPMaterial;
+class CPRenderBlock;
+class CPIVBlock;
 
 // The renderer: one kernel task and singleton owning the graphics device,
-// its default states, the lost-device reset and the cache of named mesh
-// buffers.
+// its default states, the lost-device reset, the cache of named mesh
+// buffers, the main render queue and the layer tree every material is drawn
+// through: layers in ascending order, in each one node per effect, in that
+// one node per texture block holding the material.
 class CPRender : public CPTask {
 public:
     static constexpr int kMaxLights = 30;
     static constexpr std::int32_t kShadowLayer = 16;
+    // The debug lines are drawn after this layer.
+    static constexpr std::int32_t kLinesLayer = 20;
+    // The interface's pixel-space camera; bloom runs before this layer.
+    static constexpr std::int32_t kPixelLayer = 195;
+    // Frames a node may go undrawn before it leaves the tree.
+    static constexpr std::uint32_t kNodeAge = 10;
 
     CPRender();
     ~CPRender() override;
@@ -49,6 +65,22 @@ public:
                                   std::int32_t vertexCount, std::int32_t indexCount);
     void SetBrightness(float) {}
 
+    // Enters a material into the layer tree (its first block of a while).
+    void AddMaterial(CPMaterial* material);
+    void SetCamera(std::int32_t layer, CPPtr<CPBaseCamera> camera);
+    void SetLayerWorld(const plat::Matrix& world, std::int32_t layer);
+    // A block submitted this frame, rebuilt at the start of the next.
+    void AddRenderBlock(CPPtr<CPRenderBlock> block);
+    // 1 no fade, 0 black.
+    void SetFade(float value);
+    // One line for the next frame that draws the lines.
+    void AddLine(std::uint32_t colour, const float from[3], const float to[3]);
+    // The green outline of a box for the next frame.
+    void AddBox(const CPObb& box);
+    // Appends a light for this frame; false once the array holds 30.
+    bool AddLight(const plat::Light& light);
+    CPPtr<CPRenderBlock> GetRenderBlock() const;
+
     plat::GraphicsDevice* GetDevice() const { return m_device; }
     const plat::PresentParams& GetPresentParams() const { return m_presentParams; }
     // The pixel-space camera SetDefaultStates made for the interface layers.
@@ -61,19 +93,43 @@ public:
     const char* GetStatisticsText() const { return m_statisticsText; }
     std::int32_t GetLightCount() const { return m_lightCount; }
     float GetFramesCounted() const { return m_framesCounted; }
+    float GetFadeLevel() const { return m_fadeLevel; }
+    // Batch draws and their triangles in the last frame drawn.
+    std::int32_t GetDrawCalls() const { return m_drawCalls; }
+    std::int32_t GetTriangles() const { return m_triangles; }
+    // The layer of that number, or null before its first use.
+    const CPRenderLayer* GetLayer(std::int32_t number) const;
+    std::size_t GetDebugLineCount() const { return m_debugLines.size() / 2; }
 
     static CPRender* Get();
 
 private:
+    CPRenderLayer& Layer(std::int32_t number);
+    void DrawLayer(CPRenderLayer& layer, int& cameraLayers);
+    void DrawBatch(const CPRenderLayer& layer, plat::Effect* effect, std::uint32_t passes, CPIVBlock& batch);
+    void SetBuffers(plat::VertexBuffer* vertices, plat::IndexBuffer* indices);
+    void DrawLines();
+    void DrawBoxes();
+    void DrawFade();
+    void DrawStatistics();
+
     CPStringMap<CPMeshBuffers> m_meshBuffers{100};
+    std::vector<CPPtr<CPRenderBlock>> m_submittedBlocks;
+    bool m_linesPending = false;
+    std::vector<CPVertex> m_debugLines;
     plat::Light m_lights[kMaxLights];
     std::int32_t m_lightCount = 0;
+    plat::VertexBuffer* m_currentVertexBuffer = nullptr;
+    plat::IndexBuffer* m_currentIndexBuffer = nullptr;
+    // A static drawable set its own world transform since the layer's.
+    bool m_worldChanged = false;
     plat::PresentParams m_presentParams;
     plat::GraphicsSystem* m_system = nullptr;
     plat::GraphicsDevice* m_device = nullptr;
     plat::Format m_format16 = plat::FmtUnknown;
     plat::Format m_format32 = plat::FmtUnknown;
     std::uint32_t m_behaviourFlags = plat::CreateSoftwareVertexProcessing;
+    std::map<std::int32_t, CPRenderLayer> m_layers;
     char m_modeText[100] = {};
     float m_framesCounted = 0;
     double m_startTime = 0;
@@ -84,9 +140,12 @@ private:
     plat::Rect m_statisticsRect{20, 0, 1000, 600};
     std::int32_t m_triangles = 0;
     std::int32_t m_drawCalls = 0;
+    std::vector<CPObb> m_debugBoxes;
+    CPPtr<CPRenderBlock> m_renderBlock;
+    float m_fadeLevel = 256.0f;
+    std::int32_t m_fadeFull = 256;
     bool m_postProcess = false;
     bool m_multisampleSupported = false;
-    CPPtr<CPBaseCamera> m_pixelCamera;
     CPPtr<CPMaterial> m_shadowMaterial;
 };
 

@@ -176,6 +176,10 @@ void CPGameObject::UpdateTransform()
     m_bounds.Update();
     m_boundsValid = true;
     m_dirty = false;
+
+    // Lights, sprites and particles read their owner's transform themselves.
+    if ((m_drawableKind == DrawableMesh || m_drawableKind == DrawableAnimated) && m_asDrawable)
+        m_asDrawable->SetWorldMatrix(m_worldMatrix);
 }
 
 bool CPGameObject::IntersectRay(RayQuery& query)
@@ -222,6 +226,8 @@ void CPGameObject::CopyFrom(CPPtr<CPGameObject> source)
         m_childrenByName[child->m_name] = child;
     }
 
+    m_material = from.m_material;
+    m_damagedMaterial = from.m_damagedMaterial;
     flameIndex = from.flameIndex;
     objectClass = from.objectClass;
     health = from.health;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AI/Vector3.h"
@@ -11,6 +12,7 @@
 #include "core/CPStringMap.h"
 #include "game/RayQuery.h"
 #include "platform/MathTypes.h"
+#include "Render/CPMaterial.h"
 #include "script/CPLuaScript.h"
 
 class AI_Entity;
@@ -110,6 +112,12 @@ public:
     bool HasShadow() const { return m_shadow; }
     void SetShadow(bool shadow) { m_shadow = shadow; }
 
+    // The model's look, and its look once damaged.
+    void SetMaterial(CPPtr<CPMaterial> material) { m_material = std::move(material); }
+    void SetDamagedMaterial(CPPtr<CPMaterial> material) { m_damagedMaterial = std::move(material); }
+    CPPtr<CPMaterial> GetMaterial() const { return m_material; }
+    CPPtr<CPMaterial> GetDamagedMaterial() const { return m_damagedMaterial; }
+
     void SetAIEntity(AI_Entity* entity) { m_aiEntity = entity; }
     AI_Entity* GetAIEntity() const { return m_aiEntity; }
 
@@ -145,6 +153,8 @@ protected:
     CPLuaScript* m_script = nullptr;
     bool m_collision = true;
     AI_Entity* m_aiEntity = nullptr;
+    CPPtr<CPMaterial> m_material;
+    CPPtr<CPMaterial> m_damagedMaterial;
     bool m_boundsValid = true;
     bool m_shadow = true;
     CPPtr<CPManagedObject> m_drawable;

@@ -2,6 +2,9 @@
 #include <cstdint>
 
 #include "core/CPManagedObject.h"
+#include "core/CPPtr.h"
+#include "platform/MathTypes.h"
+#include "Render/CPMaterial.h"
 #include "Render/CPVertex.h"
 
 struct CPMeshBuffers;
@@ -23,6 +26,13 @@ public:
     // The buffers a static drawable is drawn from: its baked mesh, or the
     // frame its animation shows now; null when it has none.
     virtual CPMeshBuffers* GetMeshBuffers() { return nullptr; }
+    // The batching key and look; may be empty (such a drawable is not drawn).
+    virtual CPPtr<CPMaterial> GetMaterial() = 0;
+
+    // Where a static drawable is drawn: its owner's world matrix, copied in
+    // by the owner's transform update.
+    const plat::Matrix& GetWorldMatrix() const { return m_worldMatrix; }
+    void SetWorldMatrix(const plat::Matrix& world) { m_worldMatrix = world; }
 
     // The game object it draws for; not counted, the owner holds it.
     void SetOwner(CPGameObject* owner) { m_owner = owner; }
@@ -30,4 +40,5 @@ public:
 
 protected:
     CPGameObject* m_owner = nullptr;
+    plat::Matrix m_worldMatrix;
 };

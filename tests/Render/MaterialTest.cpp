@@ -24,19 +24,6 @@ using namespace plat;
 
 namespace {
 
-std::string SourceFile(const std::string& path)
-{
-    std::ifstream in(std::string(VEXMOOR_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::uint8_t> SolidTga(std::uint32_t w, std::uint32_t h, Color c)
-{
-    return EncodeTga(w, h, std::vector<Color>(static_cast<std::size_t>(w) * h, c).data());
-}
-
 // The renderer and material manager in a scratch folder holding the demo
 // effects and an error texture.
 class MaterialTest : public RenderFixture {

@@ -1,11 +1,18 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
 #include "core/CPPtr.h"
 #include "core/CPSettings.h"
 #include "platform/GraphicsDevice.h"
+#include "platform/ImageWriter.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
 #include "support/GraphicsFixture.h"
@@ -44,3 +51,17 @@ protected:
     CPPtr<CPRender> m_render;
     plat::GraphicsDevice* m_device = nullptr;
 };
+
+// A file of the source tree, such as a demo effect.
+inline std::string SourceFile(const std::string& path)
+{
+    std::ifstream in(std::string(VEXMOOR_SOURCE_DIR) + "/" + path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::vector<std::uint8_t> SolidTga(std::uint32_t w, std::uint32_t h, plat::Color c)
+{
+    return plat::EncodeTga(w, h, std::vector<plat::Color>(static_cast<std::size_t>(w) * h, c).data());
+}

@@ -178,7 +178,7 @@ TEST_F(RenderTest, FramesArePresentedWithTheStatisticsWhenAsked)
     ASSERT_EQ(m_device->ReadPixels(back, {0, 0, 64, 64}, pixels), Ok);
     back->Release();
     int text = 0;
-    for (Color c : pixels) text += c == 0xffffff00u;
+    for (Color c : pixels) text += c == 0xff0000ffu;
     EXPECT_GT(text, 10);
     EXPECT_EQ(m_render->GetFramesCounted(), 2.0f);
 }
@@ -226,6 +226,7 @@ public:
         for (int k = 0; k < m_indices; ++k) i[k] = static_cast<std::uint16_t>(first + k % m_vertices);
     }
     CPMeshBuffers* GetMeshBuffers() override { return m_buffers; }
+    CPPtr<CPMaterial> GetMaterial() override { return {}; }
     int fills = 0;
 
 private:

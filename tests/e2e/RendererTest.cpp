@@ -23,9 +23,9 @@ std::uint32_t BigEndian(const std::vector<unsigned char>& b, std::size_t at)
     return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
 }
 
-// Pixels of the screen of pure yellow, the statistics text's colour, from
+// Pixels of the screen of pure blue, the statistics text's colour, from
 // an xwd dump of the root window.
-int YellowPixels(const XvfbServer& x)
+int BluePixels(const XvfbServer& x)
 {
     int rc = 0;
     const std::string dump = RunAndCapture({"env", x.DisplayEnv(), "xwd", "-root", "-silent"}, &rc);
@@ -46,7 +46,7 @@ int YellowPixels(const XvfbServer& x)
         for (std::uint32_t px = 0; px < width; ++px) {
             const unsigned char* p = &b[start + y * bytesPerLine + px * (bitsPerPixel / 8)];
             // Little-endian dumps: blue, green, red.
-            if (p[0] == 0 && p[1] == 0xff && p[2] == 0xff) ++count;
+            if (p[0] == 0xff && p[1] == 0 && p[2] == 0) ++count;
         }
     return count;
 }
@@ -65,12 +65,12 @@ TEST(RendererTest, PresentsStatisticsSurvivesMinimiseAndWritesTheLoweredAnisotro
     int rc = 0;
     x.WindowGeometry("Vexmoor", &rc);
     ASSERT_EQ(rc, 0);
-    int yellow = 0;
-    for (int i = 0; i < 40 && yellow <= 0; ++i) {
+    int blue = 0;
+    for (int i = 0; i < 40 && blue <= 0; ++i) {
         usleep(250000);
-        yellow = YellowPixels(x);
+        blue = BluePixels(x);
     }
-    EXPECT_GT(yellow, 50) << "no statistics text on screen";
+    EXPECT_GT(blue, 50) << "no statistics text on screen";
 
     auto xdotool = [&](const std::string& action) {
         RunAndCapture({"env", x.DisplayEnv(), "xdotool", "search", "--name", "^Vexmoor$", action});
@@ -84,7 +84,7 @@ TEST(RendererTest, PresentsStatisticsSurvivesMinimiseAndWritesTheLoweredAnisotro
     int after = 0;
     for (int i = 0; i < 40 && after <= 0; ++i) {
         usleep(250000);
-        after = YellowPixels(x);
+        after = BluePixels(x);
     }
     EXPECT_GT(after, 50) << "no frames after the restore";
 

@@ -1,0 +1,146 @@
+#include "Render/CPRenderBlock.h"
+
+#include "game/CPGameObject.h"
+#include "Render/CPIVBlock.h"
+#include "Render/CPIVertexBuffer.h"
+#include "Render/CPMaterial.h"
+#include "Render/CPRender.h"
+#include "scene/CPDrawable.h"
+#include "scene/CPLight.h"
+
+CPRenderBlock::CPRenderBlock()
+{
+    m_kept.reserve(100);
+}
+
+CPRenderBlock::~CPRenderBlock()
+{
+    Clear();
+    m_last = nullptr;
+    m_kept.clear();
+    m_buffer = nullptr;
+}
+
+bool CPRenderBlock::CreateBuffer(bool isStatic, std::int32_t vertexCapacity, std::int32_t indexCapacity)
+{
+    m_buffer = new CPIVertexBuffer();
+    if (m_buffer->Create(isStatic, vertexCapacity, indexCapacity)) return true;
+    m_buffer = nullptr;
+    return false;
+}
+
+void CPRenderBlock::AddObject(const CPPtr<CPGameObject>& object)
+{
+    if (!object) return;
+    AddSingleObject(object);
+    if (!object->IsVisible()) return;
+    for (const CPPtr<CPGameObject>& child : object->GetChildren()) AddObject(child);
+}
+
+void CPRenderBlock::AddSingleObject(const CPPtr<CPGameObject>& object)
+{
+    if (!object || !object->IsVisible()) return;
+    switch (object->GetDrawableKind()) {
+    case DrawableMesh:
+    case DrawableAnimated:
+    case DrawableSprite:
+        if (CPDrawable* drawable = object->GetDrawable()) Batch(drawable->GetMaterial().Get(), drawable);
+        break;
+    case DrawableLight:
+        if (CPLight* light = object->GetLight()) {
+            if (CPRender* render = GetRender()) render->AddLight(*light->GetLight());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CPRenderBlock::AddObjectWithMaterial(const CPPtr<CPMaterial>& material, const CPPtr<CPGameObject>& object)
+{
+    if (!object) return;
+    AddSingleObjectWithMaterial(material, object);
+    if (!object->IsVisible()) return;
+    for (const CPPtr<CPGameObject>& child : object->GetChildren()) AddObjectWithMaterial(material, child);
+}
+
+void CPRenderBlock::AddSingleObjectWithMaterial(const CPPtr<CPMaterial>& material,
+                                                const CPPtr<CPGameObject>& object)
+{
+    if (!object || !object->IsVisible() || !object->HasShadow()) return;
+    switch (object->GetDrawableKind()) {
+    case DrawableMesh:
+    case DrawableAnimated:
+    case DrawableSprite:
+        if (CPDrawable* drawable = object->GetDrawable()) Batch(material.Get(), drawable);
+        break;
+    default:
+        break;
+    }
+}
+
+void CPRenderBlock::AddDrawable(const CPPtr<CPDrawable>& drawable)
+{
+    if (drawable) Batch(drawable->GetMaterial().Get(), drawable.Get());
+}
+
+void CPRenderBlock::Batch(CPMaterial* material, CPDrawable* drawable)
+{
+    // Without a material there is nothing to draw it with: a layout whose
+    // file is missing, a text whose font did not load.
+    if (!material) return;
+    Kept* kept = m_last;
+    if (!kept || kept->material.Get() != material) {
+        kept = &m_kept[material];
+        if (!kept->batch) {
+            kept->material = material;
+            kept->batch = new CPIVBlock();
+            kept->batch->sharedBuffer = m_buffer;
+        }
+        m_last = kept;
+    }
+    if (!kept->inFrame) {
+        kept->inFrame = true;
+        m_frame.push_back(kept);
+    }
+    kept->batch->AddDrawable(drawable);
+}
+
+CPIVBlock* CPRenderBlock::GetFrameBatch(CPMaterial* material) const
+{
+    for (const Kept* kept : m_frame)
+        if (kept->material.Get() == material) return kept->batch.Get();
+    return nullptr;
+}
+
+void CPRenderBlock::Clear()
+{
+    for (Kept* kept : m_frame) {
+        CPIVBlock& batch = *kept->batch;
+        batch.drawables.clear();
+        batch.appended = false;
+        batch.indexCount = 0;
+        batch.vertexCount = 0;
+        kept->inFrame = false;
+    }
+    m_frame.clear();
+    m_dirty = true;
+}
+
+void CPRenderBlock::Submit()
+{
+    CPRender* render = GetRender();
+    if (render) render->AddRenderBlock(this);
+    for (Kept* kept : m_frame) kept->material->AddBlock(kept->batch.Get());
+}
+
+void CPRenderBlock::Rebuild()
+{
+    if (!m_dirty || !m_buffer) return;
+    // A buffer lost with the device takes nothing until the reset.
+    if (!m_buffer->Lock(0, 0)) return;
+    for (Kept* kept : m_frame)
+        if (!kept->batch->appended) m_buffer->Append(kept->batch.Get());
+    m_buffer->Unlock();
+    m_dirty = false;
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/CPManagedObject.h"
+#include "core/CPPtr.h"
+#include "Render/CPDeviceResource.h"
+
+class CPDrawable;
+class CPGameObject;
+class CPIVBlock;
+class CPIVertexBuffer;
+class CPMaterial;
+
+// The render queue of one submitter: the drawables handed to it during a
+// frame, batched by material. Each batch is written into the shared buffer
+// at the next rebuild and drawn with one indexed draw per effect pass.
+class CPRenderBlock : public CPManagedObject, public CPDeviceResource {
+public:
+    CPRenderBlock();
+    ~CPRenderBlock() override;
+
+    std::uint32_t GetObjectSize() override { return 76; }
+    std::string GetTypeName() override { return "CPRenderBlock"; }
+    void OnLostDevice() override { m_dirty = true; }
+    void OnResetDevice() override {}
+
+    // Capacities of 0 mean the shared buffer's defaults.
+    bool CreateBuffer(bool isStatic, std::int32_t vertexCapacity, std::int32_t indexCapacity);
+
+    // The object and, while it is visible, its subtree.
+    void AddObject(const CPPtr<CPGameObject>& object);
+    void AddSingleObject(const CPPtr<CPGameObject>& object);
+    // The shadow casters of the subtree, drawn with the given material.
+    void AddObjectWithMaterial(const CPPtr<CPMaterial>& material, const CPPtr<CPGameObject>& object);
+    void AddSingleObjectWithMaterial(const CPPtr<CPMaterial>& material, const CPPtr<CPGameObject>& object);
+    // A drawable without a game object, never hidden.
+    void AddDrawable(const CPPtr<CPDrawable>& drawable);
+
+    // Empties the frame's batches; the batches themselves are kept.
+    void Clear();
+    // Hands the frame's batches to their materials and asks the renderer
+    // to rebuild this block at its next frame.
+    void Submit();
+    // Writes the frame's batches into the shared buffer when they changed.
+    void Rebuild();
+
+    CPIVertexBuffer* GetBuffer() const { return m_buffer.Get(); }
+    // Batches filled since the last Clear.
+    std::size_t GetFrameBatchCount() const { return m_frame.size(); }
+    // The batch a material collects into this frame, or null.
+    CPIVBlock* GetFrameBatch(CPMaterial* material) const;
+
+private:
+    struct Kept {
+        CPPtr<CPMaterial> material;
+        CPPtr<CPIVBlock> batch;
+        bool inFrame = false;
+    };
+
+    void Batch(CPMaterial* material, CPDrawable* drawable);
+
+    CPPtr<CPIVertexBuffer> m_buffer;
+    // One batch per material ever seen, reused frame after frame; node
+    // addresses stay put, so the frame list may point into it.
+    std::unordered_map<CPMaterial*, Kept> m_kept;
+    std::vector<Kept*> m_frame;
+    Kept* m_last = nullptr;
+    bool m_dirty = true;
+};
