@@ -11,12 +11,12 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Buffer.h"
-#include "platform/GraphicsDevice.h"
-#include "platform/GraphicsSystem.h"
-#include "platform/Matrix.h"
-#include "platform/Texture.h"
-#include "platform/Window.h"
+#include "platform/graphics/Buffer.h"
+#include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/GraphicsSystem.h"
+#include "platform/math/Matrix.h"
+#include "platform/graphics/Texture.h"
+#include "platform/system/Window.h"
 #include "Render/CPVertex.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Effect.h"
-#include "platform/EffectParser.h"
+#include "platform/graphics/Effect.h"
+#include "platform/codec/EffectParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

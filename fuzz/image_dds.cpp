@@ -1,8 +1,8 @@
 // Our DDS reader on arbitrary bytes, and the block decoder on what it keeps.
 #include <cstdint>
 
-#include "platform/Dxt.h"
-#include "platform/ImageReader.h"
+#include "platform/codec/Dxt.h"
+#include "platform/codec/ImageReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

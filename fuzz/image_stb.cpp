@@ -1,7 +1,7 @@
 // The stb_image path (TGA, JPG, PNG, BMP) on arbitrary bytes.
 #include <cstdint>
 
-#include "platform/ImageReader.h"
+#include "platform/codec/ImageReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,8 +2,8 @@
 
 #include "core/CPApplication.h"
 #include "core/CPRandom.h"
-#include "platform/Clock.h"
-#include "platform/Shell.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Shell.h"
 
 int main(int /*argc*/, char** /*argv*/)
 {

@@ -1,6 +1,6 @@
 #include "AI/LocalFrame.h"
 
-#include "platform/Matrix.h"
+#include "platform/math/Matrix.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/MathTypes.h"
+#include "platform/math/MathTypes.h"
 
 // The three-float vector of the game world. Default construction leaves it
 // uninitialised; it converts freely to and from the math library's Vec3.

@@ -13,8 +13,8 @@
 #include "files/CPFileWriter.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
-#include "platform/Keyboard.h"
-#include "platform/Mouse.h"
+#include "platform/input/Keyboard.h"
+#include "platform/input/Mouse.h"
 #include "script/CPScriptManager.h"
 
 CNInput* g_input = nullptr;

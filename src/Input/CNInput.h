@@ -9,7 +9,7 @@
 #include "core/CPResult.h"
 #include "core/CPStringMap.h"
 #include "core/CPTask.h"
-#include "platform/KeyCodes.h"
+#include "platform/input/KeyCodes.h"
 
 namespace plat {
 class Keyboard;

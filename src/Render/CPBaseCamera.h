@@ -1,6 +1,6 @@
 #pragma once
 #include "core/CPManagedObject.h"
-#include "platform/MathTypes.h"
+#include "platform/math/MathTypes.h"
 
 // A bare pair of view and projection matrices, row-major; the renderer
 // draws a layer with them.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/CPManagedObject.h"
-#include "platform/Effect.h"
+#include "platform/graphics/Effect.h"
 #include "Render/CPDeviceResource.h"
 
 class CPTextureBlock;

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/CPLog.h"
-#include "platform/Buffer.h"
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/Buffer.h"
+#include "platform/graphics/GraphicsDevice.h"
 #include "Render/CPIVBlock.h"
 #include "Render/CPMeshBuffers.h"
 #include "Render/CPRender.h"

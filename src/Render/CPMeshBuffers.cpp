@@ -1,6 +1,6 @@
 #include "Render/CPMeshBuffers.h"
 
-#include "platform/Buffer.h"
+#include "platform/graphics/Buffer.h"
 
 CPMeshBuffers::~CPMeshBuffers()
 {

@@ -1,7 +1,7 @@
 #include "Render/CPPerspectiveCamera.h"
 
 #include "core/CPSettings.h"
-#include "platform/Matrix.h"
+#include "platform/math/Matrix.h"
 
 CPPerspectiveCamera* g_gameCamera = nullptr;
 float g_cameraZoom = -1.0f;

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/MathTypes.h"
+#include "platform/math/MathTypes.h"
 #include "Render/CPBaseCamera.h"
 
 // A camera with an eye, a target, an up vector and a lens, rebuilding its

@@ -9,7 +9,7 @@
 #include "core/CPResult.h"
 #include "core/CPStringMap.h"
 #include "core/CPTask.h"
-#include "platform/GraphicsTypes.h"
+#include "platform/graphics/GraphicsTypes.h"
 #include "Render/CPMeshBuffers.h"
 #include "Render/CPRenderLayer.h"
 #include "Render/CPVertex.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/CPPtr.h"
-#include "platform/MathTypes.h"
+#include "platform/math/MathTypes.h"
 #include "Render/CPBaseCamera.h"
 #include "Render/CPRenderEffectNode.h"
 #include "Render/CPRenderNode.h"

@@ -5,9 +5,9 @@
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
 #include "files/CPFileReader.h"
-#include "platform/FileSystem.h"
-#include "platform/Texture.h"
-#include "platform/TextureLoader.h"
+#include "platform/system/FileSystem.h"
+#include "platform/graphics/Texture.h"
+#include "platform/graphics/TextureLoader.h"
 #include "Render/CPRender.h"
 #include "Render/CPTextureManager.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/MathTypes.h"
+#include "platform/math/MathTypes.h"
 
 // The one vertex layout of the engine, 48 bytes; indices are 16-bit everywhere.
 struct CPVertex {

@@ -6,7 +6,7 @@
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
 #include "files/StringUtils.h"
-#include "platform/SoundDevice.h"
+#include "platform/sound/SoundDevice.h"
 #include "Sound/CNSoundCache.h"
 #include "Sound/CPMusic.h"
 

@@ -5,8 +5,8 @@
 #include "core/CPPtr.h"
 #include "core/CPResult.h"
 #include "core/CPStringMap.h"
-#include "platform/MathTypes.h"
-#include "platform/SoundTypes.h"
+#include "platform/math/MathTypes.h"
+#include "platform/sound/SoundTypes.h"
 #include "Sound/CNSound.h"
 
 class CNSoundCache;

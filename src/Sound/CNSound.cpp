@@ -8,7 +8,7 @@
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
 #include "Sound/CNWavFile.h"
-#include "platform/SoundDevice.h"
+#include "platform/sound/SoundDevice.h"
 
 float CNSound::s_volume = 1.0f;
 float CNSound::s_playbackRate = 1.0f;

@@ -6,8 +6,8 @@
 
 #include "core/CPManagedObject.h"
 #include "core/CPResult.h"
-#include "platform/SoundBuffer.h"
-#include "platform/SoundTypes.h"
+#include "platform/sound/SoundBuffer.h"
+#include "platform/sound/SoundTypes.h"
 
 class CNWavFile;
 namespace plat {

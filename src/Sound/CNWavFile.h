@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/CPResult.h"
-#include "platform/RiffFile.h"
-#include "platform/SoundTypes.h"
+#include "platform/codec/RiffFile.h"
+#include "platform/sound/SoundTypes.h"
 
 // Reads a RIFF WAVE file: its format, then its data chunk in pieces.
 class CNWavFile {

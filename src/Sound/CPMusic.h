@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/CPTask.h"
-#include "platform/MusicStream.h"
+#include "platform/sound/MusicStream.h"
 
 // Plays one music file of Data\Music at a time and cross-fades between
 // tracks: a new track fades the old one out, then opens and fades in.

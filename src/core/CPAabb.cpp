@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/Geometry.h"
-#include "platform/Matrix.h"
+#include "platform/math/Matrix.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "core/CPObb.h"
-#include "platform/MathTypes.h"
+#include "platform/math/MathTypes.h"
 
 // World-aligned box that game objects build around their oriented boxes
 // and their children's boxes.

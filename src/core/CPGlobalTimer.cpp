@@ -1,6 +1,6 @@
 #include "core/CPGlobalTimer.h"
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 std::uint32_t g_frameCounter = 0;
 float g_frameTime = 0.0f;

@@ -3,7 +3,7 @@
 #include "core/CPApplication.h"
 #include "core/CPGlobalTimer.h"
 #include "core/CPSettings.h"
-#include "platform/MessageQueue.h"
+#include "platform/system/MessageQueue.h"
 #include "Render/CPMaterialManager.h"
 
 CPKernel* CPKernel::s_instance = nullptr;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/Geometry.h"
-#include "platform/Matrix.h"
+#include "platform/math/Matrix.h"
 
 namespace {
 

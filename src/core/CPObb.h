@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/MathTypes.h"
+#include "platform/math/MathTypes.h"
 
 // Oriented box: centre and half sizes in its owner's space, carried into the
 // world by worldMatrix. Update() refreshes the corners, the outward face

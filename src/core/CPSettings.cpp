@@ -5,7 +5,7 @@
 #include "core/CPLog.h"
 #include "files/CPFileWriter.h"
 #include "files/StringUtils.h"
-#include "platform/FileSystem.h"
+#include "platform/system/FileSystem.h"
 
 int screenWidth = 640;
 int screenHeight = 480;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Matrix.h"
+#include "platform/math/Matrix.h"
 
 // Zero, not the identity: nothing casts a shadow before a level sets it.
 plat::Matrix g_shadowMatrix = {{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}};

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/MathTypes.h"
+#include "platform/math/MathTypes.h"
 
 // The planar projection onto the ground z = 0 along the level light. All
 // zeros until a level load sets it.

@@ -8,7 +8,7 @@
 #include "files/CPFileSystem.h"
 #include "files/CPScramble.h"
 #include "files/StringUtils.h"
-#include "platform/FileSystem.h"
+#include "platform/system/FileSystem.h"
 
 CPFileReader::CPFileReader(std::string fileName, bool scrambled)
     : m_fileName(std::move(fileName)), m_scrambled(scrambled)

@@ -9,7 +9,7 @@
 #include "files/CPFindFile.h"
 #include "files/CPScramble.h"
 #include "files/StringUtils.h"
-#include "platform/FileSystem.h"
+#include "platform/system/FileSystem.h"
 
 namespace {
 

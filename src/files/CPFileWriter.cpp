@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "files/CPScramble.h"
-#include "platform/FileSystem.h"
+#include "platform/system/FileSystem.h"
 
 CPFileWriter::CPFileWriter(std::string fileName, bool scramble) : m_fileName(std::move(fileName)), m_scramble(scramble) {}
 

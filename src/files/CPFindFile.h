@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/CPResult.h"
-#include "platform/FileSystem.h"
+#include "platform/system/FileSystem.h"
 
 // Lists the entries of a folder that match a pattern ("Data\*",
 // "Data\Textures\x_fire.tga"), in sorted order, one after another.

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/CPKernel.h"
-#include "platform/Matrix.h"
+#include "platform/math/Matrix.h"
 #include "scene/CPDrawable.h"
 #include "scene/CPLight.h"
 #include "script/CPScriptManager.h"

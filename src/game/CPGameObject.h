@@ -11,7 +11,7 @@
 #include "core/CPPtr.h"
 #include "core/CPStringMap.h"
 #include "game/RayQuery.h"
-#include "platform/MathTypes.h"
+#include "platform/math/MathTypes.h"
 #include "Render/CPMaterial.h"
 #include "script/CPLuaScript.h"
 

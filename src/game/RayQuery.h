@@ -1,7 +1,7 @@
 #pragma once
 #include "AI/Vector3.h"
 #include "core/CPPtr.h"
-#include "platform/MathTypes.h"
+#include "platform/math/MathTypes.h"
 
 class CPGameObject;
 

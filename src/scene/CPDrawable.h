@@ -3,7 +3,7 @@
 
 #include "core/CPManagedObject.h"
 #include "core/CPPtr.h"
-#include "platform/MathTypes.h"
+#include "platform/math/MathTypes.h"
 #include "Render/CPMaterial.h"
 #include "Render/CPVertex.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/CPManagedObject.h"
-#include "platform/GraphicsTypes.h"
+#include "platform/graphics/GraphicsTypes.h"
 
 class CPGameObject;
 

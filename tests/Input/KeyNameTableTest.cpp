@@ -5,7 +5,7 @@
 
 #include "Input/InputBinding.h"
 #include "Input/KeyNameTable.h"
-#include "platform/KeyCodes.h"
+#include "platform/input/KeyCodes.h"
 
 namespace {
 

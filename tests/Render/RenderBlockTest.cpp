@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "game/CPGameObject.h"
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDevice.h"
 #include "Render/CPIVBlock.h"
 #include "Render/CPRenderBlock.h"
 #include "scene/CPLight.h"

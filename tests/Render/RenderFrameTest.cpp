@@ -5,8 +5,8 @@
 
 #include "core/CPGlobalTimer.h"
 #include "game/CPGameObject.h"
-#include "platform/GraphicsDevice.h"
-#include "platform/Matrix.h"
+#include "platform/graphics/GraphicsDevice.h"
+#include "platform/math/Matrix.h"
 #include "Render/CPBaseCamera.h"
 #include "Render/CPPerspectiveCamera.h"
 #include "Render/CPRenderBlock.h"

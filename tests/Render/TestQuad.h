@@ -4,7 +4,7 @@
 
 #include "core/CPPtr.h"
 #include "game/CPGameObject.h"
-#include "platform/Matrix.h"
+#include "platform/math/Matrix.h"
 #include "Render/CPMeshBuffers.h"
 #include "Render/CPMaterial.h"
 #include "scene/CPDrawable.h"

@@ -1,6 +1,6 @@
 #include "SoundFixture.h"
 
-#include "platform/SoundDevice.h"
+#include "platform/sound/SoundDevice.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "SoundFixture.h"
 
 #include "Sound/CNWavFile.h"
-#include "platform/SoundDevice.h"
+#include "platform/sound/SoundDevice.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/CPAabb.h"
 #include "core/Geometry.h"
-#include "platform/Matrix.h"
+#include "platform/math/Matrix.h"
 
 using namespace plat;
 

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "core/Geometry.h"
-#include "platform/Matrix.h"
+#include "platform/math/Matrix.h"
 
 using namespace plat;
 

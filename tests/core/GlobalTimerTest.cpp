@@ -2,7 +2,7 @@
 
 #include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace {
 

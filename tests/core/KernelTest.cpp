@@ -8,7 +8,7 @@
 #include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
 #include "core/CPObjUpdater.h"
-#include "platform/MessageQueue.h"
+#include "platform/system/MessageQueue.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "core/CPObb.h"
-#include "platform/Matrix.h"
+#include "platform/math/Matrix.h"
 
 using namespace plat;
 

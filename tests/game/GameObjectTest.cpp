@@ -8,7 +8,7 @@
 #include "core/CPApplication.h"
 #include "core/CPKernel.h"
 #include "game/CPGameObject.h"
-#include "platform/Matrix.h"
+#include "platform/math/Matrix.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"

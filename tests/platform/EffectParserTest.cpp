@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/EffectParser.h"
+#include "platform/codec/EffectParser.h"
 
 using namespace plat;
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Effect.h"
-#include "platform/ShaderProgram.h"
-#include "platform/Texture.h"
+#include "platform/graphics/Effect.h"
+#include "platform/graphics/ShaderProgram.h"
+#include "platform/graphics/Texture.h"
 #include "support/GraphicsFixture.h"
 
 using namespace plat;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/FileSystem.h"
+#include "platform/system/FileSystem.h"
 #include "support/ScratchDir.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/Buffer.h"
-#include "platform/Font.h"
-#include "platform/Matrix.h"
-#include "platform/ShaderProgram.h"
-#include "platform/Texture.h"
+#include "platform/graphics/Buffer.h"
+#include "platform/graphics/Font.h"
+#include "platform/math/Matrix.h"
+#include "platform/graphics/ShaderProgram.h"
+#include "platform/graphics/Texture.h"
 #include "support/GraphicsFixture.h"
 
 using namespace plat;

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Dxt.h"
-#include "platform/ImageReader.h"
-#include "platform/ImageWriter.h"
+#include "platform/codec/Dxt.h"
+#include "platform/codec/ImageReader.h"
+#include "platform/codec/ImageWriter.h"
 
 using namespace plat;
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <memory>
 
-#include "platform/Keyboard.h"
-#include "platform/Mouse.h"
-#include "platform/Window.h"
+#include "platform/input/Keyboard.h"
+#include "platform/input/Mouse.h"
+#include "platform/system/Window.h"
 #include "support/InputEvents.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <random>
 
-#include "platform/Matrix.h"
+#include "platform/math/Matrix.h"
 
 using namespace plat;
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/MusicStream.h"
+#include "platform/sound/MusicStream.h"
 #include "support/SoundCapture.h"
 
 namespace {

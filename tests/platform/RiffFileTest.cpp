@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/RiffFile.h"
+#include "platform/codec/RiffFile.h"
 
 namespace {
 

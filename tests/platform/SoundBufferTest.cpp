@@ -6,8 +6,8 @@
 
 #include <SDL.h>
 
-#include "platform/SoundDevice.h"
-#include "platform/Window.h"
+#include "platform/sound/SoundDevice.h"
+#include "platform/system/Window.h"
 #include "support/SoundCapture.h"
 
 namespace {

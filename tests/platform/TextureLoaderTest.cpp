@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Dxt.h"
-#include "platform/ImageWriter.h"
-#include "platform/Texture.h"
-#include "platform/TextureLoader.h"
+#include "platform/codec/Dxt.h"
+#include "platform/codec/ImageWriter.h"
+#include "platform/graphics/Texture.h"
+#include "platform/graphics/TextureLoader.h"
 #include "support/GraphicsFixture.h"
 
 using namespace plat;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/Texture.h"
+#include "platform/graphics/Texture.h"
 
 plat::Window* GraphicsFixture::SharedWindow()
 {

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "platform/GraphicsDevice.h"
-#include "platform/GraphicsSystem.h"
-#include "platform/Window.h"
+#include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/GraphicsSystem.h"
+#include "platform/system/Window.h"
 
 // A window and a device on real OpenGL (SDL's offscreen driver under the
 // tests), with a back buffer of Size × Size and a 16-bit depth surface.

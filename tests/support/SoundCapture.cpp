@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/RiffFile.h"
+#include "platform/codec/RiffFile.h"
 
 namespace {
 

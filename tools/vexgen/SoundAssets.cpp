@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/FileSystem.h"
-#include "platform/RiffFile.h"
+#include "platform/system/FileSystem.h"
+#include "platform/codec/RiffFile.h"
 
 namespace {
 

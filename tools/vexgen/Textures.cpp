@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/Dxt.h"
-#include "platform/FileSystem.h"
-#include "platform/ImageWriter.h"
+#include "platform/codec/Dxt.h"
+#include "platform/system/FileSystem.h"
+#include "platform/codec/ImageWriter.h"
 
 namespace {
 

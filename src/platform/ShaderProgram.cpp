@@ -1,8 +1,0 @@
-#include "platform/ShaderProgram.h"
-
-namespace plat {
-
-// The device keeps the OpenGL programs built from these sources.
-void ShaderProgram::FreeObjects() {}
-
-}  // namespace plat
