@@ -10,6 +10,7 @@
 #include "core/CPObb.h"
 #include "core/CPPtr.h"
 #include "core/CPStringMap.h"
+#include "game/CPPhysicData.h"
 #include "game/RayQuery.h"
 #include "platform/math/MathTypes.h"
 #include "Render/CPMaterial.h"
@@ -118,6 +119,10 @@ public:
     CPPtr<CPMaterial> GetMaterial() const { return m_material; }
     CPPtr<CPMaterial> GetDamagedMaterial() const { return m_damagedMaterial; }
 
+    // The physics description and body; empty for objects without physics.
+    CPPtr<CPPhysicData> GetPhysicData() const { return m_physicData; }
+    void SetPhysicData(CPPtr<CPPhysicData> data) { m_physicData = std::move(data); }
+
     void SetAIEntity(AI_Entity* entity) { m_aiEntity = entity; }
     AI_Entity* GetAIEntity() const { return m_aiEntity; }
 
@@ -162,4 +167,5 @@ protected:
     // m_drawable seen as what it is, worked out once when it is set.
     CPDrawable* m_asDrawable = nullptr;
     CPLight* m_asLight = nullptr;
+    CPPtr<CPPhysicData> m_physicData;
 };
