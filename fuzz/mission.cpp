@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static SourcePoints* const points = [] {
         auto* p = new SourcePoints();
-        (*p)["north"] = Vector3(0, 60, 0);
-        (*p)["south"] = Vector3(0, -60, 0);
-        (*p)["east"] = Vector3(60, 0, 0);
-        (*p)["west"] = Vector3(-60, 0, 0);
+        (*p)["north"] = plat::Vec3{0, 60, 0};
+        (*p)["south"] = plat::Vec3{0, -60, 0};
+        (*p)["east"] = plat::Vec3{60, 0, 0};
+        (*p)["west"] = plat::Vec3{-60, 0, 0};
         return p;
     }();
     static CPGameData* const game = new CPGameData();

@@ -98,7 +98,7 @@ void CPGameData::ReadMissionInfo(std::string_view text, const SourcePoints* poin
         }
         // A source needs a point of the level to stand at; without one it
         // is left out rather than put somewhere made up.
-        const Vector3* position = points ? points->Find(f.Text(0)) : nullptr;
+        const plat::Vec3* position = points ? points->Find(f.Text(0)) : nullptr;
         if (!position) return;
         EnemySource source;
         source.position = *position;

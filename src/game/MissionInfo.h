@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "AI/Vector3.h"
+#include "platform/math/MathTypes.h"
 #include "core/CPStringMap.h"
 
 // One share of a draw: a reader takes r = rand mod 100 and the first group
@@ -28,10 +28,10 @@ struct CheckPointInfo {
 
 // A place enemies come from, at one of the level's named source points.
 struct EnemySource {
-    Vector3 position{0, 0, 0};
+    plat::Vec3 position;
     bool kind = false;  // readers use only sources of the kind they ask for
     std::vector<EnemyGroup> enemyGroups;
 };
 
 // The level's named source points, by key.
-using SourcePoints = CPStringMap<Vector3>;
+using SourcePoints = CPStringMap<plat::Vec3>;

@@ -551,8 +551,8 @@ class MissionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        points["north"] = Vector3(1, 2, 3);
-        points["south"] = Vector3(-4, -5, 0);
+        points["north"] = plat::Vec3{1, 2, 3};
+        points["south"] = plat::Vec3{-4, -5, 0};
         g_preloaded.clear();
         SetEnemyModelPreloader(RecordPreload);
     }
