@@ -85,9 +85,6 @@ public:
     void ReadShop(std::string_view text);
     void ReadPlayer(std::string_view text);
     void ReadCoefficients(std::string_view text);
-    // The unscrambled bytes of scores.dat; false (table unchanged) unless
-    // all twelve entries read whole.
-    bool ReadScores(const std::uint8_t* bytes, std::size_t size);
     // The unscrambled bytes that SaveScores writes.
     std::vector<std::uint8_t> FormatScores() const;
 
