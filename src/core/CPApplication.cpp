@@ -12,6 +12,8 @@
 #include "core/CPSettings.h"
 #include "files/CPFileSystem.h"
 #include "files/CPFindFile.h"
+#include "game/CPEnemyTable.h"
+#include "game/CPGameData.h"
 #include "platform/system/MessageQueue.h"
 #include "platform/system/Window.h"
 #include "Render/CPMaterialManager.h"
@@ -44,7 +46,9 @@ void CPApplication::Init()
     new CPKernel();
     new CPScriptManager();
     new CPMaterialManager();
+    new CPEnemyTable();
     new CNAudio();
+    new CPGameData();
 }
 
 void CPApplication::Run()
@@ -54,9 +58,12 @@ void CPApplication::Run()
     if (!kernel || !settings) return;
     CPScriptManager* scripts = CPScriptManager::Get();
 
-    // The script list, then config.cfg; neither stops the start-up.
+    // The enemy table, the script list, config.cfg, then the game data;
+    // none stops the start-up.
+    if (!CPEnemyTable::Get()->Load("data\\enemies.dat")) GetLog()->Write(0, "data\\enemies.dat could not be read\n");
     if (!scripts->LoadScriptList()) GetLog()->Write(0, "The script list could not be read whole\n");
     settings->LoadConfig("config.cfg");
+    GetGameData()->Load();
 
     plat::SetWindowProc(MainWndProc);
     plat::Window* window = plat::Window::Create("Vexmoor", screenWidth, screenHeight, fullScreen == 0);
@@ -126,7 +133,9 @@ void CPApplication::Run()
     delete kernel;
     delete settings;
     delete g_materialManager;
+    delete CPEnemyTable::Get();
     delete audio;
+    delete GetGameData();
     CPManagedObject::DumpObjects();
     plat::Window::ShutdownSystem();
     GetLog()->Write(1, "Shutdown complete\n");

@@ -1,0 +1,291 @@
+#include "game/CPGameData.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "core/CPLog.h"
+#include "core/CPSettings.h"
+#include "files/CPFileReader.h"
+#include "files/CPFileWriter.h"
+#include "files/StringUtils.h"
+#include "game/DataFields.h"
+#include "script/CPScriptManager.h"
+
+CPGameData* CPGameData::s_instance = nullptr;
+
+CPGameData* GetGameData()
+{
+    return CPGameData::Get();
+}
+
+namespace {
+
+const char* const kScoresFile = "Data\\scores.dat";
+
+// Reads a text data file (never scrambled) and hands its text to read;
+// false when the file cannot be read.
+template <class F>
+bool ReadTextFile(const std::string& fileName, F&& read)
+{
+    CPFileReader reader(fileName, false);
+    if (FAILED(reader.Load())) return false;
+    read(reader.GetText());
+    return true;
+}
+
+std::int32_t Saturate(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+// Twelve entries, each a name (length and bytes) and a score; no header.
+void WriteScores(const std::vector<ScoreEntry>& table, CPFileWriter& writer)
+{
+    for (const ScoreEntry& entry : table) {
+        writer.WriteString(entry.name);
+        writer.WriteInt(entry.score);
+    }
+}
+
+void SendToMenu(const char* command, const std::string& params)
+{
+    if (CPScriptManager* scripts = CPScriptManager::Get()) scripts->SendCommandByName("gamemenu", command, params);
+}
+
+}  // namespace
+
+CPGameData::CPGameData()
+{
+    s_instance = this;
+    static const std::int32_t defaults[kScoreCount] = {4000, 3500, 3000, 2500, 2000, 1800,
+                                                       1600, 1400, 1200, 1000, 500,  200};
+    for (std::int32_t value : defaults) highScores.push_back({"PLAYER", value});
+}
+
+CPGameData::~CPGameData()
+{
+    if (s_instance == this) s_instance = nullptr;
+}
+
+void CPGameData::Load()
+{
+    score = 0;
+    LoadCoefficients();
+    ReadTextFile("Data\\w_info.dat", [&](std::string_view text) { ReadCatalogue(text, weapons); });
+    ReadTextFile("Data\\m_info.dat", [&](std::string_view text) { ReadCatalogue(text, mines); });
+    ReadTextFile("Data\\b_info.dat", [&](std::string_view text) { ReadCatalogue(text, bumpers); });
+    ReadTextFile("Data\\sw_info.dat", [&](std::string_view text) { ReadCatalogue(text, superWeapons); });
+    ReadTextFile("Data\\e_info.dat", [&](std::string_view text) { ReadCatalogue(text, equipment); });
+    ReadTextFile("Data\\a_info.dat", [&](std::string_view text) { ReadCatalogue(text, armour); });
+    ReadTextFile("Data\\d_info.dat", [&](std::string_view text) { ReadCatalogue(text, engines); });
+    LoadPlayer();
+    ReadTextFile("Data\\strings.txt", [&](std::string_view text) { ReadStrings(text); });
+    LoadScores();
+    ReadTextFile("Data\\shop.dat", [&](std::string_view text) { ReadShop(text); });
+}
+
+void CPGameData::SetMoney(float value)
+{
+    money = value;
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", value);
+    SendToMenu("change_money", text);
+}
+
+ScoreEntry* CPGameData::GetScoreEntry(std::int32_t i)
+{
+    if (i < 0 || i >= kScoreCount || static_cast<std::size_t>(i) >= highScores.size()) return nullptr;
+    return &highScores[static_cast<std::size_t>(i)];
+}
+
+void CPGameData::ReadStrings(std::string_view text)
+{
+    ForEachDataLine(text, [&](const std::string& line) {
+        const DataFields fields(line, "~");
+        texts[fields.Text(0)] = fields.Text(1);
+    });
+}
+
+void CPGameData::ReadShop(std::string_view text)
+{
+    ForEachDataLine(text, [&](const std::string& line) {
+        const DataFields f(line, ";");
+        CarConfig preset;
+        for (std::size_t i = 0; i < 3; ++i) preset.weapons[i] = f.Name(i);
+        preset.equipment[0] = f.Name(3);
+        preset.equipment[1] = f.Name(4);
+        preset.bumper = f.Name(5);
+        preset.engine = f.Name(6);
+        preset.armour = f.Name(7);
+        preset.superWeaponCount = f.Int(8);
+        preset.mine = f.Name(9);
+        if (preset.superWeaponCount > 0) preset.superWeapon = "super";
+        shopPresets.push_back(std::move(preset));
+    });
+}
+
+void CPGameData::ReadPlayer(std::string_view text)
+{
+    // One value a line, in this order; a line the file lacks stays empty.
+    CarConfig config;
+    std::string* const names[] = {&config.weapons[0], &config.weapons[1], &config.weapons[2], &config.mine,
+                                  &config.armour,     &config.bumper,     &config.engine,     &config.superWeapon};
+    std::string lines[14];
+    CPLineReader reader(text.data(), text.size());
+    for (std::string& line : lines)
+        if (!reader.ReadLine(line)) break;
+    auto name = [](const std::string& line) { return line == "none" ? std::string() : line; };
+    for (std::size_t i = 0; i < 8; ++i) *names[i] = name(lines[i]);
+    config.superWeaponCount = ParseInt(lines[8]);
+    config.equipment[0] = name(lines[9]);
+    config.equipment[1] = name(lines[10]);
+    for (std::size_t i = 0; i < 3; ++i) config.upgradeLevels[i] = ParseInt(lines[11 + i]);
+    SetCarConfig(config);
+    CommitCarConfig();
+}
+
+void CPGameData::LoadPlayer()
+{
+    // A missing file empties both cars.
+    if (!ReadTextFile("DATA\\player.dat", [&](std::string_view text) { ReadPlayer(text); })) ReadPlayer({});
+}
+
+void CPGameData::ReadCoefficients(std::string_view text)
+{
+    float* const coefficients[] = {&enemyHealthCoefficient, &playerDamageCoefficient, &bonusChanceCoefficient,
+                                   &levelTimeCoefficient};
+    CPLineReader reader(text.data(), text.size());
+    std::string line;
+    for (float* coefficient : coefficients) {
+        if (!reader.ReadLine(line)) break;
+        ParseLeadingFloat(line, *coefficient);  // no number: the value stays
+    }
+}
+
+void CPGameData::LoadCoefficients()
+{
+    if (difficulty != 0 && difficult) {
+        enemyHealthCoefficient = playerDamageCoefficient = bonusChanceCoefficient = levelTimeCoefficient = 1.0f;
+        return;
+    }
+    ReadTextFile("DATA\\coeff.dat", [&](std::string_view text) { ReadCoefficients(text); });
+}
+
+bool CPGameData::LoadScores()
+{
+    CPFileReader reader(kScoresFile, true);
+    if (FAILED(reader.Load())) return false;
+    std::vector<ScoreEntry> table(kScoreCount);
+    for (ScoreEntry& entry : table) {
+        entry.name = reader.ReadString();
+        entry.score = reader.ReadInt();
+    }
+    // Part of a table would mix with the defaults: all twelve or nothing.
+    if (reader.IsOverrun()) {
+        GetLog()->Write(0, "%s is damaged; the high scores stay as they were\n", kScoresFile);
+        return false;
+    }
+    highScores = std::move(table);
+    return true;
+}
+
+std::vector<std::uint8_t> CPGameData::FormatScores() const
+{
+    CPFileWriter writer(kScoresFile, true);
+    WriteScores(highScores, writer);
+    return writer.GetBytes();
+}
+
+bool CPGameData::SaveScores()
+{
+    CPFileWriter writer(kScoresFile, true);
+    WriteScores(highScores, writer);
+    if (FAILED(writer.Save())) {
+        GetLog()->Write(0, "%s could not be written; the high scores are kept until the next save\n",
+                        kScoresFile);
+        return false;
+    }
+    return true;
+}
+
+std::int32_t CPGameData::MakeScoreSlot(std::int32_t newScore)
+{
+    if (newScore <= highScores[kScoreCount - 1].score) return -1;
+    for (int i = kScoreCount - 2; i >= 0; --i) {
+        if (newScore <= highScores[i].score) return i + 1;
+        highScores[i + 1] = highScores[i];
+    }
+    return 0;
+}
+
+float CPGameData::GetCarPrice(const CarConfig& c) const
+{
+    float price = 0;
+    auto add = [&price](const auto& catalogue, const std::string& name) {
+        if (name.empty()) return;
+        // A name the catalogue lacks costs nothing.
+        if (const auto* item = catalogue.Find(name)) price += static_cast<float>(item->price);
+    };
+    for (const std::string& weapon : c.weapons) add(weapons, weapon);
+    for (const std::string& item : c.equipment) add(equipment, item);
+    add(armour, c.armour);
+    add(bumpers, c.bumper);
+    add(engines, c.engine);
+    add(mines, c.mine);
+    if (!c.superWeapon.empty()) {
+        if (const SuperWeaponInfo* item = superWeapons.Find(c.superWeapon))
+            price += static_cast<float>(Saturate(std::int64_t{item->price} * c.superWeaponCount));
+    }
+    return price;
+}
+
+bool CPGameData::CanUpgradeAny() const
+{
+    const bool allAtTop = std::all_of(currentCar.upgradeLevels.begin(), currentCar.upgradeLevels.end(),
+                                      [](std::int32_t level) { return level >= 4; });
+    return !(allAtTop && currentCar.superWeapon == "super3");
+}
+
+bool CPGameData::CanUpgradeCurrentWeapon(std::int32_t slot) const
+{
+    if (slot < 0 || slot > 2) return false;  // no weapon to upgrade
+    return !(currentCar.upgradeLevels[static_cast<std::size_t>(slot)] >= 4 && currentCar.superWeapon == "super3");
+}
+
+void CPGameData::UpgradeWeapon(std::int32_t slot)
+{
+    if (slot < 0 || slot > 2) return;
+    const auto s = static_cast<std::size_t>(slot);
+    std::int32_t& level = currentCar.upgradeLevels[s];
+    if (level >= 4) {
+        // A weapon at its top level upgrades the super weapon instead.
+        std::string& super = currentCar.superWeapon;
+        if (super != "super" && super != "super2") return;
+        super = super == "super" ? "super2" : "super3";
+        SendToMenu("mission_text2", GetText("nu"));
+        return;
+    }
+    ++level;
+    struct Step {
+        const char* from;
+        const char* to;
+        const char* textKey;
+    };
+    static const Step toLevel2[] = {
+        {"hmgun", "hmgun2", "lgu"}, {"firethrower", "firethrower2", "pgu"}, {"ssrlauncher", "ssrlauncher2", "rlu"}};
+    static const Step toLevel4[] = {
+        {"hmgun2", "hmgun3", "lgu"}, {"firethrower2", "firethrower3", "pgu"}, {"ssrlauncher2", "ssrlauncher3", "rlu"}};
+    if (level != 2 && level != 4) return;
+    std::string& weapon = currentCar.weapons[s];
+    for (const Step& step : level == 2 ? toLevel2 : toLevel4) {
+        if (weapon == step.from) {
+            weapon = step.to;
+            SendToMenu("mission_text2", GetText(step.textKey));
+            break;
+        }
+    }
+    // The player selects its weapon again here, once it exists, so that the
+    // new model and fire mode take effect.
+}

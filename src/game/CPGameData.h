@@ -1,0 +1,121 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/CPStringMap.h"
+#include "game/CarConfig.h"
+#include "game/GameCatalogues.h"
+#include "game/MissionInfo.h"
+
+struct ScoreEntry {
+    std::string name;
+    std::int32_t score = 0;
+};
+
+// Whether the AI knows an enemy type; when it does and the type's
+// prototype has no model yet, the model "<type>.rdf" is loaded for it.
+bool PreloadEnemyModel(const std::string& kind);
+// The AI task, which knows the enemy types, installs the preloader here.
+// Until one is installed no type is known and no model is loaded.
+using EnemyModelPreloader = bool (*)(const std::string& kind);
+void SetEnemyModelPreloader(EnemyModelPreloader preloader);
+
+// Everything the game keeps between levels and menus: the high scores, the
+// shop's catalogues and presets, the car being fitted and the car being
+// driven, the money, the current mission with its records, the texts, the
+// difficulty coefficients, the score and the difficult flag. Scripts, the
+// player and the level read and write the fields directly.
+class CPGameData {
+public:
+    static constexpr int kScoreCount = 12;
+
+    CPGameData();
+    virtual ~CPGameData();
+    CPGameData(const CPGameData&) = delete;
+    CPGameData& operator=(const CPGameData&) = delete;
+
+    // The start-up load: coefficients, catalogues, the starting car, texts,
+    // high scores and shop presets. A file that cannot be read leaves its
+    // part as it was.
+    void Load();
+
+    void SetCarConfig(const CarConfig& config) { shopCar = config; }
+    void CommitCarConfig() { currentCar = shopCar; }
+    // money := value, and the menu is told.
+    void SetMoney(float value);
+
+    // The text of a key; a missing key is added with the empty text.
+    const std::string& GetText(std::string_view key) { return texts[key]; }
+    // Entry i of the high-score table, or null outside 0 to 11.
+    ScoreEntry* GetScoreEntry(std::int32_t i);
+
+    // The starting car from player.dat into both cars (a missing file
+    // empties them).
+    void LoadPlayer();
+    // All 1.0 for the difficult game when the difficulty setting allows
+    // it; else from coeff.dat, a line without a number keeping its value.
+    void LoadCoefficients();
+    // scores.dat, taken only when all twelve entries read whole.
+    bool LoadScores();
+    // scores.dat written whole or not at all; the table stays either way.
+    bool SaveScores();
+    // Makes room for a score: the index 0 to 11 where it belongs, the
+    // entries below moved down one (the last lost), or -1 when it does not
+    // enter. A score equal to an entry goes below it.
+    std::int32_t MakeScoreSlot(std::int32_t score);
+
+    float GetCarPrice(const CarConfig& config) const;
+    bool CanUpgradeAny() const;
+    // slot is the player's current weapon slot, -1 without a weapon.
+    bool CanUpgradeCurrentWeapon(std::int32_t slot) const;
+    void UpgradeWeapon(std::int32_t slot);
+
+    // Reads Data\Levels\<name> into the mission records and the enemy
+    // sources; the sources take their positions from the level's points.
+    void LoadMissionInfo(const std::string& name);
+    void LoadMissionInfo(const std::string& name, const SourcePoints* points);
+    // The mission file's text (LoadMissionInfo comes here).
+    void ReadMissionInfo(std::string_view text, const SourcePoints* points);
+
+    // The text files of Load, from their text (Load comes here).
+    void ReadStrings(std::string_view text);
+    void ReadShop(std::string_view text);
+    void ReadPlayer(std::string_view text);
+    void ReadCoefficients(std::string_view text);
+    // The unscrambled bytes that SaveScores writes.
+    std::vector<std::uint8_t> FormatScores() const;
+
+    static CPGameData* Get() { return s_instance; }
+
+    std::vector<ScoreEntry> highScores;
+    CPCatalogue<WeaponInfo> weapons;
+    CPCatalogue<MineInfo> mines;
+    CPCatalogue<SuperWeaponInfo> superWeapons;
+    CPCatalogue<BumperInfo> bumpers;
+    CPCatalogue<EquipmentInfo> equipment;
+    CPCatalogue<ArmorInfo> armour;
+    CPCatalogue<EngineInfo> engines;
+    CarConfig shopCar;
+    CarConfig currentCar;
+    float money = 0;
+    std::vector<CheckPointInfo> missionRecords;
+    CPStringMap<std::vector<EnemySource>> enemySources{100};
+    CPStringMap<std::string> texts{100};
+    std::int32_t currentMission = 0;
+    std::vector<CarConfig> shopPresets;
+    // Lines 1 to 4 of coeff.dat; 1.0 until a file says otherwise.
+    float enemyHealthCoefficient = 1.0f;
+    float playerDamageCoefficient = 1.0f;
+    float bonusChanceCoefficient = 1.0f;
+    float levelTimeCoefficient = 1.0f;
+    std::int32_t score = 0;  // also the kills counter of SetKills
+    bool difficult = false;
+
+private:
+    static CPGameData* s_instance;
+};
+
+CPGameData* GetGameData();

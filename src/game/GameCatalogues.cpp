@@ -1,0 +1,108 @@
+#include "game/GameCatalogues.h"
+
+#include "game/DataFields.h"
+
+namespace {
+
+// Field 0 is the item name; the record's fields follow in line order.
+void Fill(const DataFields& f, WeaponInfo& r)
+{
+    r.displayKey = f.Text(1);
+    r.price = f.Int(2);
+    r.ammoPerShot = f.Int(3);
+    r.float2 = f.Float(4);
+    r.integer3 = f.Int(5);
+    r.damage = f.Float(6);
+    r.reloadRate = f.Float(7);
+    r.capacity = f.Int(8);
+    r.fireRate = f.Float(9);
+    r.float8 = f.Float(10);
+    r.descriptionKey = f.Text(11);
+    r.unlockMission = f.Int(12);
+}
+
+void Fill(const DataFields& f, MineInfo& r)
+{
+    r.displayKey = f.Text(1);
+    r.price = f.Int(2);
+    r.ammoPerMine = f.Int(3);
+    r.float2 = f.Float(4);
+    r.float3 = f.Float(5);
+    r.capacity = f.Int(6);
+    r.dropRate = f.Float(7);
+    r.triggerRadius = f.Float(8);
+    r.float7 = f.Float(9);
+    r.descriptionKey = f.Text(10);
+    r.unlockMission = f.Int(11);
+}
+
+void Fill(const DataFields& f, SuperWeaponInfo& r)
+{
+    r.displayKey = f.Text(1);
+    r.price = f.Int(2);
+    r.descriptionKey = f.Text(3);
+    r.unlockMission = f.Int(4);
+}
+
+void Fill(const DataFields& f, ValuedItemInfo& r)
+{
+    r.displayKey = f.Text(1);
+    r.price = f.Int(2);
+    r.value = f.Float(3);
+    r.descriptionKey = f.Text(4);
+    r.unlockMission = f.Int(5);
+}
+
+void Fill(const DataFields& f, EngineInfo& r)
+{
+    r.displayKey = f.Text(1);
+    r.price = f.Int(2);
+    for (int i = 0; i < 3; ++i) r.carParams[i] = f.Float(3 + i);
+    r.heatingRate = f.Float(6);
+    r.coolingRate = f.Float(7);
+    r.descriptionKey = f.Text(8);
+    r.unlockMission = f.Int(9);
+}
+
+template <class T>
+void Read(std::string_view text, CPCatalogue<T>& catalogue)
+{
+    ForEachDataLine(text, [&](const std::string& line) {
+        const DataFields fields(line, ";");
+        T record;
+        Fill(fields, record);
+        catalogue.byName[fields.Text(0)] = record;
+        catalogue.items.emplace_back(fields.Text(0), std::move(record));
+    });
+}
+
+}  // namespace
+
+void ReadCatalogue(std::string_view text, CPCatalogue<WeaponInfo>& catalogue)
+{
+    Read(text, catalogue);
+}
+void ReadCatalogue(std::string_view text, CPCatalogue<MineInfo>& catalogue)
+{
+    Read(text, catalogue);
+}
+void ReadCatalogue(std::string_view text, CPCatalogue<SuperWeaponInfo>& catalogue)
+{
+    Read(text, catalogue);
+}
+void ReadCatalogue(std::string_view text, CPCatalogue<BumperInfo>& catalogue)
+{
+    Read(text, catalogue);
+}
+void ReadCatalogue(std::string_view text, CPCatalogue<EquipmentInfo>& catalogue)
+{
+    Read(text, catalogue);
+}
+void ReadCatalogue(std::string_view text, CPCatalogue<ArmorInfo>& catalogue)
+{
+    Read(text, catalogue);
+}
+void ReadCatalogue(std::string_view text, CPCatalogue<EngineInfo>& catalogue)
+{
+    Read(text, catalogue);
+}

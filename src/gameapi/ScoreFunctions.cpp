@@ -1,0 +1,87 @@
+#include "gameapi/ScoreFunctions.h"
+
+#include "core/CPSettings.h"
+#include "game/CPGameData.h"
+#include "gameapi/ScriptArgs.h"
+
+namespace GameFunctions {
+
+int AddScore(lua_State* L)
+{
+    CPGameData* data = GetGameData();
+    if (!data) return 0;
+    lua_pushnumber(L, data->MakeScoreSlot(ArgInt(L, 1)));
+    return 1;
+}
+
+int GetScore(lua_State* L)
+{
+    CPGameData* data = GetGameData();
+    if (!data) return 0;
+    lua_pushnumber(L, data->score);
+    return 1;
+}
+
+int IsInTable(lua_State* L)
+{
+    CPGameData* data = GetGameData();
+    if (!data) return 0;
+    const ScoreEntry* last = data->GetScoreEntry(CPGameData::kScoreCount - 1);
+    lua_pushboolean(L, last && ArgInt(L, 1) > last->score);
+    return 1;
+}
+
+int SetScoreLine(lua_State* L)
+{
+    CPGameData* data = GetGameData();
+    if (!data) return 0;
+    std::string name = ArgText(L, 1);
+    const std::int32_t score = ArgInt(L, 2);
+    // The -1 of a score that did not enter names no entry.
+    ScoreEntry* entry = data->GetScoreEntry(ArgInt(L, 3));
+    if (!entry) return 0;
+    if (name == "noname") name = data->GetText("noname");
+    *entry = {name, score};
+    data->SaveScores();
+    return 0;
+}
+
+int GetScoreLine(lua_State* L)
+{
+    CPGameData* data = GetGameData();
+    const ScoreEntry* entry = data ? data->GetScoreEntry(ArgInt(L, 1)) : nullptr;
+    if (!entry) return 0;
+    PushText(L, entry->name);
+    lua_pushnumber(L, entry->score);
+    return 2;
+}
+
+int SetDifficult(lua_State* L)
+{
+    CPGameData* data = GetGameData();
+    if (!data) return 0;
+    data->difficult = lua_toboolean(L, 1) != 0;
+    data->LoadCoefficients();
+    return 0;
+}
+
+int GetDifficulty(lua_State* L)
+{
+    lua_pushboolean(L, difficulty != 0);
+    return 1;
+}
+
+int SetDifficulty(lua_State* L)
+{
+    difficulty = ArgInt(L, 1);
+    return 0;
+}
+
+int GetDifficult(lua_State* L)
+{
+    CPGameData* data = GetGameData();
+    lua_pushnumber(L, data && data->difficult ? 1 : 0);
+    return 1;
+}
+
+}  // namespace GameFunctions

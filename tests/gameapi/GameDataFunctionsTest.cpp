@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/CPSettings.h"
+#include "files/CPScramble.h"
+#include "game/CPEnemyTable.h"
+#include "game/CPGameData.h"
+#include "gameapi/GameFunctionTables.h"
+#include "gameapi/MissionFunctions.h"
+#include "gameapi/ScoreFunctions.h"
+#include "gameapi/ShopFunctions.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+using namespace GameFunctions;
+
+// Calls a script function on its own with arguments written as script
+// values; the results come back as script text ("nil", "true", tables as
+// "{a,b}"), or "error: ..." when the call raised one.
+class Lua {
+public:
+    Lua() : L(luaL_newstate()) {}
+    ~Lua() { lua_close(L); }
+
+    std::vector<std::string> Call(lua_CFunction f, const std::string& args = "")
+    {
+        lua_settop(L, 0);
+        lua_pushcfunction(L, f);
+        const std::string chunk = "return " + (args.empty() ? std::string("nil") : args);
+        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) return {"bad args"};
+        const int argCount = args.empty() ? 0 : lua_gettop(L) - 1;
+        if (args.empty()) lua_settop(L, 1);
+        if (lua_pcall(L, argCount, LUA_MULTRET, 0) != 0) return {std::string("error: ") + lua_tostring(L, -1)};
+        std::vector<std::string> results;
+        for (int i = 1; i <= lua_gettop(L); ++i) results.push_back(Text(i));
+        return results;
+    }
+
+private:
+    std::string Text(int i)
+    {
+        switch (lua_type(L, i)) {
+        case LUA_TNIL: return "nil";
+        case LUA_TBOOLEAN: return lua_toboolean(L, i) ? "true" : "false";
+        case LUA_TNUMBER: {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.14g", lua_tonumber(L, i));
+            return text;
+        }
+        case LUA_TSTRING: return lua_tostring(L, i);
+        case LUA_TTABLE: {
+            std::string text = "{";
+            for (int k = 1;; ++k) {
+                lua_rawgeti(L, i, k);
+                if (lua_isnil(L, -1)) {
+                    lua_pop(L, 1);
+                    break;
+                }
+                text += (k > 1 ? "," : "") + std::string(lua_tostring(L, -1));
+                lua_pop(L, 1);
+            }
+            return text + "}";
+        }
+        default: return lua_typename(L, lua_type(L, i));
+        }
+    }
+
+    lua_State* L;
+};
+
+using Values = std::vector<std::string>;
+
+class GameDataFunctionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        difficulty = 0;
+        ReadCatalogue("lgun;w_l;100;1;0.5;2;3.5;4;5;6.5;7;wd_l;0\n"
+                      "mgun;w_m;200;1;0;1;1;1;1;1;1;wd_m;1\n"
+                      "gauss;w_g;300;1;0;1;1;1;1;1;1;wd_g;3\n"
+                      "late;w_x;300;1;0;1;1;1;1;1;1;wd_x;15\n"
+                      "never;w_n;300;1;0;1;1;1;1;1;1;wd_n;99\n",
+                      data.weapons);
+        ReadCatalogue("mine1;m_1;50;1;0.5;0.25;20;1.5;4;40;md_1;0\n", data.mines);
+        ReadCatalogue("super;s_1;1000;sd_1;0\n", data.superWeapons);
+        ReadCatalogue("bamper1;b_1;30;12.5;bd_1;0\nbamper2;b_2;60;20;bd_2;2\n", data.bumpers);
+        ReadCatalogue("repair;e_1;10;2;ed_1;0\nlaser;e_2;20;1;ed_2;0\ndamage;e_3;30;1;ed_3;0\n", data.equipment);
+        ReadCatalogue("armor1;a_1;20;100;ad_1;0\n", data.armour);
+        ReadCatalogue("engine1;d_1;40;30;1;0.5;0.25;0.125;dd_1;0\n", data.engines);
+        data.texts["w_l"] = "Light gun";
+        data.texts["wd_l"] = "A small gun";
+        data.texts["noname"] = "Nobody";
+    }
+    void TearDown() override { difficulty = 0; }
+
+    ScratchDir dir;
+    CPGameData data;
+    CPEnemyTable enemies;
+    Lua lua;
+};
+
+TEST_F(GameDataFunctionsTest, RecordsComeInFieldOrderWithTheirTexts)
+{
+    struct Case {
+        lua_CFunction f;
+        const char* name;
+        Values want;
+    };
+    const Case cases[] = {
+        {GetWeaponInfo, "'lgun'", {"Light gun", "100", "1", "0.5", "2", "3.5", "4", "5", "6.5", "7", "A small gun", "0"}},
+        {GetMineInfo, "'mine1'", {"", "50", "1", "0.5", "0.25", "20", "1.5", "4", "40", "", "0"}},
+        {GetSuperWeaponInfo, "'super'", {"", "1000", "", "0"}},
+        {GetBumperInfo, "'bamper1'", {"", "30", "12.5", "", "0"}},
+        {GetEquipmentInfo, "'repair'", {"", "10", "2", "", "0"}},
+        {GetArmorInfo, "'armor1'", {"", "20", "100", "", "0"}},
+        {GetEngineInfo, "'engine1'", {"", "40", "30", "1", "0.5", "0.25", "0.125", "", "0"}},
+        {GetWeaponInfo, "'nothing'", {}},
+        {GetBumperInfo, "nil", {}},
+        {GetArmorInfo, "{}", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lua.Call(c.f, c.name), c.want);
+    }
+    EXPECT_TRUE(data.texts.Find("m_1"));  // a key looked up and missing is added
+}
+
+TEST_F(GameDataFunctionsTest, NamesOnSaleFollowTheMissionTheFlagAndTheCar)
+{
+    data.currentMission = 1;
+    data.shopCar.weapons = {"mgun", "", "mgun"};
+    data.shopCar.equipment = {"laser", ""};
+    data.shopCar.bumper = "bamper1";
+    EXPECT_EQ(lua.Call(GetWeaponNames), (Values{"1", "{lgun}"}));
+    EXPECT_EQ(lua.Call(GetEquipmentNames), (Values{"2", "{repair,damage}"}));
+    EXPECT_EQ(lua.Call(GetBumperNames), (Values{"0", "{}"}));
+    EXPECT_EQ(lua.Call(GetMineNames), (Values{"1", "{mine1}"}));
+    EXPECT_EQ(lua.Call(GetArmorNames), (Values{"1", "{armor1}"}));
+    EXPECT_EQ(lua.Call(GetEngineNames), (Values{"1", "{engine1}"}));
+    data.currentMission = 3;
+    EXPECT_EQ(lua.Call(GetWeaponNames), (Values{"2", "{lgun,gauss}"}));
+    data.difficult = true;  // everything up to mission 15
+    data.currentMission = 0;
+    EXPECT_EQ(lua.Call(GetWeaponNames), (Values{"3", "{lgun,gauss,late}"}));
+    EXPECT_EQ(lua.Call(GetSuperWeaponNames), (Values{"1", "{super}"}));
+    data.shopCar.superWeaponCount = 99;
+    EXPECT_EQ(lua.Call(GetSuperWeaponNames), (Values{"0", "{}"}));
+}
+
+TEST_F(GameDataFunctionsTest, CarInfoRoundTripsAndCommitCarriesTheUpgrades)
+{
+    data.shopCar.upgradeLevels = {2, 3, 4};
+    lua.Call(SetCarInfo, "'lgun', 'mgun', nil, 'repair', '', 'bamper1', 'engine1', 'armor1', 'super', '12.7', 'mine1'");
+    EXPECT_EQ(lua.Call(GetCarInfo),
+              (Values{"lgun", "mgun", "", "repair", "", "bamper1", "engine1", "armor1", "super", "12", "mine1"}));
+    EXPECT_EQ(data.shopCar.upgradeLevels, (std::array<std::int32_t, 3>{}));
+    data.currentCar.upgradeLevels = {4, 4, 4};
+    lua.Call(CommitCarSettings);
+    EXPECT_EQ(lua.Call(GetRealCarInfo), lua.Call(GetCarInfo));
+    EXPECT_EQ(data.currentCar.upgradeLevels, (std::array<std::int32_t, 3>{}));
+    EXPECT_EQ(lua.Call(IsValidGameDataName, "'bamper2'"), Values{"true"});
+    EXPECT_EQ(lua.Call(IsValidGameDataName, "'Bamper2'"), Values{"false"});
+}
+
+TEST_F(GameDataFunctionsTest, MoneyMissionAndKills)
+{
+    const struct {
+        const char* set;
+        const char* get;
+    } money[] = {{"99.9", "99"}, {"-5.5", "-5"}, {"1e30", "2147483647"}, {"'12.7'", "12"}};
+    for (const auto& m : money) {
+        lua.Call(SetMoney, m.set);
+        EXPECT_EQ(lua.Call(GetMoney), Values{m.get}) << m.set;
+    }
+    lua.Call(SetCurrentMission, "4.9");
+    EXPECT_EQ(lua.Call(GetCurrentMission), Values{"4"});
+    lua.Call(SetKills, "-3.5");
+    EXPECT_EQ(lua.Call(GetScore), Values{"-3"});
+}
+
+TEST_F(GameDataFunctionsTest, AutoSettingWalksDownFromTheMissionsLastPreset)
+{
+    // The fitted car is sold back: budget 50 + 300.
+    data.ReadShop("lgun\nmgun\ngauss\nlgun;gauss\n");  // prices 100, 200, 300, 400
+    data.currentMission = 1;
+    data.money = 50;
+    data.shopCar.weapons[0] = "gauss";
+    lua.Call(AutoSetting);
+    EXPECT_EQ(data.shopCar.weapons[0], "gauss");
+    EXPECT_FLOAT_EQ(data.money, 50);
+
+    struct Case {
+        std::int32_t mission;
+        std::size_t presetCount;
+        float money;
+        const char* fitted;  // weapon 1 afterwards
+        float moneyAfter;
+    };
+    const Case cases[] = {
+        {1, 4, 1000, "gauss", 700},  // looks at presets 2, 1, 0
+        {1, 4, 250, "mgun", 50},
+        {1, 4, 50, "", 50},          // none affordable: nothing changes
+        {0, 4, 1000, "", 1000},      // mission 0: nothing to walk
+        {5, 4, 1000, "lgun", 600},   // fewer presets than the mission asks: from the last
+        {2000000000, 4, 1000, "lgun", 600},
+        {5, 0, 1000, "", 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mission);
+        CPGameData fresh;
+        ReadCatalogue("lgun;k;100\nmgun;k;200\ngauss;k;300\n", fresh.weapons);
+        fresh.shopPresets.assign(data.shopPresets.begin(), data.shopPresets.begin() + c.presetCount);
+        fresh.currentMission = c.mission;
+        fresh.money = c.money;
+        lua.Call(AutoSetting);
+        EXPECT_EQ(fresh.shopCar.weapons[0], c.fitted);
+        EXPECT_FLOAT_EQ(fresh.money, c.moneyAfter);
+    }
+}
+
+TEST_F(GameDataFunctionsTest, ScoresEnterAtTheirPlaceAndIndicesOutsideTheTableNameNothing)
+{
+    EXPECT_EQ(lua.Call(IsInTable, "200"), Values{"false"});
+    EXPECT_EQ(lua.Call(IsInTable, "201"), Values{"true"});
+    EXPECT_EQ(lua.Call(AddScore, "200"), Values{"-1"});
+    // The natural call with a score that did not enter writes nothing.
+    lua.Call(SetScoreLine, "'x', 200, -1");
+    EXPECT_FALSE(dir.Exists("Data/scores.dat"));
+    EXPECT_EQ(lua.Call(GetScoreLine, "-1"), Values{});
+    EXPECT_EQ(lua.Call(GetScoreLine, "12"), Values{});
+    EXPECT_EQ(lua.Call(GetScoreLine, "11"), (Values{"PLAYER", "200"}));
+
+    dir.Write("Data/keep.txt", "");
+    EXPECT_EQ(lua.Call(AddScore, "3700.9"), Values{"1"});
+    EXPECT_EQ(lua.Call(GetScoreLine, "1"), (Values{"PLAYER", "3500"}));  // a copy until written
+    lua.Call(SetScoreLine, "'noname', 3700.9, 1");
+    EXPECT_EQ(lua.Call(GetScoreLine, "1"), (Values{"Nobody", "3700"}));
+    EXPECT_EQ(lua.Call(GetScoreLine, "2"), (Values{"PLAYER", "3500"}));
+    lua.Call(SetScoreLine, "'NoName', 10, 11");
+    EXPECT_EQ(lua.Call(GetScoreLine, "11"), (Values{"NoName", "10"}));
+
+    CPGameData reread;
+    ASSERT_TRUE(reread.LoadScores());
+    EXPECT_EQ(reread.highScores[1].name, "Nobody");
+    EXPECT_EQ(reread.highScores[1].score, 3700);
+}
+
+TEST_F(GameDataFunctionsTest, DifficultyFlagAndSettingAreApart)
+{
+    dir.Write("DATA/coeff.dat", "2\n3\n4\n5\n");
+    lua.Call(SetDifficulty, "1");
+    EXPECT_EQ(difficulty, 1);
+    EXPECT_EQ(lua.Call(GetDifficulty), Values{"true"});
+    EXPECT_EQ(lua.Call(GetDifficult), Values{"0"});
+    lua.Call(SetDifficult, "0");  // 0 is true for a script
+    EXPECT_EQ(lua.Call(GetDifficult), Values{"1"});
+    EXPECT_FLOAT_EQ(data.playerDamageCoefficient, 1.0f);
+    lua.Call(SetDifficult, "false");
+    EXPECT_FLOAT_EQ(data.playerDamageCoefficient, 3.0f);
+    lua.Call(SetDifficulty, "0");
+    EXPECT_EQ(lua.Call(GetDifficulty), Values{"false"});
+}
+
+TEST_F(GameDataFunctionsTest, EnemiesAndCheckpointRecords)
+{
+    enemies.Read("walker 30;Walker;4;walker.tga;\"Slow\"\n");
+    EXPECT_EQ(lua.Call(GetEnemyData, "'walker'"), (Values{"30", "Walker", "4", "walker.tga", "Slow"}));
+    EXPECT_EQ(lua.Call(GetEnemyData, "'ghost'"), (Values{"0", "", "0", "", ""}));
+    EXPECT_NE(lua.Call(GetEnemyData, "{}")[0].find("string expected"), std::string::npos);
+
+    dir.Write("Data/Levels/a.mis", "12.5 1 2 3 walker,100 10\n1 4 5 6\n");
+    lua.Call(LoadMissionInfo, "'a.mis'");
+    EXPECT_EQ(lua.Call(GetCheckPointsCount), Values{"2"});
+    EXPECT_EQ(lua.Call(GetCheckPointInfo, "0"), (Values{"1", "2", "3", "12.5"}));
+    EXPECT_EQ(lua.Call(GetCheckPointInfo, "1.9"), (Values{"4", "5", "6", "1"}));
+    for (const char* outside : {"-1", "2", "1e12", "-1e12"})
+        EXPECT_EQ(lua.Call(GetCheckPointInfo, outside), Values{}) << outside;
+    lua.Call(LoadMissionInfo, "'missing.mis'");
+    EXPECT_EQ(lua.Call(GetCheckPointsCount), Values{"0"});
+}
+
+TEST(GameFunctionTablesTest, FunctionsStandInTheirRowsOrder)
+{
+    // Rows of the two tables for the functions they hold so far.
+    const std::map<std::string, int> rowsA = {
+        {"SetKills", 1},         {"InitPlayer", 4},           {"GetEnemyData", 6},         {"SetActions", 10},
+        {"GetWeaponInfo", 27},   {"GetMineInfo", 28},         {"GetSuperWeaponInfo", 29},  {"GetBumperInfo", 30},
+        {"GetEquipmentInfo", 31}, {"GetArmorInfo", 32},       {"GetEngineInfo", 33},       {"GetWeaponNames", 34},
+        {"GetMineNames", 35},    {"GetSuperWeaponNames", 36}, {"GetBumperNames", 37},      {"GetEquipmentNames", 38},
+        {"GetArmorNames", 39},   {"GetEngineNames", 40},      {"GetCarInfo", 46},          {"SetCarInfo", 47},
+        {"SetMoney", 48},        {"GetMoney", 49},            {"IsValidGameDataName", 50}, {"LoadMissionInfo", 55},
+        {"GetCheckPointInfo", 56}, {"GetCheckPointsCount", 58}, {"CommitCarSettings", 62}, {"SetAssignKey", 77},
+        {"SetAction", 78},       {"GetCurrentMission", 79},   {"SetCurrentMission", 80},   {"AutoSetting", 85},
+        {"SetDifficulty", 88},   {"GetDifficult", 89},        {"SaveActions", 93},
+    };
+    const std::map<std::string, int> rowsB = {
+        {"AddScore", 1},       {"GetScore", 2},       {"IsInTable", 3},     {"SetScoreLine", 4},
+        {"GetScoreLine", 5},   {"GetRealCarInfo", 26}, {"SetDifficult", 33}, {"GetDifficulty", 34},
+    };
+    auto check = [](const luaL_Reg* table, const std::map<std::string, int>& rows) {
+        int last = 0;
+        for (const luaL_Reg* row = table; row->name; ++row) {
+            const auto it = rows.find(row->name);
+            if (it == rows.end()) continue;  // another part's function
+            EXPECT_GT(it->second, last) << row->name;
+            last = it->second;
+        }
+    };
+    check(GetGameFunctionTableA(), rowsA);
+    check(GetGameFunctionTableB(), rowsB);
+    int found = 0;
+    for (const luaL_Reg* row = GetGameFunctionTableA(); row->name; ++row) found += rowsA.count(row->name);
+    for (const luaL_Reg* row = GetGameFunctionTableB(); row->name; ++row) found += rowsB.count(row->name);
+    EXPECT_EQ(found, static_cast<int>(rowsA.size() + rowsB.size()));
+}
+
+}  // namespace
