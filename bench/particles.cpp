@@ -4,10 +4,11 @@
 // same quads into memory, in the same run. "speed vs plain" is the plain
 // loop's time over ours (goal: at least 0.5). The first particle benchmark
 // stops short of the graphics device (update and fill into memory), the
-// second runs the real frame.
+// second runs the real frame. Times are the process's processor time, so
+// that a machine busy with other work skews neither side.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,14 @@ constexpr int kSize = 256;
 
 double g_plainSeconds = 0;
 
+// Processor seconds of the whole process, the graphics driver's threads included.
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct Scene {
     plat::Window* window = nullptr;
     CPKernel* kernel = nullptr;
@@ -58,11 +67,12 @@ Scene* MakeScene()
     for (const char* name : {"puff.tga", "error.tga"})
         std::ofstream(dir / "Data" / "Textures" / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(tga.data()), static_cast<std::streamsize>(tga.size()));
-    // Half the batches keyed and on a grid, half plain and fading.
+    // Half the batches keyed and on a grid, half grey and fading; each in a
+    // layer of its own, so each its own material and draw.
     std::ofstream particles(dir / "Data" / "particles.dat");
     for (int b = 0; b < kBatches; ++b)
         particles << "b" << b << " puff.tga puff.fx "
-                  << (b % 2 ? "2 2 1 0 0 1:1:1:1:2,0:1:0:0:4\n" : "1 1 1 1 0\n");
+                  << (b % 2 ? "2 2 1 0 " : "1 1 1 1 ") << b << (b % 2 ? " 1:1:1:1:2,0:1:0:0:4\n" : "\n");
     particles.close();
     std::ofstream(dir / "Data" / "spots.dat") << "";
     std::ofstream(dir / "Data" / "particlesystems.dat") << "";
@@ -121,7 +131,7 @@ void BM_PlainQuads(benchmark::State& state)
                                               0.01f, 0.02f, 0, 1};
     std::vector<CPVertex> vertices(kParticles * 4);
     std::vector<std::uint16_t> indices(kParticles * 6);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessSeconds();
     for (auto _ : state) {
         for (std::size_t n = 0; n < quads.size(); ++n) {
             const Plain& q = quads[n];
@@ -144,16 +154,14 @@ void BM_PlainQuads(benchmark::State& state)
         benchmark::DoNotOptimize(indices.data());
         benchmark::ClobberMemory();
     }
-    g_plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                     static_cast<double>(state.iterations());
+    g_plainSeconds = (ProcessSeconds() - start) / static_cast<double>(state.iterations());
     state.counters["quads/s"] = benchmark::Counter(double(state.iterations()) * kParticles, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainQuads)->Unit(benchmark::kMillisecond);
 
-void Report(benchmark::State& state, std::chrono::steady_clock::time_point start)
+void Report(benchmark::State& state, double start)
 {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                           static_cast<double>(state.iterations());
+    const double seconds = (ProcessSeconds() - start) / static_cast<double>(state.iterations());
     state.counters["particles/s"] =
         benchmark::Counter(double(state.iterations()) * kParticles, benchmark::Counter::kIsRate);
     if (seconds > 0 && g_plainSeconds > 0) state.counters["speed vs plain"] = g_plainSeconds / seconds;
@@ -171,7 +179,7 @@ void BM_ParticlesUpdateAndFill(benchmark::State& state)
     std::vector<CPVertex> vertices(kParticles * 4);
     std::vector<std::uint16_t> indices(kParticles * 6);
     g_frameTime = 1.0f / 60;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessSeconds();
     for (auto _ : state) {
         std::size_t vertex = 0, index = 0;
         for (const CPPtr<CPParticleBatch>& batch : scene->manager->GetLiveBatches()) {
@@ -197,7 +205,7 @@ void BM_ParticlesFrame(benchmark::State& state)
         return;
     }
     g_frameTime = 1.0f / 60;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessSeconds();
     for (auto _ : state) {
         scene->manager->Update();
         scene->render->Update();

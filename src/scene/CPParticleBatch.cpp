@@ -10,11 +10,24 @@
 
 std::uint32_t LowByteOf(float v)
 {
+    // The common case first: a colour value in range.
+    if (v >= 0 && v < 65536.0f) return static_cast<std::uint32_t>(v) & 0xff;
     if (std::isnan(v)) return 0;
     // Beyond ±2^31 the low byte of the truncation means nothing anyway.
     const double clamped = std::clamp(static_cast<double>(v), -2147483648.0, 2147483647.0);
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(clamped)) & 0xff;
 }
+
+namespace {
+
+// LowByteOf with its common case inlined: a colour value in range.
+inline std::uint32_t FastLowByte(float v)
+{
+    if (v >= 0 && v < 65536.0f) return static_cast<std::uint32_t>(v) & 0xff;
+    return LowByteOf(v);
+}
+
+}  // namespace
 
 Particle::Particle(const Particle& other)
     : position(other.position),
@@ -109,25 +122,26 @@ void CPParticleBatch::EvaluateColorKeys(float f, std::uint32_t& colour, float& s
         colour = 0xffffffff;
         return;
     }
-    ParticleColorKey value;
     const std::size_t n = m_colorKeys.size() - 1;
-    if (n == 0 || f <= 0) value = m_colorKeys.front();
-    // A particle of no lifetime gives no fraction: it counts as at its end.
-    else if (!(f < 1)) value = m_colorKeys.back();
-    else {
-        const std::size_t i = std::min(static_cast<std::size_t>(static_cast<float>(n) * f), n - 1);
-        const float t = (f - static_cast<float>(i) / static_cast<float>(n)) * static_cast<float>(n);
-        const ParticleColorKey& a = m_colorKeys[i];
-        const ParticleColorKey& b = m_colorKeys[i + 1];
-        value.alpha = a.alpha + (b.alpha - a.alpha) * t;
-        value.red = a.red + (b.red - a.red) * t;
-        value.green = a.green + (b.green - a.green) * t;
-        value.blue = a.blue + (b.blue - a.blue) * t;
-        value.size = a.size + (b.size - a.size) * t;
+    const ParticleColorKey* a = &m_colorKeys.front();
+    const ParticleColorKey* b = a;
+    float t = 0;
+    if (n == 0 || f <= 0) {
+    } else if (!(f < 1)) {
+        // A particle of no lifetime gives no fraction: it counts as at its end.
+        a = b = &m_colorKeys.back();
+    } else {
+        const float scaled = static_cast<float>(n) * f;
+        const std::size_t i = std::min(static_cast<std::size_t>(scaled), n - 1);
+        t = scaled - static_cast<float>(i);
+        a = &m_colorKeys[i];
+        b = a + 1;
     }
-    colour = LowByteOf(value.alpha * 255) << 24 | LowByteOf(value.red * 255) << 16 |
-             LowByteOf(value.green * 255) << 8 | LowByteOf(value.blue * 255);
-    size = value.size;
+    colour = FastLowByte((a->alpha + (b->alpha - a->alpha) * t) * 255) << 24 |
+             FastLowByte((a->red + (b->red - a->red) * t) * 255) << 16 |
+             FastLowByte((a->green + (b->green - a->green) * t) * 255) << 8 |
+             FastLowByte((a->blue + (b->blue - a->blue) * t) * 255);
+    size = a->size + (b->size - a->size) * t;
 }
 
 void CPParticleBatch::AddParticle(const Particle& particle)
@@ -155,8 +169,12 @@ void CPParticleBatch::UpdateParticles()
     for (std::size_t i = 0; i < m_particles.size(); ++i) {
         {
             Particle& p = m_particles[i];
-            p.velocity = p.velocity + p.acceleration.ScaledBy(dt);
-            p.position = p.position + p.velocity.ScaledBy(dt);
+            p.velocity.x += p.acceleration.x * dt;
+            p.velocity.y += p.acceleration.y * dt;
+            p.velocity.z += p.acceleration.z * dt;
+            p.position.x += p.velocity.x * dt;
+            p.position.y += p.velocity.y * dt;
+            p.position.z += p.velocity.z * dt;
             p.size += p.sizeChange * dt;
         }
         if (m_particles[i].chained && m_particles[i].lifetime * 0.5f < m_particles[i].age) {
@@ -205,7 +223,7 @@ void CPParticleBatch::Fill(CPVertex* vertices, std::uint16_t* indices, std::uint
             EvaluateColorKeys(p.age / p.lifetime, colour, s);
         } else {
             // 256, not 255: a newborn fading particle starts transparent.
-            const std::uint32_t c = p.lifetime > 0 ? LowByteOf((p.lifetime - p.age) * 256 / p.lifetime) : 0;
+            const std::uint32_t c = p.lifetime > 0 ? FastLowByte((p.lifetime - p.age) * 256 / p.lifetime) : 0;
             const std::uint32_t alpha = !p.fade ? 255 : (p.age < p.lifetime ? c : 0);
             colour = m_mono ? (alpha << 24 | c << 16 | c << 8 | c) : (alpha << 24 | 0xffffff);
         }
@@ -214,27 +232,33 @@ void CPParticleBatch::Fill(CPVertex* vertices, std::uint16_t* indices, std::uint
         if (m_hasGrid) {
             std::int32_t k = 0;
             if (p.lifetime > 0) {
-                const double cell = std::floor(static_cast<double>(p.cellRate) * p.age);
-                if (cell >= 0 && cell < 1e15) k = static_cast<std::int32_t>(static_cast<std::int64_t>(cell) % m_cellCount);
+                const float cell = p.cellRate * p.age;
+                // Past the last cell only in the frame after the life ends.
+                if (cell >= 0 && cell < 2147483648.0f) {
+                    k = static_cast<std::int32_t>(cell);
+                    if (k >= m_cellCount) k %= m_cellCount;
+                }
             }
             CellOffsets(k, u0, v0);
             du = m_cellWidth;
             dv = m_cellHeight;
         }
 
+        // The camera's right and up scaled once per particle.
+        const plat::Vec3 r{right.x * s, right.y * s, right.z * s}, w{up.x * s, up.y * s, up.z * s};
         CPVertex* v = vertices + 4 * n;
         for (int corner = 0; corner < 4; ++corner) {
-            const float x = kCornerX[corner] * s, y = kCornerY[corner] * s;
-            CPVertex& out = v[corner];
-            out.position = {p.position.x + x * right.x + y * up.x, p.position.y + x * right.y + y * up.y,
-                            p.position.z + x * right.z + y * up.z};
-            out.normal = {0, 0, 1};
-            out.diffuse = colour;
-            out.specular = 0;
-            out.tu = u0 + (corner == 1 || corner == 2 ? du : 0);
-            out.tv = v0 + (corner >= 2 ? dv : 0);
-            out.tu2 = out.tu;
-            out.tv2 = out.tv;
+            const float x = kCornerX[corner], y = kCornerY[corner];
+            const float tu = u0 + (corner == 1 || corner == 2 ? du : 0), tv = v0 + (corner >= 2 ? dv : 0);
+            v[corner] = CPVertex{{p.position.x + x * r.x + y * w.x, p.position.y + x * r.y + y * w.y,
+                                  p.position.z + x * r.z + y * w.z},
+                                 {0, 0, 1},
+                                 colour,
+                                 0,
+                                 tu,
+                                 tv,
+                                 tu,
+                                 tv};
         }
         const std::uint16_t first = static_cast<std::uint16_t>(firstVertex + 4 * n);
         for (int k = 0; k < 6; ++k) indices[6 * n + k] = static_cast<std::uint16_t>(first + kOrder[k]);

@@ -127,7 +127,7 @@ bool WriteParticleTextures(const std::string& dataFolder)
     }));
     // Stains on the ground: four blood splats, an oil pool, a scorch mark.
     ok &= Write(folder + "/spot_blood.tga", 128, Paint(128, 2, [](float u, float v, std::uint32_t cell) {
-        const float a = Blob(u, v, 100 + cell, 6, 1.6f);
+        const float a = Blob(u, v, 100 + cell, 6, 0.7f);
         return Argb(std::min(1.0f, a * 3.0f) * 0.9f, 0.45f, 0.0f, 0.0f);
     }));
     ok &= Write(folder + "/spot_oil.tga", 64, Paint(64, 1, [](float u, float v, std::uint32_t) {
