@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <memory>
 
 #include "scene/CPParticleSystem.h"
@@ -152,6 +156,61 @@ TEST_F(ParticlesManagerTest, ASpawnKeepsItsCallbackButNotItsChainsCallbacks)
     Step(0.1f);  // age 1000 is past the life: gone, not called again
     EXPECT_EQ(counter->calls, 2);
     EXPECT_EQ(m_manager->FindBatch("plain")->GetParticleCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The demo's own files: every flame the game may ask for burns, every
+// record names a batch, and every batch's texture and effect ship.
+TEST_F(ParticlesManagerTest, TheDemoDataHoldsTogether)
+{
+    const std::string source = VEXMOOR_SOURCE_DIR "/data/";
+    WriteData(Slurp(source + "particles.dat").c_str(), Slurp(source + "spots.dat").c_str(),
+              Slurp(source + "particlesystems.dat").c_str(), Slurp(source + "flames.dat").c_str());
+    m_manager = nullptr;
+    CPManagedObject::CollectGarbage();
+    m_manager = new CPParticlesManager();
+    ASSERT_TRUE(m_manager->Start());
+
+    ASSERT_GE(m_manager->GetFlameCount(), 4u);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        CPPtr<CPParticleSystem> flame = m_manager->CreateFlame(i);
+        ASSERT_TRUE(flame);
+        EXPECT_FALSE(flame->GetEmitters().empty()) << "flame " << i;
+        EXPECT_GT(flame->GetEmissionInterval(), 0) << "flame " << i;
+        for (const EmitterRecord& record : flame->GetEmitters())
+            EXPECT_NE(m_manager->FindBatch(record.batchName), nullptr) << record.batchName;
+    }
+    for (const char* kind : {"fire", "smoke", "spark", "dust", "blood"}) {
+        EXPECT_NE(m_manager->FindBatch(kind), nullptr) << kind;
+        EXPECT_EQ(dynamic_cast<CPSpotBatch*>(m_manager->FindBatch(kind)), nullptr) << kind;
+    }
+    for (const char* stain : {"blood_stain", "oil_stain", "scorch"})
+        EXPECT_NE(dynamic_cast<CPSpotBatch*>(m_manager->FindBatch(stain)), nullptr) << stain;
+
+    // The files each line names, in the assembled game folder.
+    for (const char* file : {"particles.dat", "spots.dat"}) {
+        std::istringstream lines(Slurp(source + file));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.empty() || line.rfind("//", 0) == 0) continue;
+            std::istringstream fields(line);
+            std::string name, texture, effect;
+            fields >> name >> texture >> effect;
+            EXPECT_TRUE(std::filesystem::exists(VEXMOOR_GAME_DIR "/Data/Textures/" + texture)) << texture;
+            EXPECT_TRUE(std::filesystem::exists(source + "Effects/" + effect)) << effect;
+        }
+    }
 }
 
 }  // namespace
