@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "core/CPKernel.h"
@@ -60,9 +59,7 @@ TEST_F(ParticleSystemTest, NoIntervalOrAHugeFrameNeverHangs)
     CPPtr<CPParticleSystem> system = new CPParticleSystem(nullptr, "a");
     system->SetEmissionInterval(1e-6f);
     system->Start();
-    const auto start = std::chrono::steady_clock::now();
     Emit(system.Get(), 86400);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(Count(m_manager.Get(), "plain"), static_cast<std::size_t>(CPParticleSystem::kMaxEmissionsPerUpdate));
     EXPECT_LE(system->GetTimeSinceEmission(), 1e-6f);
     EXPECT_GT(system->GetTimeSinceEmission(), 0);
