@@ -18,6 +18,7 @@
 #include "platform/system/Window.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
+#include "scene/CPParticlesManager.h"
 #include "script/CPScriptManager.h"
 #include "Sound/CNAudio.h"
 #include "Sound/CNSoundCache.h"
@@ -94,6 +95,12 @@ void CPApplication::Run()
         // the window still closes and shuts down cleanly.
         if (!kernel->AddTask(mainScript)) GetLog()->Write(0, "No script \"main\" could be started\n");
 
+        CPPtr<CPParticlesManager> particles = new CPParticlesManager();
+        particles->SetPriority(9000);
+        // Refused without its four data files; the game then runs without
+        // particles, and spawning does nothing.
+        if (!kernel->AddTask(particles)) GetLog()->Write(0, "The particles manager could not start\n");
+
         CPPtr<CNInput> input = new CNInput();
         input->SetPriority(12);
         // Without input (no Actions.cfg, no devices) the game does not run.
@@ -116,6 +123,7 @@ void CPApplication::Run()
 
         CPManagedObject::CollectGarbage();
         input = nullptr;
+        particles = nullptr;
         mainScript = nullptr;
         timer = nullptr;
     } else {

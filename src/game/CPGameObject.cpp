@@ -6,6 +6,7 @@
 #include "platform/math/Matrix.h"
 #include "scene/CPDrawable.h"
 #include "scene/CPLight.h"
+#include "scene/CPParticleSystem.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
 
@@ -37,6 +38,10 @@ void CPGameObject::Activate(std::int32_t priority)
 {
     if (m_active) return;
     m_active = true;
+    if (CPParticleSystem* particles = GetParticleSystem(); particles && !particles->IsRunning()) {
+        particles->SetPriority(priority);
+        if (CPKernel* kernel = CPKernel::Get()) kernel->AddTask(particles);
+    }
     for (const CPPtr<CPGameObject>& child : m_children) child->Activate(priority);
     if (m_script) {
         m_script->SetPriority(priority);
@@ -50,6 +55,7 @@ void CPGameObject::Activate(std::int32_t priority)
 void CPGameObject::Deactivate()
 {
     if (!m_active) return;
+    if (CPParticleSystem* particles = GetParticleSystem()) particles->Stop();
     m_active = false;
     for (const CPPtr<CPGameObject>& child : m_children) child->Deactivate();
     PostToScript("delete_object");
@@ -136,6 +142,11 @@ void CPGameObject::SetObb(const CPObb& box)
     m_bounds.SetFromObb(m_mainBox);
 }
 
+CPParticleSystem* CPGameObject::GetParticleSystem() const
+{
+    return m_drawableKind == DrawableParticles ? dynamic_cast<CPParticleSystem*>(m_drawable.Get()) : nullptr;
+}
+
 void CPGameObject::SetDrawable(CPPtr<CPManagedObject> drawable, DrawableKind kind)
 {
     m_drawable = std::move(drawable);
@@ -205,13 +216,18 @@ void CPGameObject::CopyFrom(CPPtr<CPGameObject> source)
     if (!source) return;
     const CPGameObject& from = *source;
 
-    // The mesh, animated, sprite and particle copies join with their classes.
+    // The mesh, animated and sprite copies join with their classes.
     m_drawableKind = from.m_drawableKind;
     if (m_drawableKind == DrawableLight && from.m_asLight) {
         CPPtr<CPLight> light = new CPLight();
         light->SetOwner(this);
         light->GetLightRecord() = from.m_asLight->GetLightRecord();
         SetDrawable(light, DrawableLight);
+    }
+    if (m_drawableKind == DrawableParticles && from.GetParticleSystem()) {
+        CPPtr<CPParticleSystem> particles = from.GetParticleSystem()->CloneSystem();
+        particles->SetOwner(this);
+        SetDrawable(particles, DrawableParticles);
     }
 
     // Whole boxes: a box rebuilt from centre and half sizes alone would lose

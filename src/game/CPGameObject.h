@@ -19,6 +19,7 @@
 class AI_Entity;
 class CPDrawable;
 class CPLight;
+class CPParticleSystem;
 
 // What a game object draws.
 enum DrawableKind : std::int32_t {
@@ -93,6 +94,8 @@ public:
     // What is held, as a drawable or as a light; null when it is not one.
     CPDrawable* GetDrawable() const { return m_asDrawable; }
     CPLight* GetLight() const { return m_asLight; }
+    // The particle system held as the drawable of kind 4; null otherwise.
+    CPParticleSystem* GetParticleSystem() const;
 
     const plat::Matrix& GetParentMatrix() const { return m_parentMatrix; }
     const plat::Matrix& GetLocalMatrix() const { return m_localMatrix; }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Scores.h"
+#include "ParticleTextures.h"
 #include "SoundAssets.h"
 #include "Textures.h"
 
@@ -15,5 +16,6 @@ int main(int argc, char** argv)
     ok = WriteSoundAssets(argv[1]) && ok;
     ok = WriteTextures(argv[1]) && ok;
     ok = WriteDefaultScores(argv[1]) && ok;
+    ok = WriteParticleTextures(argv[1]) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,226 @@
+#include "scene/CPParticlesManager.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "core/CPLog.h"
+#include "core/CPResult.h"
+#include "files/CPFileReader.h"
+#include "files/CPLineReader.h"
+#include "files/CPTokenizer.h"
+#include "files/StringUtils.h"
+#include "Render/CPMaterialManager.h"
+#include "Render/CPRender.h"
+#include "Render/CPRenderBlock.h"
+#include "scene/CPParticleSystem.h"
+#include "scene/CPSpotBatch.h"
+
+CPParticlesManager* g_particlesManager = nullptr;
+
+namespace {
+
+// The fields of one line, split at the delimiter with quotes honoured.
+std::vector<std::string> Tokens(std::string_view line, std::string_view delimiter, bool quotes)
+{
+    std::vector<std::string> tokens;
+    CPTokenizer tokenizer(line, delimiter, quotes);
+    std::string token;
+    while (tokenizer.NextToken(token)) tokens.push_back(token);
+    return tokens;
+}
+
+// Missing fields read as the empty text, and so as 0.
+const std::string& Field(const std::vector<std::string>& tokens, std::size_t index)
+{
+    static const std::string empty;
+    return index < tokens.size() ? tokens[index] : empty;
+}
+
+float FloatField(const std::vector<std::string>& tokens, std::size_t index)
+{
+    return ParseFloat(Field(tokens, index));
+}
+
+std::int32_t IntField(const std::vector<std::string>& tokens, std::size_t index)
+{
+    return ParseInt(Field(tokens, index));
+}
+
+// Each meaningful line of a text; section lines name nothing here.
+template <class F>
+void ForEachLine(std::string_view text, F&& f)
+{
+    CPLineReader lines(text.data(), text.size());
+    std::string line;
+    while (lines.ReadLine(line))
+        if (lines.IsPlainLine()) f(line);
+}
+
+}  // namespace
+
+CPParticlesManager::CPParticlesManager()
+{
+    g_particlesManager = this;
+}
+
+CPParticlesManager::~CPParticlesManager()
+{
+    m_records.Clear();
+    m_liveBatches.clear();
+    m_batches.Clear();
+    m_flames.clear();
+    if (g_particlesManager == this) g_particlesManager = nullptr;
+}
+
+bool CPParticlesManager::ReadFile(const char* fileName, void (CPParticlesManager::*reader)(std::string_view))
+{
+    CPFileReader file(fileName, false);
+    if (FAILED(file.Load())) {
+        GetLog()->Write(0, "The particle data file %s could not be read\n", fileName);
+        return false;
+    }
+    (this->*reader)(file.GetText());
+    return true;
+}
+
+bool CPParticlesManager::Start()
+{
+    // Flames last: their lines name emitter records.
+    if (!ReadFile("Data\\particles.dat", &CPParticlesManager::ReadParticleFile)) return false;
+    if (!ReadFile("Data\\spots.dat", &CPParticlesManager::ReadSpotFile)) return false;
+    if (!ReadFile("Data\\particlesystems.dat", &CPParticlesManager::ReadEmitterRecords)) return false;
+    if (!ReadFile("Data\\flames.dat", &CPParticlesManager::ReadFlames)) return false;
+    return CPTask::Start();
+}
+
+void CPParticlesManager::ReadBatches(std::string_view text, bool spots)
+{
+    ForEachLine(text, [&](const std::string& line) {
+        const std::vector<std::string> tokens = Tokens(line, " ", true);
+        const std::string& name = Field(tokens, 0);
+        if (name.empty()) return;  // names nothing: skipped
+
+        CPPtr<CPParticleBatch> batch = spots ? new CPSpotBatch() : new CPParticleBatch();
+        batch->SetMono(IntField(tokens, 6) != 0);
+        batch->SetGrid(IntField(tokens, 3), IntField(tokens, 4), IntField(tokens, 5));
+        if (g_materialManager) {
+            const std::int64_t type = std::int64_t{IntField(tokens, 7)} + (spots ? kSpotTypeBase : kParticleTypeBase);
+            const std::int32_t layer = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(type, std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max()));
+            batch->SetMaterial(g_materialManager->GetMaterial(layer, Field(tokens, 2), {Field(tokens, 1)}));
+        }
+        if (tokens.size() > 8) {
+            for (const std::string& key : Tokens(tokens[8], ",", false)) {
+                const std::vector<std::string> values = Tokens(key, ":", false);
+                batch->AddColorKey({FloatField(values, 0), FloatField(values, 1), FloatField(values, 2),
+                                    FloatField(values, 3), FloatField(values, 4)});
+            }
+        }
+        // A later line of the same name, spots.dat's included, replaces it.
+        m_batches[name] = batch;
+    });
+}
+
+void CPParticlesManager::ReadEmitterRecords(std::string_view text)
+{
+    ForEachLine(text, [&](const std::string& line) {
+        const std::vector<std::string> tokens = Tokens(line, " ", true);
+        const std::string& name = Field(tokens, 0);
+        if (name.empty()) return;
+        EmitterRecord record;
+        record.batchName = Field(tokens, 1);
+        record.lifetime = FloatField(tokens, 2);
+        record.size = FloatField(tokens, 3);
+        record.sizeChange = FloatField(tokens, 4);
+        record.fade = IntField(tokens, 5) != 0;
+        record.speed = FloatField(tokens, 6);
+        record.cone = IntField(tokens, 7);
+        record.direction = {FloatField(tokens, 8), FloatField(tokens, 9), FloatField(tokens, 10)};
+        record.acceleration = {FloatField(tokens, 11), FloatField(tokens, 12), FloatField(tokens, 13)};
+        record.jitter = {FloatField(tokens, 14), FloatField(tokens, 15), FloatField(tokens, 16)};
+        m_records[name] = record;
+    });
+}
+
+void CPParticlesManager::ReadFlames(std::string_view text)
+{
+    // Every line makes a template, even one naming nothing: the game asks
+    // for flames by line number.
+    ForEachLine(text, [&](const std::string& line) {
+        const std::vector<std::string> tokens = Tokens(line, ";", true);
+        CPPtr<CPParticleSystem> flame = new CPParticleSystem(nullptr, Tokens(Field(tokens, 0), ",", false));
+        flame->SetEmissionInterval(FloatField(tokens, 1));
+        flame->SetLifetime(FloatField(tokens, 2));
+        flame->SetSpareNumber(FloatField(tokens, 3));
+        m_flames.push_back(flame);
+    });
+}
+
+CPParticleBatch* CPParticlesManager::FindBatch(std::string_view name)
+{
+    CPPtr<CPParticleBatch>* batch = m_batches.Find(name);
+    return batch ? batch->Get() : nullptr;
+}
+
+const EmitterRecord* CPParticlesManager::FindEmitterRecord(std::string_view name) const
+{
+    return m_records.Find(name);
+}
+
+void CPParticlesManager::Spawn(const ParticleDesc& desc)
+{
+    // Without its data the manager never runs, and nothing would ever
+    // remove what was added.
+    if (!IsRunning()) return;
+    CPPtr<CPParticleBatch>* found = m_batches.Find(desc.batchName);
+    if (!found || !*found) return;
+
+    Particle particle;
+    particle.position = desc.position;
+    particle.spawnPosition = desc.position;
+    particle.velocity = desc.velocity;
+    particle.acceleration = desc.acceleration;
+    particle.size = desc.size;
+    particle.sizeChange = desc.sizeChange;
+    particle.lifetime = desc.lifetime;
+    particle.fade = desc.fade;
+    particle.callback = desc.callback;
+    particle.callbackObject = desc.callbackObject;
+    particle.chained = ParticleDesc::CopyChain(desc.chained.get());
+
+    CPParticleBatch* batch = found->Get();
+    if (!batch->HoldsParticles()) m_liveBatches.push_back(*found);
+    batch->AddParticle(particle);
+}
+
+void CPParticlesManager::Update()
+{
+    CPRender* render = GetRender();
+    CPPtr<CPRenderBlock> block = render ? render->GetRenderBlock() : nullptr;
+    // A spawn during the walk may append a batch: it is walked too.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_liveBatches.size(); ++i) {
+        CPPtr<CPParticleBatch> batch = m_liveBatches[i];
+        batch->UpdateParticles();
+        if (!batch->HoldsParticles()) continue;
+        if (block) block->AddDrawable(batch);
+        m_liveBatches[kept++] = batch;
+    }
+    m_liveBatches.erase(m_liveBatches.begin() + static_cast<std::ptrdiff_t>(kept), m_liveBatches.end());
+}
+
+void CPParticlesManager::Clear()
+{
+    m_batches.ForEach([](const std::string&, CPPtr<CPParticleBatch>& batch) {
+        if (batch) batch->ClearParticles();
+    });
+    m_liveBatches.clear();
+}
+
+CPPtr<CPParticleSystem> CPParticlesManager::CreateFlame(std::int32_t index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_flames.size()) return {};
+    return m_flames[static_cast<std::size_t>(index)]->CloneSystem();
+}

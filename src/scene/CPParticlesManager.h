@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/CPPtr.h"
+#include "core/CPStringMap.h"
+#include "core/CPTask.h"
+#include "scene/CPParticleBatch.h"
+#include "scene/EmitterRecord.h"
+#include "scene/ParticleDesc.h"
+
+class CPParticleSystem;
+
+// The one task that owns every particle: it reads the particle data files,
+// keeps the named batches, the emitter records and the flame templates,
+// takes spawns from every effect and, each frame, advances the batches that
+// hold particles and hands them to the render queue.
+class CPParticlesManager : public CPTask {
+public:
+    CPParticlesManager();
+    ~CPParticlesManager() override;
+
+    std::uint32_t GetObjectSize() override { return 84; }
+    std::string GetTypeName() override { return "CPParticlesManager"; }
+
+    // Reads particles.dat, spots.dat, particlesystems.dat and flames.dat
+    // from Data, in that order; false as soon as one cannot be loaded.
+    bool Start() override;
+    void Suspend() override {}
+    void Update() override;
+    void Resume() override {}
+    int GetKind() override { return 1; }
+
+    // Starts one particle; batch names that name no batch are ignored, and
+    // so is everything while the manager is not running.
+    void Spawn(const ParticleDesc& desc);
+    // Removes every particle of every batch.
+    void Clear();
+    // A stopped copy of the index-th line of flames.dat; empty for an index
+    // the file has no line for.
+    CPPtr<CPParticleSystem> CreateFlame(std::int32_t index);
+    // The record of that name, or null.
+    const EmitterRecord* FindEmitterRecord(std::string_view name) const;
+
+    // The readers of the four files, each given the file's whole text.
+    void ReadBatches(std::string_view text, bool spots);
+    void ReadEmitterRecords(std::string_view text);
+    void ReadFlames(std::string_view text);
+
+    CPParticleBatch* FindBatch(std::string_view name);
+    std::size_t GetBatchCount() const { return m_batches.Size(); }
+    std::size_t GetEmitterRecordCount() const { return m_records.Size(); }
+    std::size_t GetFlameCount() const { return m_flames.size(); }
+    const std::vector<CPPtr<CPParticleBatch>>& GetLiveBatches() const { return m_liveBatches; }
+
+    // Material types are the particle line's offset plus these.
+    static constexpr std::int32_t kParticleTypeBase = 22;
+    static constexpr std::int32_t kSpotTypeBase = 20;
+
+private:
+    bool ReadFile(const char* fileName, void (CPParticlesManager::*reader)(std::string_view));
+    void ReadParticleFile(std::string_view text) { ReadBatches(text, false); }
+    void ReadSpotFile(std::string_view text) { ReadBatches(text, true); }
+
+    std::vector<CPPtr<CPParticleSystem>> m_flames;
+    CPStringMap<CPPtr<CPParticleBatch>> m_batches{100};
+    // The batches that hold particles, in the order they became live.
+    std::vector<CPPtr<CPParticleBatch>> m_liveBatches;
+    CPStringMap<EmitterRecord> m_records{100};
+};
+
+extern CPParticlesManager* g_particlesManager;
