@@ -16,6 +16,7 @@
 #include "platform/system/Window.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
+#include "scene/CPModelLoader.h"
 #include "script/CPScriptManager.h"
 #include "Sound/CNAudio.h"
 #include "Sound/CNSoundCache.h"
@@ -44,6 +45,7 @@ void CPApplication::Init()
     new CPKernel();
     new CPScriptManager();
     new CPMaterialManager();
+    new CPModelLoader();
     new CNAudio();
 }
 
@@ -126,6 +128,7 @@ void CPApplication::Run()
     delete kernel;
     delete settings;
     delete g_materialManager;
+    delete g_modelLoader;
     delete audio;
     CPManagedObject::DumpObjects();
     plat::Window::ShutdownSystem();
