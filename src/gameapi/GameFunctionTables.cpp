@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "gameapi/CameraFunctions.h"
 #include "gameapi/InputFunctions.h"
 
 namespace {
@@ -11,6 +12,7 @@ const luaL_Reg kTableA[] = {
     {"SetAssignKey", GameFunctions::SetAssignKey},
     {"SetAction", GameFunctions::SetAction},
     {"SaveActions", GameFunctions::SaveActions},
+    {"SetDefaultCamera", GameFunctions::SetDefaultCamera},
     {nullptr, nullptr},
 };
 
