@@ -132,7 +132,6 @@ bool CPModelLoader::ReadMeshNode(CPFileReader& reader, SectionTable& sections, s
     object->SetDrawable(part, DrawableMesh);
 
     if (!ReadGeometry(reader, *part, vertexColour)) return false;
-    part->ResetWorldVertices();
 
     const std::int32_t boxCount = reader.ReadInt();
     if (!CountFits(reader, boxCount, kBoxSize)) return false;
@@ -199,7 +198,6 @@ bool CPModelLoader::ReadP3DNode(CPFileReader& reader, SectionTable& sections, st
     }
     object->SetObb(CPObb({(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2, 0},
                          {(high.x - low.x) / 2, (high.y - low.y) / 2, (high.z - low.z) / 2, 0}));
-    part->ResetWorldVertices();
 
     const std::int32_t shapeCount = reader.ReadInt();
     if (!CountFits(reader, shapeCount, kShapeSize)) return false;

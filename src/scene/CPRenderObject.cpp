@@ -18,7 +18,14 @@ CPRenderObject::~CPRenderObject()
 
 void CPRenderObject::Fill(CPVertex* vertices, std::uint16_t* indices, std::uint16_t firstVertex)
 {
-    if (m_staticState != 0 || m_worldVertices.empty()) return;
+    if (m_staticState != 0) return;
+    if (m_worldVertices.size() != m_localVertices.size()) {
+        // The world copy is made at the first fill, not at load: most parts
+        // are baked and never need one.
+        m_worldVertices = m_localVertices;
+        TransformVertices();
+    }
+    if (m_worldVertices.empty()) return;
 
     if (m_owner && m_owner->IsBoundsValid()) {
         TransformVertices();

@@ -47,7 +47,8 @@ public:
     const std::string& GetStaticBufferName() const { return m_staticBufferName; }
 
     // Filled directly by the model loader, the interface and the fonts;
-    // the world copy follows the local vertices through ResetWorldVertices.
+    // the world copy follows the local vertices through ResetWorldVertices,
+    // or is made at the next fill when the two differ in number.
     std::vector<CPVertex>& GetLocalVertices() { return m_localVertices; }
     std::vector<std::uint16_t>& GetIndices() { return m_indices; }
     std::vector<CPVertex>& GetWorldVertices() { return m_worldVertices; }
