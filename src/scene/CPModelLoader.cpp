@@ -301,7 +301,9 @@ void CPModelLoader::LoadModel(CPPtr<CPGameObject>& out, const std::string& fileN
 
     CPPtr<CPGameObject> root;
     const std::string& reference = description.meshReference;
-    if (reference.rfind("anim;", 0) == 0 || reference == "anim") {
+    if (reference.empty()) {
+        GetLog()->Write(0, "The model description Data\\Meshes\\%s names no mesh on its first line\n", fileName.c_str());
+    } else if (reference.rfind("anim;", 0) == 0 || reference == "anim") {
         // Animated hierarchies load once animated drawables exist.
         GetLog()->Write(0, "Data\\Meshes\\%s: animated meshes are not supported yet\n", fileName.c_str());
     } else {
