@@ -11,6 +11,8 @@
 #include "scene/CPLight.h"
 #include "scene/CPRenderObject.h"
 #include "scene/CPSprite.h"
+#include "script/CPLuaScript.h"
+#include "script/CPScriptManager.h"
 #include "ModelFixture.h"
 
 namespace {
@@ -364,6 +366,37 @@ TEST_F(ModelLoaderTest, DescriptionEntriesSectionsAndFlameTypes)
     EXPECT_FALSE(head->HasShadow());
     // The shadow material was taken before the section's own shadow key.
     EXPECT_TRUE(head->GetShadowMaterial());
+}
+
+TEST_F(ModelLoaderTest, HoleyShadowsDamagedLookFromLooseTexturesAndScripts)
+{
+    m_dir.Write("Data/Textures/red_fire.tga", SolidTga(4, 4, 0xff000000));
+    CPScriptManager* scripts = new CPScriptManager();
+    CPPtr<CPLuaScript> script = new CPLuaScript();
+    ASSERT_EQ(script->LoadSource("door", "while true do Update() end"), 0);
+    scripts->AddScript(script, {});
+
+    Node root = QuadNode("wall");
+    root.children = {QuadNode("door", 2), QuadNode("plain", 4)};
+    WriteModel("wall.rdf",
+               "mesh = wall.msh\n[wall]\neffectfile = holey.fx\ntexturefile1 = red.tga\n"
+               "[door]\neffectfile = flat.fx\ntexturefile1 = tan.tga\nscript = door\n"
+               "[plain]\nscript = nobody\n",
+               "wall.msh", meshgen::EncodeMesh({root}));
+    CPPtr<CPGameObject> wall = Load("wall.rdf");
+    ASSERT_TRUE(wall);
+    EXPECT_EQ(wall->GetShadowMaterial(), Material(16, "holey_shadow.fx", {"red.tga"}));
+    EXPECT_EQ(wall->GetDamagedMaterial(), Material(20, "holey.fx", {"red_fire.tga"}));
+    CPPtr<CPGameObject> door = Child(wall, "door"), plain = Child(wall, "plain");
+    EXPECT_EQ(door->GetShadowMaterial(), m_render->GetShadowMaterial());
+    EXPECT_FALSE(door->GetDamagedMaterial());  // no tan_fire.tga
+    EXPECT_EQ(door->GetScript(), script);
+    EXPECT_FALSE(plain->GetScript());
+    wall = nullptr;
+    door = nullptr;
+    plain = nullptr;
+    script = nullptr;
+    delete scripts;
 }
 
 TEST_F(ModelLoaderTest, SeveralNodesDrawThroughTheQueueOneBatchPerMaterial)
