@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "scene/CPModelLoader.h"
 #include "scene/CPRenderObject.h"
 #include "support/ScratchDir.h"
+#include "MeshWriter.h"
 
 namespace {
 
@@ -82,6 +84,56 @@ TEST_F(DemoModelsTest, CarHasItsBodyAndFourWheelsWhereThePhysicsExpectsThem)
         EXPECT_NEAR(radius, 0.45f, 1e-3) << w.name;
         EXPECT_NEAR(wheel->GetPosition().z - radius, -2.17f, 1e-4) << w.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The animated layout, walked by hand: name, placement, body and bounding
+// records, frames, shapes, children.
+TEST(AnimatedMeshLayoutTest, FramesFollowTheNodeRecordsAndChildrenEnd)
+{
+    meshgen::Node root;
+    root.name = "flag";
+    root.frameTime = 0.25f;
+    root.frames.resize(3);
+    for (int f = 0; f < 3; ++f) {
+        root.frames[f].vertices.resize(static_cast<std::size_t>(f + 1));
+        root.frames[f].indices.assign(3, 0);
+    }
+    root.shapes.resize(2);
+    meshgen::Node child;
+    child.name = "cloth";
+    root.children.push_back(child);
+    const std::vector<std::uint8_t> bytes = meshgen::EncodeAnimatedMesh(root);
+
+    std::size_t at = 8;
+    auto i32 = [&](std::size_t where) {
+        std::int32_t v;
+        std::memcpy(&v, &bytes[where], 4);
+        return v;
+    };
+    EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[at]), "flag");
+    at += 260 + 28 + 52 + 52;
+    ASSERT_EQ(i32(at), 3);
+    float frameTime;
+    std::memcpy(&frameTime, &bytes[at + 4], 4);
+    EXPECT_FLOAT_EQ(frameTime, 0.25f);
+    at += 8;
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(i32(at), f + 1);
+        at += 4 + static_cast<std::size_t>(f + 1) * 48;
+        EXPECT_EQ(i32(at), 3);
+        at += 4 + 3 * 2;
+    }
+    EXPECT_EQ(i32(at), 2);
+    at += 4 + 2 * 52;
+    EXPECT_EQ(i32(at), 1);
+    at += 4;
+    EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[at]), "cloth");
+    at += 260 + 28 + 52 + 52 + 8 + 4 + 4;
+    EXPECT_EQ(at, bytes.size());
 }
 
 }  // namespace

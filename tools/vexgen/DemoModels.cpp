@@ -255,6 +255,45 @@ Node Lamp()
     return lamp;
 }
 
+// A flag on a pole as vertex frames: the cloth waves through `frames`
+// frames of a sine along it, with the amplitude given.
+Node Flag(int frames, float amplitude)
+{
+    Node flag = Named("flag");
+    flag.body.mass = 0;
+    flag.bounds.sx = 2;
+    flag.bounds.sy = 4;
+    flag.bounds.sz = 0.2f;
+    flag.bounds.mass = 1;  // enables the bounding box
+    flag.frameTime = 0.1f;
+    for (int f = 0; f < frames; ++f) {
+        Node frame;
+        meshgen::AddCylinderZ(frame, {0, 0, 0}, 0.06f, 4, 6);
+        const int columns = 8, rows = 4;
+        const std::uint16_t base = static_cast<std::uint16_t>(frame.vertices.size());
+        for (int r = 0; r <= rows; ++r)
+            for (int c = 0; c <= columns; ++c) {
+                const float u = static_cast<float>(c) / columns, v = static_cast<float>(r) / rows;
+                const float phase = 6.2831853f * static_cast<float>(f) / static_cast<float>(frames);
+                CPVertex vertex{};
+                vertex.position = {u * 2, amplitude * u * std::sin(u * 6 - phase), 4 - v * 1.2f};
+                vertex.normal = {0, -1, 0};
+                vertex.diffuse = 0xFFFFFFFF;
+                vertex.tu = u;
+                vertex.tv = v;
+                frame.vertices.push_back(vertex);
+            }
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                const int k = base + r * (columns + 1) + c;
+                for (int corner : {k, k + 1, k + columns + 2, k, k + columns + 2, k + columns + 1})
+                    frame.indices.push_back(static_cast<std::uint16_t>(corner));
+            }
+        flag.frames.push_back({std::move(frame.vertices), std::move(frame.indices)});
+    }
+    return flag;
+}
+
 Node Wrong()
 {
     Node wrong = Named("wrong");
@@ -280,5 +319,8 @@ bool WriteDemoModels(const std::string& dataFolder)
     ok &= Write(meshes + "/tree.msh", meshgen::EncodeMesh({demo::Tree()}));
     ok &= Write(meshes + "/lamp.msh", meshgen::EncodeMesh({demo::Lamp()}));
     ok &= Write(meshes + "/wrong.msh", meshgen::EncodeMesh({demo::Wrong()}));
+    // Animated: one file per animation of the same hierarchy.
+    ok &= Write(meshes + "/flag_idle.msh", meshgen::EncodeAnimatedMesh(demo::Flag(8, 0.1f)));
+    ok &= Write(meshes + "/flag_wave.msh", meshgen::EncodeAnimatedMesh(demo::Flag(8, 0.4f)));
     return ok;
 }
