@@ -19,6 +19,7 @@
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
 #include "scene/CPParticlesManager.h"
+#include "scene/CPModelLoader.h"
 #include "script/CPScriptManager.h"
 #include "Sound/CNAudio.h"
 #include "Sound/CNSoundCache.h"
@@ -47,6 +48,7 @@ void CPApplication::Init()
     new CPKernel();
     new CPScriptManager();
     new CPMaterialManager();
+    new CPModelLoader();
     new CPEnemyTable();
     new CNAudio();
     new CPGameData();
@@ -141,6 +143,7 @@ void CPApplication::Run()
     delete kernel;
     delete settings;
     delete g_materialManager;
+    delete g_modelLoader;
     delete CPEnemyTable::Get();
     delete audio;
     delete GetGameData();
