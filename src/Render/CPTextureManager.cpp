@@ -7,12 +7,15 @@ CPTextureManager* g_textureManager = nullptr;
 CPTextureManager::CPTextureManager()
 {
     g_textureManager = this;
+    m_videoPlayer = new CPAVIPlayer();
     m_video = new CPTexture();
     m_textures[kVideoTexture] = m_video.Get();
 }
 
 CPTextureManager::~CPTextureManager()
 {
+    m_videoPlayer->Stop();
+    m_videoPlayer = nullptr;
     m_video = nullptr;
     m_textures.Clear();
     m_blocks.clear();
