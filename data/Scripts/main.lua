@@ -2,10 +2,28 @@
 
 local running = true
 
+-- The intro plays first; its end, a key or a click ends it.
+local intro = true
+PlayVideo("intro.avi")
+
+local function end_intro()
+  if intro then
+    intro = false
+    StopVideo()
+  end
+end
+
 local handlers = {
   -- The program is shutting down: nothing of ours is left to release yet.
   release_all = function()
     running = false
+  end,
+  video_end = end_intro,
+  any_key = end_intro,
+  key_action = function(params)
+    if string.find(params or "", ",1$") then
+      end_intro()
+    end
   end,
 }
 

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "gameapi/InputFunctions.h"
+#include "gameapi/VideoFunctions.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ const luaL_Reg kTableA[] = {
 };
 
 const luaL_Reg kTableB[] = {
+    {"PlayVideo", GameFunctions::PlayVideo},
+    {"StopVideo", GameFunctions::StopVideo},
     {nullptr, nullptr},
 };
 

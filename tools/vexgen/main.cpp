@@ -1,6 +1,7 @@
 // vexgen: writes the generated binary demo assets into a Data folder.
 #include <cstdio>
 
+#include "IntroVideo.h"
 #include "SoundAssets.h"
 #include "Textures.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv)
     bool ok = true;
     ok = WriteSoundAssets(argv[1]) && ok;
     ok = WriteTextures(argv[1]) && ok;
+    ok = WriteIntroVideo(argv[1]) && ok;
     return ok ? 0 : 1;
 }
