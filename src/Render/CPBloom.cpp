@@ -107,6 +107,7 @@ void CPBloom::OnLostDevice()
     ReleaseAndNull(m_secondTexture);
     ReleaseAndNull(m_backBuffer);
     ReleaseAndNull(m_depthSurface);
+    m_captured = false;
     m_textures1.clear();
     m_textures2.clear();
     m_device = nullptr;
@@ -157,6 +158,7 @@ void CPBloom::BeginCapture()
     if (!m_device || !m_captureSurface || !m_secondSurface) return;
     SetStates();
     m_device->StretchRect(m_backBuffer, nullptr, m_captureSurface, nullptr, plat::FilterLinear);
+    m_captured = true;
     m_device->SetRenderTarget(0, m_secondSurface);
     // No depth surface behind the small targets: one smaller than them (a
     // window below 256 x 192) would clip their drawing to its own size, and
@@ -186,7 +188,10 @@ void CPBloom::Apply()
 {
     if (!m_device || !m_captureSurface || !m_secondSurface) return;
     SetStates();
-    m_device->StretchRect(m_backBuffer, nullptr, m_captureSurface, nullptr, plat::FilterLinear);
+    // Called straight after BeginCapture nothing was drawn in between: its
+    // copy stands, and copying the whole frame again would only cost time.
+    if (!m_captured) m_device->StretchRect(m_backBuffer, nullptr, m_captureSurface, nullptr, plat::FilterLinear);
+    m_captured = false;
     m_device->SetDepthStencilSurface(nullptr);
 
     // Each chain reads one target and draws into the other: a texture is

@@ -63,6 +63,8 @@ private:
     plat::Effect* m_effect2 = nullptr;
     std::vector<plat::EffectHandle> m_textures1;
     std::vector<plat::EffectHandle> m_textures2;
+    // BeginCapture's copy of the frame waits for Apply.
+    bool m_captured = false;
 
     QuadVertex m_smallQuad[4] = {
         {255.5f, -0.5f, 1, 1, 0xffffffff, 1, 0},
