@@ -41,6 +41,9 @@ double Seconds(std::int64_t counts)
 // the decoder hungry is read a slice at a time, never in one long stall.
 constexpr int kPacketsPerUpdate = 256;
 
+// Seconds a frame may follow the one before it.
+constexpr double kLongestGap = 10.0;
+
 }  // namespace
 
 struct VideoStream::Impl {
@@ -152,8 +155,10 @@ struct VideoStream::Impl {
         const std::int64_t pts = frame->best_effort_timestamp;
         double t = nextGuess;
         if (pts != AV_NOPTS_VALUE) {
-            const double seconds = static_cast<double>(pts - startPts) * av_q2d(timeBase);
-            if (std::isfinite(seconds)) t = std::max(seconds, 0.0);
+            const double seconds = (static_cast<double>(pts) - static_cast<double>(startPts)) * av_q2d(timeBase);
+            // A stamp far beyond the last one is taken as broken, not waited
+            // for: a garbled file must not hold a script waiting for the end.
+            if (std::isfinite(seconds) && seconds <= nextGuess + kLongestGap) t = std::max(seconds, 0.0);
         }
         nextGuess = t + frameDuration;
         return t;
