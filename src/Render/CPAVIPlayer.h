@@ -47,8 +47,10 @@ public:
     // Attenuation in hundredths of a decibel for a volume from 0 to 1.
     static std::int32_t VolumeToAttenuation(float volume);
 
-private:
+    // Lets go of the file and its sound track.
     void ReleaseStreams();
+
+private:
     void ReleaseTexture();
     // Points the manager's "video" entry at the current texture (or none).
     void UpdateTextureEntry();

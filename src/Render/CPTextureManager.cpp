@@ -15,6 +15,9 @@ CPTextureManager::CPTextureManager()
 CPTextureManager::~CPTextureManager()
 {
     m_videoPlayer->Stop();
+    // Now, not when the player is collected: its sound track's thread must
+    // end while the sound output is still open.
+    m_videoPlayer->ReleaseStreams();
     m_videoPlayer = nullptr;
     m_video = nullptr;
     m_textures.Clear();
