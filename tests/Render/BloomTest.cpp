@@ -67,6 +67,16 @@ TEST_P(BloomFixture, BrightThingsGlowAndDarkOnesDoNot)
     EXPECT_PRED3(ColorNear, Pixel(32, 32), 0xff606060u, 1);
     EXPECT_PRED3(ColorNear, Pixel(2, 60), 0xff606060u, 1);
 
+    // The filters bloom leaves behind follow aniso: linear up to 1,
+    // anisotropic from 2.
+    if (on) {
+        EXPECT_EQ(m_device->GetSamplerState(0, plat::SamplerState::MinFilter), plat::FilterLinear);
+        aniso = 2;
+        DrawSquare(0xff000000, 1);
+        EXPECT_EQ(m_device->GetSamplerState(1, plat::SamplerState::MagFilter), plat::FilterAnisotropic);
+        aniso = 0;
+    }
+
     // A device reset releases the targets first (the reset would fail with
     // them alive) and makes them again: the glow is back in the next frame.
     m_render->ResetDevice();
