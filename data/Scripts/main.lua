@@ -4,7 +4,6 @@ local running = true
 
 -- The demo models, lit and textured under the default camera: a flat
 -- layout seen from above, x to the right and y down the screen.
-SetDefaultCamera()
 local models = {}
 -- turn: radians about the up axis (the roll of the rotation).
 local function place(file, x, y, z, turn)
@@ -12,13 +11,30 @@ local function place(file, x, y, z, turn)
   SetPTransformation(model, x, y, z, 0, 0, turn or 0)
   models[#models + 1] = model
 end
-place("testground.rdf", 0, 0, -0.01)
-place("crate.rdf", -9, -5, 0, 0.3)
-place("jeep.rdf", 0, -4, 2.17, 0.5)
-place("house.rdf", 8, -4, 0)
-place("tree.rdf", -9, 5, 0)
-place("lamp.rdf", -3, 4, 0)
-place("tower.rdf", 9, 5, 0)
+
+local function show_models()
+  SetDefaultCamera()
+  place("testground.rdf", 0, 0, -0.01)
+  place("crate.rdf", -9, -5, 0, 0.3)
+  place("jeep.rdf", 0, -4, 2.17, 0.5)
+  place("house.rdf", 8, -4, 0)
+  place("tree.rdf", -9, 5, 0)
+  place("lamp.rdf", -3, 4, 0)
+  place("tower.rdf", 9, 5, 0)
+end
+
+-- The intro plays first; its end, a key or a click ends it, and the
+-- models follow.
+local intro = true
+PlayVideo("intro.avi")
+
+local function end_intro()
+  if intro then
+    intro = false
+    StopVideo()
+    show_models()
+  end
+end
 
 local handlers = {
   -- The program is shutting down: the models go back.
@@ -28,6 +44,13 @@ local handlers = {
       Release(model)
     end
     models = {}
+  end,
+  video_end = end_intro,
+  any_key = end_intro,
+  key_action = function(params)
+    if string.find(params or "", ",1$") then
+      end_intro()
+    end
   end,
 }
 

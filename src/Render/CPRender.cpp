@@ -16,6 +16,7 @@
 #include "platform/graphics/GraphicsSystem.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPBaseCamera.h"
+#include "Render/CPBloom.h"
 #include "Render/CPDeviceResource.h"
 #include "Render/CPIVBlock.h"
 #include "Render/CPMaterialManager.h"
@@ -100,6 +101,7 @@ bool CPRender::Start()
         m_device->SetSamplerState(1, plat::SamplerState::MaxAnisotropy, static_cast<std::uint32_t>(aniso));
     }
     if (bloom == 0) m_postProcess = false;
+    if (m_postProcess) g_bloom.Init(m_device);
     if (g_materialManager) m_shadowMaterial = g_materialManager->GetMaterial(kShadowLayer, "shad.fx", {});
     SetBrightness(brightness);
     return true;
@@ -228,6 +230,7 @@ void CPRender::ResetDevice()
     LoseDeviceResources();
     if (!m_device) return;
     if (m_font) m_font->OnLostDevice();
+    if (m_postProcess) g_bloom.OnLostDevice();
     const plat::Result r = m_device->Reset(m_presentParams);
     if (plat::Failed(r)) {
         // Still lost: the next activation tries again.
@@ -239,6 +242,7 @@ void CPRender::ResetDevice()
     RestoreDeviceResources();
     if (m_font) m_font->OnResetDevice();
     SetDefaultStates();
+    if (m_postProcess) g_bloom.Init(m_device);
 }
 
 CPMeshBuffers* CPRender::GetMeshBuffers(const std::string& name, const CPVertex* vertices,
@@ -406,6 +410,10 @@ void CPRender::Update()
     for (auto& [number, layer] : m_layers) {
         if (beforePixelLayers && number >= kPixelLayer) {
             beforePixelLayers = false;
+            if (m_postProcess) {
+                g_bloom.BeginCapture();
+                g_bloom.Apply();
+            }
             // Whatever ran here may have moved the stream: the next batch sets it again.
             m_currentVertexBuffer = nullptr;
             m_currentIndexBuffer = nullptr;
@@ -666,6 +674,7 @@ void CPRender::DrawStatistics()
 
 void CPRender::Stop()
 {
+    g_bloom.OnLostDevice();
     if (m_font) m_font->Release();
     if (m_device) m_device->Release();
     if (m_system) m_system->Release();

@@ -7,12 +7,18 @@ CPTextureManager* g_textureManager = nullptr;
 CPTextureManager::CPTextureManager()
 {
     g_textureManager = this;
+    m_videoPlayer = new CPAVIPlayer();
     m_video = new CPTexture();
     m_textures[kVideoTexture] = m_video.Get();
 }
 
 CPTextureManager::~CPTextureManager()
 {
+    m_videoPlayer->Stop();
+    // Now, not when the player is collected: its sound track's thread must
+    // end while the sound output is still open.
+    m_videoPlayer->ReleaseStreams();
+    m_videoPlayer = nullptr;
     m_video = nullptr;
     m_textures.Clear();
     m_blocks.clear();

@@ -5,6 +5,7 @@
 
 #include "core/CPPtr.h"
 #include "core/CPStringMap.h"
+#include "Render/CPAVIPlayer.h"
 #include "Render/CPTexture.h"
 #include "Render/CPTextureBlock.h"
 
@@ -35,6 +36,7 @@ private:
     std::list<CPTextureBlock*> m_blocks;
     CPStringMap<CPTexture*> m_textures{100};
     CPPtr<CPTexture> m_video;
+    CPPtr<CPAVIPlayer> m_videoPlayer;
 };
 
 extern CPTextureManager* g_textureManager;

@@ -7,6 +7,7 @@
 #include "gameapi/MissionFunctions.h"
 #include "gameapi/ScoreFunctions.h"
 #include "gameapi/ShopFunctions.h"
+#include "gameapi/VideoFunctions.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ const luaL_Reg kTableA[] = {
     {"InitPlayer", GameFunctions::InitPlayer},
     {"GetEnemyData", GameFunctions::GetEnemyData},
     {"SetActions", GameFunctions::SetActions},
+    {"SetDefaultCamera", GameFunctions::SetDefaultCamera},
     {"GetWeaponInfo", GameFunctions::GetWeaponInfo},
     {"GetMineInfo", GameFunctions::GetMineInfo},
     {"GetSuperWeaponInfo", GameFunctions::GetSuperWeaponInfo},
@@ -46,7 +48,6 @@ const luaL_Reg kTableA[] = {
     {"SetDifficulty", GameFunctions::SetDifficulty},
     {"GetDifficult", GameFunctions::GetDifficult},
     {"SaveActions", GameFunctions::SaveActions},
-    {"SetDefaultCamera", GameFunctions::SetDefaultCamera},
     {nullptr, nullptr},
 };
 
@@ -56,6 +57,8 @@ const luaL_Reg kTableB[] = {
     {"IsInTable", GameFunctions::IsInTable},
     {"SetScoreLine", GameFunctions::SetScoreLine},
     {"GetScoreLine", GameFunctions::GetScoreLine},
+    {"PlayVideo", GameFunctions::PlayVideo},
+    {"StopVideo", GameFunctions::StopVideo},
     {"GetRealCarInfo", GameFunctions::GetRealCarInfo},
     {"SetDifficult", GameFunctions::SetDifficult},
     {"GetDifficulty", GameFunctions::GetDifficulty},

@@ -28,7 +28,7 @@ protected:
         fullScreen = 0;
         statistic = 0;
         aniso = 0;
-        bloom = 0;
+        bloom = m_bloom;
         m_kernel = new CPKernel();
         m_kernel->SetWindow(GraphicsFixture::SharedWindow());
         new CPMaterialManager();
@@ -45,8 +45,11 @@ protected:
         CPManagedObject::CollectGarbage();
         delete m_kernel;
         statistic = 0;
+        bloom = 0;
     }
 
+    // The bloom setting the renderer starts with.
+    int m_bloom = 0;
     CPKernel* m_kernel = nullptr;
     CPPtr<CPRender> m_render;
     plat::GraphicsDevice* m_device = nullptr;
