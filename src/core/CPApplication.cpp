@@ -12,6 +12,7 @@
 #include "core/CPSettings.h"
 #include "files/CPFileSystem.h"
 #include "files/CPFindFile.h"
+#include "game/CPPhysics.h"
 #include "platform/system/MessageQueue.h"
 #include "platform/system/Window.h"
 #include "Render/CPMaterialManager.h"
@@ -87,6 +88,9 @@ void CPApplication::Run()
         // the window still closes and shuts down cleanly.
         if (!kernel->AddTask(mainScript)) GetLog()->Write(0, "No script \"main\" could be started\n");
 
+        // The level start adds the physics task; it lives for the whole run.
+        CPPtr<CPPhysics> physics = new CPPhysics();
+
         CPPtr<CNInput> input = new CNInput();
         input->SetPriority(12);
         // Without input (no Actions.cfg, no devices) the game does not run.
@@ -108,6 +112,7 @@ void CPApplication::Run()
             input->WriteActions("Actions.cfg");
 
         CPManagedObject::CollectGarbage();
+        physics = nullptr;
         input = nullptr;
         mainScript = nullptr;
         timer = nullptr;

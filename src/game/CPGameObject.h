@@ -17,6 +17,7 @@
 #include "script/CPLuaScript.h"
 
 class AI_Entity;
+class CPCar;
 class CPDrawable;
 class CPLight;
 
@@ -123,6 +124,10 @@ public:
     CPPtr<CPPhysicData> GetPhysicData() const { return m_physicData; }
     void SetPhysicData(CPPtr<CPPhysicData> data) { m_physicData = std::move(data); }
 
+    // The car model of a vehicle; empty for every other object.
+    CPPtr<CPCar> GetCar() const;
+    void SetCar(CPPtr<CPCar> car);
+
     void SetAIEntity(AI_Entity* entity) { m_aiEntity = entity; }
     AI_Entity* GetAIEntity() const { return m_aiEntity; }
 
@@ -168,4 +173,6 @@ protected:
     CPDrawable* m_asDrawable = nullptr;
     CPLight* m_asLight = nullptr;
     CPPtr<CPPhysicData> m_physicData;
+    // Declared after the data: released before it, as the car drives its body.
+    CPPtr<CPCar> m_car;
 };
