@@ -108,11 +108,18 @@ struct BareWorld {
         shapes.push_back(std::move(compound));
         auto body = std::make_unique<btRigidBody>(info);
         body->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+        // The task's materials and sweeps, so that both settle alike.
         if (kinematic) {
             body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
             body->setActivationState(DISABLE_DEACTIVATION);
+            body->setFriction(0);
+            body->setRestitution(1);
         } else {
             body->setDamping(0.78f, 0.78f);
+            body->setFriction(0.6f);
+            body->setRestitution(0.2f);
+            body->setCcdMotionThreshold(size * 0.5f);
+            body->setCcdSweptSphereRadius(size * 0.45f);
         }
         world.addRigidBody(body.get());
         bodies.push_back(std::move(body));
@@ -133,7 +140,15 @@ struct BareWorld {
         terrainShape = std::make_unique<btBvhTriangleMeshShape>(&terrainArray, true);
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, terrainShape.get());
         bodies.push_back(std::make_unique<btRigidBody>(info));
+        bodies.back()->setFriction(0);
+        bodies.back()->setRestitution(1);
         world.addRigidBody(bodies.back().get());
+        gCalculateCombinedFrictionCallback = [](const btCollisionObject* a, const btCollisionObject* b) {
+            return (a->getFriction() + b->getFriction()) * 0.5f;
+        };
+        gCalculateCombinedRestitutionCallback = [](const btCollisionObject* a, const btCollisionObject* b) {
+            return a->getRestitution() * b->getRestitution();
+        };
 
         for (const plat::Vec3& p : placement.crates) Add(1, {p.x, p.y, p.z}, 1, false);
         for (const plat::Vec3& p : placement.blocks) Add(2, {p.x, p.y, p.z}, 0, true);
