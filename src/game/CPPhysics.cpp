@@ -55,7 +55,11 @@ void CPPhysics::AddLevelMesh(CPPtr<CPDrawable> mesh)
 void CPPhysics::CreateWorld()
 {
     // A world left over would keep handles that the new one never gave.
-    if (simulator) DestroyWorld();
+    if (simulator) {
+        std::vector<CPPtr<CPDrawable>> meshes = std::move(levelMeshes);
+        DestroyWorld();
+        levelMeshes = std::move(meshes);
+    }
 
     simulator = std::make_unique<plat::PhysicsWorld>(plat::Vec3{0, 0, -25.8f}, StepTime);
     simulator->SetMaterial(SceneryMaterial, 0.0f, 1.0f);

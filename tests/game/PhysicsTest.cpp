@@ -416,6 +416,9 @@ TEST_F(PhysicsTask, NoLevelMeshMakesNoTerrain)
     physics->CreateWorld();
     EXPECT_FALSE(physics->GetSimulator()->HasTerrain());
     Frames(3);
+    // The next level's mesh, added while the old world stands, is its terrain.
+    CreateGroundWorld();
+    EXPECT_TRUE(physics->GetSimulator()->HasTerrain());
 }
 
 TEST_F(PhysicsTask, CopiedObjectHasTheDescriptionWithoutABody)
