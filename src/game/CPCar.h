@@ -2,12 +2,12 @@
 #include <cstdint>
 #include <string>
 
-#include "AI/Vector3.h"
 #include "game/CPCarBase.h"
 #include "platform/math/MathTypes.h"
 #include "platform/physics/PhysicsController.h"
 
 class CPGameObject;
+class Vector3;
 
 namespace plat {
 class PhysicsRigidBody;

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "AI/Vector3.h"
 #include "core/CPManagedObject.h"
 #include "game/PhysicGeometry.h"
 #include "platform/math/MathTypes.h"
 #include "platform/physics/PhysicsController.h"
 
 class CPGameObject;
+class Vector3;
 
 namespace plat {
 class PhysicsController;

@@ -6,7 +6,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "AI/Vector3.h"
 #include "core/CPPtr.h"
 #include "core/CPTask.h"
 #include "platform/math/MathTypes.h"
@@ -15,6 +14,7 @@
 class CPCar;
 class CPDrawable;
 class CPGameObject;
+class Vector3;
 class CPPhysicData;
 
 namespace plat {
