@@ -81,6 +81,7 @@ PhysicsWorld::PhysicsWorld(const Vec3& gravity, float stepTime)
     m_world->setGravity(ToBt(gravity));
     m_world->getPairCache()->setOverlapFilterCallback(m_filter.get());
     m_world->setInternalTickCallback(&PhysicsWorld::PreTick, this, true);
+    m_world->setInternalTickCallback(&PhysicsWorld::PostTick, this, false);
 
     for (auto& row : m_table)
         for (std::uint8_t& response : row) response = PhysicsImpulse;
@@ -215,6 +216,76 @@ void PhysicsWorld::PreTick(btDynamicsWorld* world, float timeStep)
     static_cast<PhysicsWorld*>(world->getWorldUserInfo())->RunPreTick(timeStep);
 }
 
+void PhysicsWorld::PostTick(btDynamicsWorld* world, float)
+{
+    static_cast<PhysicsWorld*>(world->getWorldUserInfo())->SweepFastBodies();
+}
+
+void PhysicsWorld::NoteFastBodies(float timeStep)
+{
+    m_sweeps.clear();
+    for (PhysicsBody* body : m_bodies) {
+        btRigidBody& b = *body->m_body;
+        if (!body->m_inWorld || b.isStaticOrKinematicObject() || b.getCcdSquareMotionThreshold() <= 0) continue;
+        const float travel = b.getLinearVelocity().length2() * timeStep * timeStep;
+        // A body can speed up within the step: sweep from half the threshold.
+        if (travel > b.getCcdSquareMotionThreshold() * 0.25f)
+            m_sweeps.push_back({body, FromBt(b.getWorldTransform().getOrigin())});
+    }
+}
+
+void PhysicsWorld::SweepFastBodies()
+{
+    // Hits where the sphere moves into the surface, on what the body may meet.
+    struct SweepResult : btCollisionWorld::ClosestConvexResultCallback {
+        SweepResult(const btVector3& from, const btVector3& to, const PhysicsWorld& world,
+                    const btCollisionObject* self)
+            : ClosestConvexResultCallback(from, to), world(world), self(self)
+        {
+            m_collisionFilterGroup = self->getBroadphaseHandle()->m_collisionFilterGroup;
+            m_collisionFilterMask = self->getBroadphaseHandle()->m_collisionFilterMask;
+        }
+        bool needsCollision(btBroadphaseProxy* proxy) const override
+        {
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (object == self || !object->hasContactResponse()) return false;
+            if (object->getUserPointer() &&
+                world.GetCollisionResponse(self->getUserIndex(), object->getUserIndex()) == PhysicsIgnore)
+                return false;
+            return ClosestConvexResultCallback::needsCollision(proxy);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorld) override
+        {
+            const btVector3 normal = normalInWorld
+                                         ? result.m_hitNormalLocal
+                                         : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                               result.m_hitNormalLocal;
+            if (normal.dot(m_convexToWorld - m_convexFromWorld) >= 0) return 1;
+            return ClosestConvexResultCallback::addSingleResult(result, normalInWorld);
+        }
+        const PhysicsWorld& world;
+        const btCollisionObject* self;
+    };
+
+    for (const Sweep& sweep : m_sweeps) {
+        btRigidBody& b = *sweep.body->m_body;
+        if (!sweep.body->m_inWorld || !b.getBroadphaseHandle()) continue;
+        btTransform transform = b.getWorldTransform();
+        const btVector3 from = ToBt(sweep.from), to = transform.getOrigin();
+        if ((to - from).length2() <= b.getCcdSquareMotionThreshold()) continue;
+        btSphereShape sphere(b.getCcdSweptSphereRadius());
+        SweepResult result(from, to, *this, &b);
+        const btQuaternion turn = transform.getRotation();
+        m_world->convexSweepTest(&sphere, btTransform(turn, from), btTransform(turn, to), result);
+        if (!result.hasHit()) continue;
+        // Stopped where it first touched; the next step's contact takes it.
+        transform.setOrigin(from.lerp(to, result.m_closestHitFraction));
+        b.setWorldTransform(transform);
+        b.setInterpolationWorldTransform(transform);
+        m_world->updateSingleAabb(&b);
+    }
+}
+
 void PhysicsWorld::UpdateSensors(PhysicsRigidBody& body)
 {
     // Skips its own body and the bodies its id ignores.
@@ -261,6 +332,8 @@ void PhysicsWorld::UpdateSensors(PhysicsRigidBody& body)
 
 void PhysicsWorld::RunPreTick(float timeStep)
 {
+    NoteFastBodies(timeStep);
+
     // Sensors first, so the controllers read this step's ground; their
     // forces count in this same step.
     for (std::size_t i = 0; i < m_controlled.size(); ++i) {

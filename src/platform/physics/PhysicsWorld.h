@@ -66,7 +66,12 @@ private:
     friend class CollisionFilter;
 
     static void PreTick(btDynamicsWorld* world, float timeStep);
+    static void PostTick(btDynamicsWorld* world, float timeStep);
     void RunPreTick(float timeStep);
+    // The library sweeps only convex bodies; ours are compounds, so fast
+    // ones are swept here: from where the step began to where it ended.
+    void NoteFastBodies(float timeStep);
+    void SweepFastBodies();
     void UpdateSensors(PhysicsRigidBody& body);
     void ReportCollisions();
     void RemoveNonFinite();
@@ -89,6 +94,11 @@ private:
     CollisionCallback m_callback = nullptr;
     void* m_callbackUser = nullptr;
     std::vector<PhysicsCollision> m_pairs;  // reused every step
+    struct Sweep {
+        PhysicsBody* body;
+        Vec3 from;
+    };
+    std::vector<Sweep> m_sweeps;  // reused every step
 
     std::vector<Vec3> m_terrainVertices;
     std::vector<std::uint32_t> m_terrainIndices;
