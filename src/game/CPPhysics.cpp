@@ -322,6 +322,13 @@ void CPPhysics::SyncObjects()
         if (!std::isfinite(position.x + position.y + position.z + rotation.x + rotation.y + rotation.z +
                            rotation.w))
             continue;
+        // A body at rest leaves its object as the last sync made it.
+        const Vector3& current = object->GetPosition();
+        const plat::Quaternion& turn = object->GetRotation();
+        if (!object->IsDirty() && object->IsBoundsValid() && current.x == position.x &&
+            current.y == position.y && current.z == position.z && turn.x == rotation.x && turn.y == rotation.y &&
+            turn.z == rotation.z && turn.w == rotation.w)
+            continue;
         object->SetPosition(position);
         object->SetRotation(rotation);
         object->UpdateTransform();
