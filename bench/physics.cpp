@@ -1,13 +1,13 @@
 // The physics task's frame (CPPhysics::Update at 1/60 s: 3 or 4 steps,
 // delayed frees, SyncObjects) with 100 or 500 crates, 300 animated blocks
 // and the car, against bare Bullet stepping the same bodies the same steps
-// in the same run. The second benchmark of each size reports the ratio and
-// SyncObjects' share of the frame.
+// in the same run. The task's benchmark reports the ratio of the best runs
+// of each and SyncObjects' share of the frame.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -26,7 +26,22 @@ namespace {
 constexpr int kFrames = 600;
 constexpr float kStep = 1.0f / 150.0f;
 
-std::map<int, double> g_bareSecondsPerFrame;
+// The best of the repetitions: the machine's other load only adds time.
+std::map<int, double> g_bareSecondsPerFrame, g_taskSecondsPerFrame;
+
+void KeepBest(std::map<int, double>& best, int key, double seconds)
+{
+    const auto it = best.find(key);
+    if (it == best.end() || seconds < it->second) best[key] = seconds;
+}
+
+// This thread's processor time: steadier than the wall clock on a busy machine.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 struct Terrain {
     std::vector<plat::Vec3> vertices;
@@ -167,7 +182,7 @@ void BM_BareBullet(benchmark::State& state)
     const int crates = static_cast<int>(state.range(0));
     BareWorld bare{Placement(crates)};
     float remainder = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     for (auto _ : state) {
         float t = 1.5f / 60.0f + remainder;
         while (t >= kStep) {
@@ -176,8 +191,7 @@ void BM_BareBullet(benchmark::State& state)
         }
         remainder = t;
     }
-    g_bareSecondsPerFrame[crates] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kFrames;
+    KeepBest(g_bareSecondsPerFrame, crates, (ThreadSeconds() - start) / kFrames);
 }
 
 // --- The physics task ------------------------------------------------------------
@@ -220,18 +234,17 @@ void BM_PhysicsUpdate(benchmark::State& state)
     }
     physics->AttachCar(car);
 
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     for (auto _ : state) physics->Update();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kFrames;
+    const double seconds = (ThreadSeconds() - start) / kFrames;
 
-    const auto syncStart = std::chrono::steady_clock::now();
+    const double syncStart = ThreadSeconds();
     for (int i = 0; i < kFrames; ++i) physics->SyncObjects();
-    const double sync =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - syncStart).count() / kFrames;
+    const double sync = (ThreadSeconds() - syncStart) / kFrames;
 
+    KeepBest(g_taskSecondsPerFrame, crates, seconds);
     if (g_bareSecondsPerFrame.count(crates))
-        state.counters["task/bare"] = seconds / g_bareSecondsPerFrame[crates];
+        state.counters["best task/best bare"] = g_taskSecondsPerFrame[crates] / g_bareSecondsPerFrame[crates];
     state.counters["sync share"] = sync / seconds;
 
     physics->DestroyWorld();
@@ -244,5 +257,5 @@ void BM_PhysicsUpdate(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_BareBullet)->Arg(100)->Arg(500)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PhysicsUpdate)->Arg(100)->Arg(500)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareBullet)->Arg(100)->Arg(500)->Iterations(kFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsUpdate)->Arg(100)->Arg(500)->Iterations(kFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
