@@ -175,6 +175,8 @@ void CPPhysics::CreateBody(CPPtr<CPPhysicData> data, const Vector3& position, co
                            bool active)
 {
     if (!data || TimerStopped() || !simulator) return;
+    // A second body would leave the first in the world with no one to free it.
+    if (data->rigidBody || data->animatedBody) return;
 
     auto makeGeometries = [&](plat::PhysicsBody& body, bool scenery) {
         for (PhysicGeometry& record : data->geometries) {

@@ -95,6 +95,8 @@ TEST_F(PhysicsTask, RemovedBodyIsFreedInTheFifthUpdateOnce)
     CPPtr<CPGameObject> box = BuildTestBox("box", 1, 1, 1, 1, {0, 0, 5});
     box->GetPhysicData()->CreateBody();
     const std::size_t bodies = physics->GetSimulator()->GetBodyCount();
+    physics->AddBody(box, true);  // has one: no second body
+    EXPECT_EQ(physics->GetSimulator()->GetBodyCount(), bodies);
     box->GetPhysicData()->DestroyBody();
     box->GetPhysicData()->DestroyBody();  // no body: nothing queued
     EXPECT_EQ(physics->GetDelayedFrees().size(), 1u);
