@@ -186,6 +186,8 @@ void CPPhysics::CreateBody(CPPtr<CPPhysicData> data, const Vector3& position, co
             const plat::Quaternion turn{-record.rotation[0], -record.rotation[1], -record.rotation[2],
                                         record.rotation[3]};
             const plat::Vec3 place{record.position[0], record.position[1], record.position[2]};
+            // A garbled record (a mass that is no number) makes no shape.
+            if (!std::isfinite(record.mass)) continue;
             if (record.shape == 0)
                 geometry->SetBoxSize(record.sizeX, record.sizeY, record.sizeZ);
             else if (record.shape == 1)

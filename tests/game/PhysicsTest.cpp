@@ -392,12 +392,16 @@ TEST_F(PhysicsTask, GarbledDescriptionsMakeNoShapeAndNothingNonFinite)
     garbled = records[0];
     garbled.position[1] = INFINITY;
     records.push_back(garbled);
+    garbled = records[0];
+    garbled.mass = nan;
+    records.push_back(garbled);
     box->SetRotation({0, 0, 0, 0});
     physics->AddObject(box);
     box->GetPhysicData()->CreateBody();
     EXPECT_TRUE(box->GetPhysicData()->geometries[0].geometry->IsValid());
     EXPECT_FALSE(box->GetPhysicData()->geometries[1].geometry->IsValid());
     EXPECT_FALSE(box->GetPhysicData()->geometries[2].geometry->IsValid());
+    EXPECT_FALSE(box->GetPhysicData()->geometries[3].geometry->IsValid());
     const plat::Quaternion q = Rigid(box)->GetRotation();
     EXPECT_EQ(q.w, 1.0f);
 
