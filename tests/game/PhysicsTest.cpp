@@ -361,6 +361,16 @@ TEST_F(PhysicsTask, ReleasedDataAndCarLeaveTheWorld)
     EXPECT_EQ(physics->GetSimulator()->GetBodyCount(), bodies - 1);
     EXPECT_TRUE(physics->GetMovingObjects().empty());
     Frames(2);
+
+    // A moving object whose body was removed, released: it leaves the set.
+    CPPtr<CPGameObject> shot = BuildTestBox("shot", 1, 1, 1, 1, {0, 0, 3});
+    physics->AddObject(shot);
+    shot->GetPhysicData()->CreateBody();
+    shot->GetPhysicData()->DestroyBody();
+    shot = nullptr;
+    CPManagedObject::CollectGarbage();
+    EXPECT_TRUE(physics->GetMovingObjects().empty());
+    Frames(6);
 }
 
 TEST_F(PhysicsTask, ObjectsWithoutRigidBodyAreSkippedWhenSynced)
