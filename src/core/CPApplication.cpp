@@ -1,5 +1,6 @@
 #include "core/CPApplication.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,7 +12,10 @@
 #include "core/CPPtr.h"
 #include "core/CPSettings.h"
 #include "files/CPFileSystem.h"
+#include "files/CPFileReader.h"
+#include "files/CPFileWriter.h"
 #include "files/CPFindFile.h"
+#include "platform/system/FileSystem.h"
 #include "platform/system/MessageQueue.h"
 #include "platform/system/Window.h"
 #include "Render/CPMaterialManager.h"
@@ -20,6 +24,50 @@
 #include "Sound/CNAudio.h"
 #include "Sound/CNSoundCache.h"
 #include "Sound/CPMusic.h"
+
+namespace {
+
+// The largest back buffer side the device is asked for.
+constexpr int kMaxDeviceSide = 8192;
+
+// Window sizes outside what the displays and the device can take fall back
+// to the defaults before the window opens, so that one bad config.cfg line
+// cannot keep the game from starting ever again.
+void FallBackFromBadScreenSize()
+{
+    int maxWidth = kMaxDeviceSide, maxHeight = kMaxDeviceSide;
+    int displayWidth = 0, displayHeight = 0;
+    if (plat::Window::GetLargestSize(displayWidth, displayHeight)) {
+        maxWidth = std::min(maxWidth, displayWidth);
+        maxHeight = std::min(maxHeight, displayHeight);
+    }
+    auto check = [](const char* key, int& value, int fallback, int largest) {
+        if (value >= 1 && value <= largest) return;
+        GetLog()->Write(kLogWarning, "config.cfg: %s = %d is outside 1..%d; the default %d is used\n", key, value,
+                        largest, fallback);
+        value = fallback;
+    };
+    check("screenWidth", screenWidth, CPSettings::kDefaultScreenWidth, maxWidth);
+    check("screenHeight", screenHeight, CPSettings::kDefaultScreenHeight, maxHeight);
+}
+
+// A missing Actions.cfg is restored from the bindings the game folder ships,
+// so deleting it does not take every control away.
+void RestoreMissingActions()
+{
+    if (SUCCEEDED(CPFindFile("Actions.cfg").FindFirst())) return;
+    CPFileReader defaults("Data\\Actions.cfg", false);
+    if (defaults.Load() != 0) return;
+    CPFileWriter writer("Actions.cfg", false);
+    writer.Write(defaults.GetData(), defaults.GetDataSize());
+    if (FAILED(writer.Save())) {
+        GetLog()->Write(kLogError, "Actions.cfg is missing and could not be restored\n");
+        return;
+    }
+    GetLog()->Write(kLogWarning, "Actions.cfg was missing; restored from Data\\Actions.cfg\n");
+}
+
+}  // namespace
 
 std::uint8_t g_appActive = 1;
 std::uint8_t g_appExiting = 0;
@@ -38,6 +86,7 @@ CPApplication::~CPApplication()
 
 void CPApplication::Init()
 {
+    plat::RemoveStaleTemporaryFiles("");  // of writes a kill cut short
     CPFileSystem::Mount();  // a damaged archive leaves the others serving
     if (!GetLog()->Init()) return;
     new CPSettings();
@@ -55,11 +104,22 @@ void CPApplication::Run()
     CPScriptManager* scripts = CPScriptManager::Get();
 
     // The script list, then config.cfg; neither stops the start-up.
-    if (!scripts->LoadScriptList()) GetLog()->Write(0, "The script list could not be read whole\n");
+    scripts->LoadScriptList();  // names what it could not read
     settings->LoadConfig("config.cfg");
+    FallBackFromBadScreenSize();
 
     plat::SetWindowProc(MainWndProc);
     plat::Window* window = plat::Window::Create("Vexmoor", screenWidth, screenHeight, fullScreen == 0);
+    if (!window && (screenWidth != CPSettings::kDefaultScreenWidth ||
+                    screenHeight != CPSettings::kDefaultScreenHeight || fullScreen != 0)) {
+        GetLog()->Write(kLogWarning, "No window of %dx%d%s could be opened; trying %dx%d in a window\n", screenWidth,
+                        screenHeight, fullScreen ? " full screen" : "", CPSettings::kDefaultScreenWidth,
+                        CPSettings::kDefaultScreenHeight);
+        screenWidth = CPSettings::kDefaultScreenWidth;
+        screenHeight = CPSettings::kDefaultScreenHeight;
+        fullScreen = 0;
+        window = plat::Window::Create("Vexmoor", screenWidth, screenHeight, true);
+    }
 
     CPPtr<CPMusic> music = new CPMusic();
     music->SetPriority(12);
@@ -87,6 +147,7 @@ void CPApplication::Run()
         // the window still closes and shuts down cleanly.
         if (!kernel->AddTask(mainScript)) GetLog()->Write(0, "No script \"main\" could be started\n");
 
+        RestoreMissingActions();
         CPPtr<CNInput> input = new CNInput();
         input->SetPriority(12);
         // Without input (no Actions.cfg, no devices) the game does not run.
@@ -98,21 +159,25 @@ void CPApplication::Run()
             audio->GetNamedSounds().Clear();
             g_soundCache->StopAndClear();
         } else {
-            GetLog()->Write(0, "The input task could not be started\n");
+            if (!input->HasLoadedActions())
+                GetLog()->Write(kLogError, "The input task could not be started: Actions.cfg could not be read\n");
+            else
+                GetLog()->Write(kLogError, "The input task could not be started: no keyboard or mouse\n");
+            m_exitCode = 1;
         }
 
-        // The bindings go back to Actions.cfg, also when none could be read, so
-        // that the next start finds a file; but a file that is there and could
-        // not be read is the player's and stays as it is.
-        if (input->HasLoadedActions() || FAILED(CPFindFile("Actions.cfg").FindFirst()))
-            input->WriteActions("Actions.cfg");
+        // The bindings go back to Actions.cfg; a file that could not be read
+        // is the player's and stays as it is, and none is made up empty.
+        if (input->HasLoadedActions()) input->WriteActions("Actions.cfg");
 
         CPManagedObject::CollectGarbage();
         input = nullptr;
         mainScript = nullptr;
         timer = nullptr;
     } else {
-        GetLog()->Write(0, "The renderer could not start\n");
+        GetLog()->Write(kLogError, window ? "The renderer could not start: the graphics device was refused\n"
+                                          : "The renderer could not start: no window could be opened\n");
+        m_exitCode = 1;
     }
     render = nullptr;
     CPManagedObject::CollectGarbage();

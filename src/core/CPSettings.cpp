@@ -69,7 +69,7 @@ void CPSettings::RegisterSettings()
         float value;
     };
     // In registration order; the two tables interleave as the keys do.
-    const IntSetting first[] = {{"screenWidth", &screenWidth, 640}, {"screenHeight", &screenHeight, 480},
+    const IntSetting first[] = {{"screenWidth", &screenWidth, kDefaultScreenWidth}, {"screenHeight", &screenHeight, kDefaultScreenHeight},
                                 {"screenBPP", &screenBPP, 16},      {"fullScreen", &fullScreen, 0},
                                 {"statistic", &statistic, 0},       {"bboxes", &bboxes, 0},
                                 {"channels", &channels, 2},         {"frequency", &frequency, 22050},

@@ -59,6 +59,10 @@ public:
 
     static CPSettings* Get() { return s_instance; }
 
+    // The window size a new player gets, and the one a bad size falls back to.
+    static constexpr int kDefaultScreenWidth = 640;
+    static constexpr int kDefaultScreenHeight = 480;
+
     // Longer lines are cut there; the rest of such a line is skipped.
     static constexpr std::size_t kMaxLineLength = 1023;
 

@@ -2,11 +2,13 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cmath>
 
 #include "core/CPLog.h"
 #include "files/CPFileReader.h"
 #include "gameapi/GameFunctionTables.h"
+#include "platform/system/QuitSignal.h"
 #include "script/EngineFunctions.h"
 #include "script/ScriptHandles.h"
 
@@ -19,6 +21,57 @@ int HostUpdate(lua_State* L)
     lua_pushnumber(L, 7);
     return lua_yield(L, 1);
 }
+
+// A resume that runs longer than this without handing back the frame is
+// taken for a script that never yields, and fails.
+constexpr double kMaxResumeSeconds = 5.0;
+// A quit asked for while a resume runs ends it once it has run this long
+// (short resumes, such as the release at shutdown, finish as usual).
+constexpr double kQuitGraceSeconds = 0.25;
+// How often the hook looks at the clock, in virtual machine instructions.
+constexpr int kHookInstructions = 10000;
+
+using Clock = std::chrono::steady_clock;
+// When the resume under way began. Scripts run on the main thread; a
+// resume inside another (a release while a script runs) keeps its own.
+Clock::time_point g_resumeStart;
+
+void WatchHook(lua_State* L, lua_Debug* where)
+{
+    const double elapsed = std::chrono::duration<double>(Clock::now() - g_resumeStart).count();
+    const bool tooLong = elapsed > kMaxResumeSeconds;
+    if (!tooLong && !(elapsed > kQuitGraceSeconds && plat::QuitRequested())) {
+        // A coroutine stopped in an earlier frame still counts single steps.
+        if (lua_gethookcount(L) != kHookInstructions) lua_sethook(L, WatchHook, LUA_MASKCOUNT, kHookInstructions);
+        return;
+    }
+    // Every further instruction fails too, so that no pcall can catch its
+    // way back into the loop.
+    lua_sethook(L, WatchHook, LUA_MASKCOUNT, 1);
+    // Named as any run-time error is: the script and the line it was on.
+    lua_getinfo(L, "Sl", where);
+    lua_pushfstring(L, "%s:%d: ", where->short_src, where->currentline);
+    if (tooLong) lua_pushfstring(L, "ran %d seconds without yielding the frame; stopped", static_cast<int>(kMaxResumeSeconds));
+    else lua_pushstring(L, "stopped by a quit request while it ran");
+    lua_concat(L, 2);
+    lua_error(L);
+}
+
+// Scopes one resume for the hook.
+class ResumeWatch {
+public:
+    explicit ResumeWatch(lua_State* thread) : m_outer(g_resumeStart)
+    {
+        g_resumeStart = Clock::now();
+        lua_sethook(thread, WatchHook, LUA_MASKCOUNT, kHookInstructions);
+    }
+    ~ResumeWatch() { g_resumeStart = m_outer; }
+    ResumeWatch(const ResumeWatch&) = delete;
+    ResumeWatch& operator=(const ResumeWatch&) = delete;
+
+private:
+    Clock::time_point m_outer;
+};
 
 void RegisterTable(lua_State* L, const luaL_Reg* rows)
 {
@@ -122,7 +175,11 @@ void CPLuaScript::Update()
         return;
     }
 
-    const int status = lua_resume(m_thread, 0);
+    int status;
+    {
+        ResumeWatch watch(m_thread);
+        status = lua_resume(m_thread, 0);
+    }
     if (status != 0 && status != LUA_YIELD) {
         // Lua 5.1 leaves the error object on top of the thread's stack.
         if (lua_gettop(m_thread) > 0 && lua_isstring(m_thread, -1)) {
