@@ -246,6 +246,18 @@ TEST(RobustnessTest, TheGameFindsItsFolderOrSaysThereIsNone)
     }
 }
 
+TEST(RobustnessTest, WhenTheRendererCannotStartTheGameSaysWhyAndFails)
+{
+    RunningGame game;
+    game.Write("config.cfg", "screenWidth = 800\r\n");
+    // A driver that offers no OpenGL 3.3 context refuses the device.
+    game.Start({"MESA_GL_VERSION_OVERRIDE=2.1"});
+    EXPECT_EQ(game.Wait(), 1) << game.Output();
+    EXPECT_TRUE(Has(game.Output(), "The renderer could not start: the graphics device was refused")) << game.Output();
+    EXPECT_TRUE(Has(game.Output(), "Shutdown complete")) << game.Output();
+    EXPECT_TRUE(Has(game.Read("config.cfg"), "\r\nscreenWidth = 800\r\n")) << game.Read("config.cfg");
+}
+
 TEST(RobustnessTest, WithoutADisplayTheGameSaysSoAndWritesNothing)
 {
     RunningGame game(RunningGame::Display::None);
@@ -259,7 +271,7 @@ TEST(RobustnessTest, AScriptReleasesOnlyTheReferencesItHolds)
 {
     RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
     // Two releases of what the engine holds, then a reference of its own
-    // taken and given back: only the first two are refused.
+    // taken and given back once too often: three refused, logged once.
     WriteMainScript(game,
                     "Release(globalObject) Release(globalObject)\n"
                     "AddRef(globalObject) Release(globalObject) Release(globalObject)\n"
