@@ -1,6 +1,5 @@
 #include "core/CPApplication.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,8 +11,6 @@
 #include "core/CPPtr.h"
 #include "core/CPSettings.h"
 #include "files/CPFileSystem.h"
-#include "files/CPFileReader.h"
-#include "files/CPFileWriter.h"
 #include "files/CPFindFile.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/MessageQueue.h"
@@ -24,50 +21,6 @@
 #include "Sound/CNAudio.h"
 #include "Sound/CNSoundCache.h"
 #include "Sound/CPMusic.h"
-
-namespace {
-
-// The largest back buffer side the device is asked for.
-constexpr int kMaxDeviceSide = 8192;
-
-// Window sizes outside what the displays and the device can take fall back
-// to the defaults before the window opens, so that one bad config.cfg line
-// cannot keep the game from starting ever again.
-void FallBackFromBadScreenSize()
-{
-    int maxWidth = kMaxDeviceSide, maxHeight = kMaxDeviceSide;
-    int displayWidth = 0, displayHeight = 0;
-    if (plat::Window::GetLargestSize(displayWidth, displayHeight)) {
-        maxWidth = std::min(maxWidth, displayWidth);
-        maxHeight = std::min(maxHeight, displayHeight);
-    }
-    auto check = [](const char* key, int& value, int fallback, int largest) {
-        if (value >= 1 && value <= largest) return;
-        GetLog()->Write(kLogWarning, "config.cfg: %s = %d is outside 1..%d; the default %d is used\n", key, value,
-                        largest, fallback);
-        value = fallback;
-    };
-    check("screenWidth", screenWidth, CPSettings::kDefaultScreenWidth, maxWidth);
-    check("screenHeight", screenHeight, CPSettings::kDefaultScreenHeight, maxHeight);
-}
-
-// A missing Actions.cfg is restored from the bindings the game folder ships,
-// so deleting it does not take every control away.
-void RestoreMissingActions()
-{
-    if (SUCCEEDED(CPFindFile("Actions.cfg").FindFirst())) return;
-    CPFileReader defaults("Data\\Actions.cfg", false);
-    if (defaults.Load() != 0) return;
-    CPFileWriter writer("Actions.cfg", false);
-    writer.Write(defaults.GetData(), defaults.GetDataSize());
-    if (FAILED(writer.Save())) {
-        GetLog()->Write(kLogError, "Actions.cfg is missing and could not be restored\n");
-        return;
-    }
-    GetLog()->Write(kLogWarning, "Actions.cfg was missing; restored from Data\\Actions.cfg\n");
-}
-
-}  // namespace
 
 std::uint8_t g_appActive = 1;
 std::uint8_t g_appExiting = 0;
@@ -106,7 +59,9 @@ void CPApplication::Run()
     // The script list, then config.cfg; neither stops the start-up.
     scripts->LoadScriptList();  // names what it could not read
     settings->LoadConfig("config.cfg");
-    FallBackFromBadScreenSize();
+    int largestWidth = 0, largestHeight = 0;  // left 0 when the displays cannot tell
+    plat::Window::GetLargestSize(largestWidth, largestHeight);
+    settings->FallBackFromBadScreenSize(largestWidth, largestHeight);
 
     plat::SetWindowProc(MainWndProc);
     plat::Window* window = plat::Window::Create("Vexmoor", screenWidth, screenHeight, fullScreen == 0);
@@ -147,7 +102,7 @@ void CPApplication::Run()
         // the window still closes and shuts down cleanly.
         if (!kernel->AddTask(mainScript)) GetLog()->Write(0, "No script \"main\" could be started\n");
 
-        RestoreMissingActions();
+        CNInput::RestoreMissingActions();
         CPPtr<CNInput> input = new CNInput();
         input->SetPriority(12);
         // Without input (no Actions.cfg, no devices) the game does not run.
