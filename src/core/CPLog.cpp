@@ -57,6 +57,7 @@ void CPLog::WriteV(int level, const char* format, va_list args)
         std::vsnprintf(text.data(), text.size(), format, args);
         text.pop_back();
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (level == kLogError || level == kLogWarning) {
         if (m_written.count(text)) return;
         if (m_written.size() < kMaxRemembered) m_written.insert(text);
@@ -67,12 +68,12 @@ void CPLog::WriteV(int level, const char* format, va_list args)
 
 CPLog* GetLog()
 {
-    static CPLog log = [] {
-        CPLog l;
-        l.Init();
-        return l;
+    static CPLog* log = [] {
+        static CPLog instance;
+        instance.Init();
+        return &instance;
     }();
-    return &log;
+    return log;
 }
 
 void LogPlatformError(const char* module, int line, const char* call, const char* description)

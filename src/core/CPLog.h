@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdarg>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -26,6 +27,7 @@ private:
     // Error and warning texts already written: a failure repeated every
     // frame is reported once.
     std::unordered_set<std::string> m_written;
+    std::mutex m_mutex;  // the music stream's thread writes too
 };
 
 CPLog* GetLog();
