@@ -22,9 +22,12 @@ int HostUpdate(lua_State* L)
     return lua_yield(L, 1);
 }
 
-// A resume that runs longer than this without handing back the frame is
-// taken for a script that never yields, and fails.
+// A resume whose own code runs longer than this without handing back the
+// frame is taken for a script that never yields, and fails.
 constexpr double kMaxResumeSeconds = 5.0;
+// A pause this long between two looks at the clock was spent in the engine
+// (loading a level, say), not in the script's own code, and does not count.
+constexpr double kEngineCallSeconds = 0.05;
 // A quit asked for while a resume runs ends it once it has run this long
 // (short resumes, such as the release at shutdown, finish as usual).
 constexpr double kQuitGraceSeconds = 0.25;
@@ -32,15 +35,29 @@ constexpr double kQuitGraceSeconds = 0.25;
 constexpr int kHookInstructions = 10000;
 
 using Clock = std::chrono::steady_clock;
-// When the resume under way began. Scripts run on the main thread; a
-// resume inside another (a release while a script runs) keeps its own.
-Clock::time_point g_resumeStart;
+
+struct ResumeTime {
+    Clock::time_point start;
+    Clock::time_point lastLook;
+    double scriptSeconds = 0;
+};
+// The resume under way. Scripts run on the main thread; a resume inside
+// another (a release while a script runs) keeps its own.
+ResumeTime g_resume;
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 void WatchHook(lua_State* L, lua_Debug* where)
 {
-    const double elapsed = std::chrono::duration<double>(Clock::now() - g_resumeStart).count();
-    const bool tooLong = elapsed > kMaxResumeSeconds;
-    if (!tooLong && !(elapsed > kQuitGraceSeconds && plat::QuitRequested())) {
+    const Clock::time_point now = Clock::now();
+    const double sinceLastLook = Seconds(now - g_resume.lastLook);
+    g_resume.lastLook = now;
+    if (sinceLastLook < kEngineCallSeconds) g_resume.scriptSeconds += sinceLastLook;
+    const bool tooLong = g_resume.scriptSeconds > kMaxResumeSeconds;
+    if (!tooLong && !(Seconds(now - g_resume.start) > kQuitGraceSeconds && plat::QuitRequested())) {
         // A coroutine stopped in an earlier frame still counts single steps.
         if (lua_gethookcount(L) != kHookInstructions) lua_sethook(L, WatchHook, LUA_MASKCOUNT, kHookInstructions);
         return;
@@ -60,17 +77,18 @@ void WatchHook(lua_State* L, lua_Debug* where)
 // Scopes one resume for the hook.
 class ResumeWatch {
 public:
-    explicit ResumeWatch(lua_State* thread) : m_outer(g_resumeStart)
+    explicit ResumeWatch(lua_State* thread) : m_outer(g_resume)
     {
-        g_resumeStart = Clock::now();
+        g_resume = ResumeTime{};
+        g_resume.start = g_resume.lastLook = Clock::now();
         lua_sethook(thread, WatchHook, LUA_MASKCOUNT, kHookInstructions);
     }
-    ~ResumeWatch() { g_resumeStart = m_outer; }
+    ~ResumeWatch() { g_resume = m_outer; }
     ResumeWatch(const ResumeWatch&) = delete;
     ResumeWatch& operator=(const ResumeWatch&) = delete;
 
 private:
-    Clock::time_point m_outer;
+    ResumeTime m_outer;
 };
 
 void RegisterTable(lua_State* L, const luaL_Reg* rows)
