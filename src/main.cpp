@@ -1,12 +1,33 @@
 #include <cstdlib>
 
 #include "core/CPApplication.h"
+#include "core/CPLog.h"
 #include "core/CPRandom.h"
+#include "core/GameFolder.h"
 #include "platform/system/Clock.h"
+#include "platform/system/QuitSignal.h"
 #include "platform/system/Shell.h"
+#include "platform/system/Window.h"
 
 int main(int /*argc*/, char** /*argv*/)
 {
+    // Before the window system starts, so that a signal's quit takes the
+    // same path as the window's close, also in the middle of a script.
+    plat::InstallQuitSignals();
+    GetLog()->Init();
+    // The sound library's probing of absent devices is nothing a player can act on.
+    if (!GetLog()->IsVerbose()) setenv("ALSOFT_LOGLEVEL", "0", 0);
+
+    if (!EnterGameFolder()) return 2;
+    // Without a display the window system would fall back to an invisible
+    // window; running without one is asked for by naming a driver.
+    if (!plat::Window::DisplayAvailable()) {
+        GetLog()->Write(kLogError,
+                        "There is no display: DISPLAY and WAYLAND_DISPLAY are unset. To run without one, ask "
+                        "for a video driver by name (SDL_VIDEODRIVER=offscreen)\n");
+        return 2;
+    }
+
     const std::uint32_t seed = plat::TimeGetTime();
     PSRand(seed);
     std::srand(seed);  // the scripts' math.random draws from libc
@@ -14,9 +35,10 @@ int main(int /*argc*/, char** /*argv*/)
     CPApplication* application = new CPApplication();
     application->Init();
     application->Run();
+    const int exitCode = application->GetExitCode();
     delete application;
 
     g_appExiting = 1;
-    plat::OpenWebPage(GetPublisherPage());
-    return 0;
+    if (exitCode == 0) plat::OpenWebPage(GetPublisherPage());
+    return exitCode;
 }

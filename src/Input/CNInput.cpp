@@ -11,6 +11,7 @@
 #include "core/CPSettings.h"
 #include "files/CPFileReader.h"
 #include "files/CPFileWriter.h"
+#include "files/CPFindFile.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
 #include "platform/input/Keyboard.h"
@@ -213,6 +214,21 @@ void CNInput::SendKeyAssign(const std::string& keyName)
     m_assignMode = false;
     // The "," keys arrive whole, not as two empty parameters.
     SendToCategory("interface", "key_assign", QuoteScriptParam(keyName));
+}
+
+bool CNInput::RestoreMissingActions()
+{
+    if (SUCCEEDED(CPFindFile(kActionsFile).FindFirst())) return true;
+    CPFileReader defaults("Data\\Actions.cfg", false);
+    if (defaults.Load() != 0) return false;
+    CPFileWriter writer(kActionsFile, false);
+    writer.Write(defaults.GetData(), defaults.GetDataSize());
+    if (FAILED(writer.Save())) {
+        GetLog()->Write(kLogError, "Actions.cfg is missing and could not be restored\n");
+        return false;
+    }
+    GetLog()->Write(kLogWarning, "Actions.cfg was missing; restored from Data\\Actions.cfg\n");
+    return true;
 }
 
 HRESULT CNInput::LoadActions(const std::string& fileName)

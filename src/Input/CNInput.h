@@ -37,6 +37,10 @@ public:
     // Negative when the file cannot be read; the bindings are then left as
     // they were.
     HRESULT LoadActions(const std::string& fileName);
+    // A missing Actions.cfg is restored from the bindings the game folder
+    // ships (Data\Actions.cfg), so deleting it does not take every control
+    // away. False when it is still missing.
+    static bool RestoreMissingActions();
     // The bindings from text in the file's form (LoadActions comes here).
     void ReadActions(std::string_view text);
     // One line per action name, in their order, in the file's form.

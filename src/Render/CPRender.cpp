@@ -71,7 +71,7 @@ CPPtr<CPMaterial> CPRender::GetShadowMaterial() const
 
 bool CPRender::Start()
 {
-    GetLog()->Write(1, "Инициализация рендеринга\n");
+    GetLog()->Write(kLogVerbose, "Инициализация рендеринга\n");
     m_drawCalls = 0;
     m_triangles = 0;
     m_system = plat::GraphicsSystem::Create();

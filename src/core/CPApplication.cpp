@@ -15,6 +15,7 @@
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
 #include "game/CPPhysics.h"
+#include "platform/system/FileSystem.h"
 #include "platform/system/MessageQueue.h"
 #include "platform/system/Window.h"
 #include "Render/CPMaterialManager.h"
@@ -43,6 +44,7 @@ CPApplication::~CPApplication()
 
 void CPApplication::Init()
 {
+    plat::RemoveStaleTemporaryFiles("");  // of writes a kill cut short
     CPFileSystem::Mount();  // a damaged archive leaves the others serving
     if (!GetLog()->Init()) return;
     new CPSettings();
@@ -65,12 +67,25 @@ void CPApplication::Run()
     // The enemy table, the script list, config.cfg, then the game data;
     // none stops the start-up.
     if (!CPEnemyTable::Get()->Load("data\\enemies.dat")) GetLog()->Write(0, "data\\enemies.dat could not be read\n");
-    if (!scripts->LoadScriptList()) GetLog()->Write(0, "The script list could not be read whole\n");
+    scripts->LoadScriptList();  // names what it could not read
     settings->LoadConfig("config.cfg");
+    int largestWidth = 0, largestHeight = 0;  // left 0 when the displays cannot tell
+    plat::Window::GetLargestSize(largestWidth, largestHeight);
+    settings->FallBackFromBadScreenSize(largestWidth, largestHeight);
     GetGameData()->Load();
 
     plat::SetWindowProc(MainWndProc);
     plat::Window* window = plat::Window::Create("Vexmoor", screenWidth, screenHeight, fullScreen == 0);
+    if (!window && (screenWidth != CPSettings::kDefaultScreenWidth ||
+                    screenHeight != CPSettings::kDefaultScreenHeight || fullScreen != 0)) {
+        GetLog()->Write(kLogWarning, "No window of %dx%d%s could be opened; trying %dx%d in a window\n", screenWidth,
+                        screenHeight, fullScreen ? " full screen" : "", CPSettings::kDefaultScreenWidth,
+                        CPSettings::kDefaultScreenHeight);
+        screenWidth = CPSettings::kDefaultScreenWidth;
+        screenHeight = CPSettings::kDefaultScreenHeight;
+        fullScreen = 0;
+        window = plat::Window::Create("Vexmoor", screenWidth, screenHeight, true);
+    }
 
     CPPtr<CPMusic> music = new CPMusic();
     music->SetPriority(12);
@@ -106,6 +121,7 @@ void CPApplication::Run()
         // The level start adds the physics task; it lives for the whole run.
         CPPtr<CPPhysics> physics = new CPPhysics();
 
+        CNInput::RestoreMissingActions();
         CPPtr<CNInput> input = new CNInput();
         input->SetPriority(12);
         // Without input (no Actions.cfg, no devices) the game does not run.
@@ -117,14 +133,16 @@ void CPApplication::Run()
             audio->GetNamedSounds().Clear();
             g_soundCache->StopAndClear();
         } else {
-            GetLog()->Write(0, "The input task could not be started\n");
+            if (!input->HasLoadedActions())
+                GetLog()->Write(kLogError, "The input task could not be started: Actions.cfg could not be read\n");
+            else
+                GetLog()->Write(kLogError, "The input task could not be started: no keyboard or mouse\n");
+            m_exitCode = 1;
         }
 
-        // The bindings go back to Actions.cfg, also when none could be read, so
-        // that the next start finds a file; but a file that is there and could
-        // not be read is the player's and stays as it is.
-        if (input->HasLoadedActions() || FAILED(CPFindFile("Actions.cfg").FindFirst()))
-            input->WriteActions("Actions.cfg");
+        // The bindings go back to Actions.cfg; a file that could not be read
+        // is the player's and stays as it is, and none is made up empty.
+        if (input->HasLoadedActions()) input->WriteActions("Actions.cfg");
 
         CPManagedObject::CollectGarbage();
         physics = nullptr;
@@ -133,7 +151,9 @@ void CPApplication::Run()
         mainScript = nullptr;
         timer = nullptr;
     } else {
-        GetLog()->Write(0, "The renderer could not start\n");
+        GetLog()->Write(kLogError, window ? "The renderer could not start: the graphics device was refused\n"
+                                          : "The renderer could not start: no window could be opened\n");
+        m_exitCode = 1;
     }
     render = nullptr;
     CPManagedObject::CollectGarbage();

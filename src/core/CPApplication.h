@@ -23,8 +23,11 @@ public:
     void Run();
 
     static CPApplication* Get() { return s_instance; }
+    // 0 after a normal end; not 0 when the game could not start.
+    int GetExitCode() const { return m_exitCode; }
 
 private:
+    int m_exitCode = 0;
     static CPApplication* s_instance;
 };
 

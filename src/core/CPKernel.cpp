@@ -131,6 +131,9 @@ bool CPKernel::RunPass()
         CompactActive();
     } else {
         g_frameTime = 0.0f;
+        // Nothing runs while the window is inactive: sleep until the window
+        // system has something to say rather than spin.
+        if (!m_quitSeen) plat::WaitMessage(kInactiveWaitMs);
         // Closed while paused: the kill flags are set but no active pass
         // will come to remove the tasks, so remove them here.
         if (m_quitSeen) RemoveKilledTasks();

@@ -37,6 +37,9 @@ public:
     static CPKernel* Get() { return s_instance; }
 
 private:
+    // How long an inactive pass waits for a message at most.
+    static constexpr int kInactiveWaitMs = 100;
+
     void InsertActive(const CPPtr<CPTask>& task);
     void RemoveKilledTasks();
     void CompactActive();

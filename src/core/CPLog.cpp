@@ -1,10 +1,37 @@
 #include "core/CPLog.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Enough for every distinct failure a run could have; beyond it lines are
+// written again rather than remembered.
+constexpr std::size_t kMaxRemembered = 4096;
+
+int ThresholdFromEnvironment()
+{
+    const char* setting = std::getenv("VEXMOOR_LOG");
+    if (setting && std::strcmp(setting, "verbose") == 0) return kLogVerbose;
+    if (setting && std::strcmp(setting, "quiet") == 0) return kLogError;
+    return kLogWarning;
+}
+
+}  // namespace
 
 bool CPLog::Init()
 {
+    m_threshold = ThresholdFromEnvironment();
     return true;
+}
+
+bool CPLog::Shows(int level) const
+{
+    if (level == kLogError) return true;
+    if (level == kLogInfo) return m_threshold > kLogError;
+    return level <= m_threshold;
 }
 
 void CPLog::Write(int level, const char* format, ...)
@@ -15,20 +42,52 @@ void CPLog::Write(int level, const char* format, ...)
     va_end(args);
 }
 
-void CPLog::WriteV(int /*level*/, const char* format, va_list args)
+void CPLog::WriteV(int level, const char* format, va_list args)
 {
-    std::vfprintf(stderr, format, args);
+    if (!Shows(level)) return;
+    char buffer[2048];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, copy);
+    va_end(copy);
+    if (n < 0) return;
+    std::string text(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
+    if (static_cast<std::size_t>(n) >= sizeof buffer) {
+        text.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.pop_back();
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (level == kLogError || level == kLogWarning) {
+        if (m_written.count(text)) return;
+        if (m_written.size() < kMaxRemembered) m_written.insert(text);
+    }
+    std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
 }
 
 CPLog* GetLog()
 {
-    static CPLog log;
-    return &log;
+    static CPLog* log = [] {
+        static CPLog instance;
+        instance.Init();
+        return &instance;
+    }();
+    return log;
 }
 
 void LogPlatformError(const char* module, int line, const char* call, const char* description)
 {
-    GetLog()->Write(0, "DXError if %s on line %d\n%s\n%s\n", module, line, call,
+    const char* shown = module ? module : "";
+    if (shown[0] == '/') {
+        const char* below = std::strstr(shown, "/src/");
+        const char* last = below;
+        while (below) {
+            last = below;
+            below = std::strstr(below + 1, "/src/");
+        }
+        shown = last ? last + 5 : std::strrchr(shown, '/') + 1;
+    }
+    GetLog()->Write(kLogError, "DXError if %s on line %d\n%s\n%s\n", shown, line, call,
                     description ? description : "");
 }

@@ -87,7 +87,7 @@ void CPManagedObject::DumpObjects()
     ObjectLists& lists = Lists();
     for (CPManagedObject* object : lists.released) {
         if (!object) continue;
-        GetLog()->Write(0, "Удаленный объект: ссылок - %d, класс - %s, размер - %d bytes\n",
+        GetLog()->Write(kLogVerbose, "Удаленный объект: ссылок - %d, класс - %s, размер - %d bytes\n",
                         object->m_refCount, object->GetTypeName().c_str(),
                         static_cast<int>(object->GetObjectSize()));
     }
@@ -96,9 +96,9 @@ void CPManagedObject::DumpObjects()
     for (CPManagedObject* object : lists.live) ++fresh[object->GetTypeName()];
     fresh.ForEach([&](const std::string& name, int count) {
         lists.classStatistics[name] = count;
-        GetLog()->Write(0, "Live objects: %d of %s\n", count, name.c_str());
+        GetLog()->Write(kLogVerbose, "Live objects: %d of %s\n", count, name.c_str());
     });
-    GetLog()->Write(0, "Live objects in all: %zu\n", lists.live.size());
+    GetLog()->Write(kLogVerbose, "Live objects in all: %zu\n", lists.live.size());
 }
 
 bool CPManagedObject::IsKnownObject(const CPManagedObject* object)

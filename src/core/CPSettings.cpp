@@ -1,5 +1,6 @@
 #include "core/CPSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/CPLog.h"
@@ -69,7 +70,7 @@ void CPSettings::RegisterSettings()
         float value;
     };
     // In registration order; the two tables interleave as the keys do.
-    const IntSetting first[] = {{"screenWidth", &screenWidth, 640}, {"screenHeight", &screenHeight, 480},
+    const IntSetting first[] = {{"screenWidth", &screenWidth, kDefaultScreenWidth}, {"screenHeight", &screenHeight, kDefaultScreenHeight},
                                 {"screenBPP", &screenBPP, 16},      {"fullScreen", &fullScreen, 0},
                                 {"statistic", &statistic, 0},       {"bboxes", &bboxes, 0},
                                 {"channels", &channels, 2},         {"frequency", &frequency, 22050},
@@ -154,6 +155,19 @@ void CPSettings::SaveConfig(std::string_view fileName)
         writer.Write(line.data(), line.size());
     });
     if (FAILED(writer.Save())) GetLog()->Write(0, "Cannot write %.*s\n", static_cast<int>(fileName.size()), fileName.data());
+}
+
+void CPSettings::FallBackFromBadScreenSize(int largestWidth, int largestHeight)
+{
+    auto check = [](const char* key, int& value, int fallback, int largest) {
+        largest = largest > 0 ? std::min(largest, kMaxDeviceSide) : kMaxDeviceSide;
+        if (value >= 1 && value <= largest) return;
+        GetLog()->Write(kLogWarning, "config.cfg: %s = %d is outside 1..%d; the default %d is used\n", key, value,
+                        largest, fallback);
+        value = fallback;
+    };
+    check("screenWidth", screenWidth, kDefaultScreenWidth, largestWidth);
+    check("screenHeight", screenHeight, kDefaultScreenHeight, largestHeight);
 }
 
 CPDatorBase* CPSettings::Find(std::string_view key)

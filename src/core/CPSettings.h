@@ -52,12 +52,24 @@ public:
     // "key = value\r\n" for every setting, in the map's order.
     void SaveConfig(std::string_view fileName);
 
+    // A window size outside 1 up to the largest the displays show (0: not
+    // known) and the device takes falls back to the default, logged with
+    // its key, before the window opens: one bad line must not keep the game
+    // from starting ever again, nor be written back.
+    void FallBackFromBadScreenSize(int largestWidth, int largestHeight);
+
     CPDatorBase* Find(std::string_view key);
 
     // Drops the twenty global holders; the map keeps the dators alive.
     static void ReleaseGlobals();
 
     static CPSettings* Get() { return s_instance; }
+
+    // The window size a new player gets, and the one a bad size falls back to.
+    static constexpr int kDefaultScreenWidth = 640;
+    static constexpr int kDefaultScreenHeight = 480;
+    // The largest back buffer side the device is asked for.
+    static constexpr int kMaxDeviceSide = 8192;
 
     // Longer lines are cut there; the rest of such a line is skipped.
     static constexpr std::size_t kMaxLineLength = 1023;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/CPLog.h"
 #include "core/CPStringMap.h"
 #include "files/CPFindFile.h"
 #include "files/CPScramble.h"
@@ -160,7 +161,10 @@ HRESULT CPFileSystem::Mount()
             auto archive = std::make_unique<Archive>();
             archive->number = number;
             archive->path = "Data\\" + find.GetFileName();
-            if (!LoadArchive(*archive)) result = E_FAIL;
+            if (!LoadArchive(*archive)) {
+                GetLog()->Write(kLogError, "The archive %s is damaged; its files are not used\n", archive->path.c_str());
+                result = E_FAIL;
+            }
             g_archives.push_back(std::move(archive));
         } while (find.FindNext());
     }

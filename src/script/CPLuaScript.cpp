@@ -2,11 +2,13 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cmath>
 
 #include "core/CPLog.h"
 #include "files/CPFileReader.h"
 #include "gameapi/GameFunctionTables.h"
+#include "platform/system/QuitSignal.h"
 #include "script/EngineFunctions.h"
 #include "script/ScriptHandles.h"
 
@@ -19,6 +21,75 @@ int HostUpdate(lua_State* L)
     lua_pushnumber(L, 7);
     return lua_yield(L, 1);
 }
+
+// A resume whose own code runs longer than this without handing back the
+// frame is taken for a script that never yields, and fails.
+constexpr double kMaxResumeSeconds = 5.0;
+// A pause this long between two looks at the clock was spent in the engine
+// (loading a level, say), not in the script's own code, and does not count.
+constexpr double kEngineCallSeconds = 0.05;
+// A quit asked for while a resume runs ends it once it has run this long
+// (short resumes, such as the release at shutdown, finish as usual).
+constexpr double kQuitGraceSeconds = 0.25;
+// How often the hook looks at the clock, in virtual machine instructions.
+constexpr int kHookInstructions = 10000;
+
+using Clock = std::chrono::steady_clock;
+
+struct ResumeTime {
+    Clock::time_point start;
+    Clock::time_point lastLook;
+    double scriptSeconds = 0;
+};
+// The resume under way. Scripts run on the main thread; a resume inside
+// another (a release while a script runs) keeps its own.
+ResumeTime g_resume;
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+void WatchHook(lua_State* L, lua_Debug* where)
+{
+    const Clock::time_point now = Clock::now();
+    const double sinceLastLook = Seconds(now - g_resume.lastLook);
+    g_resume.lastLook = now;
+    if (sinceLastLook < kEngineCallSeconds) g_resume.scriptSeconds += sinceLastLook;
+    const bool tooLong = g_resume.scriptSeconds > kMaxResumeSeconds;
+    if (!tooLong && !(Seconds(now - g_resume.start) > kQuitGraceSeconds && plat::QuitRequested())) {
+        // A coroutine stopped in an earlier frame still counts single steps.
+        if (lua_gethookcount(L) != kHookInstructions) lua_sethook(L, WatchHook, LUA_MASKCOUNT, kHookInstructions);
+        return;
+    }
+    // Every further instruction fails too, so that no pcall can catch its
+    // way back into the loop.
+    lua_sethook(L, WatchHook, LUA_MASKCOUNT, 1);
+    // Named as any run-time error is: the script and the line it was on.
+    lua_getinfo(L, "Sl", where);
+    lua_pushfstring(L, "%s:%d: ", where->short_src, where->currentline);
+    if (tooLong) lua_pushfstring(L, "ran %d seconds without yielding the frame; stopped", static_cast<int>(kMaxResumeSeconds));
+    else lua_pushstring(L, "stopped by a quit request while it ran");
+    lua_concat(L, 2);
+    lua_error(L);
+}
+
+// Scopes one resume for the hook.
+class ResumeWatch {
+public:
+    explicit ResumeWatch(lua_State* thread) : m_outer(g_resume)
+    {
+        g_resume = ResumeTime{};
+        g_resume.start = g_resume.lastLook = Clock::now();
+        lua_sethook(thread, WatchHook, LUA_MASKCOUNT, kHookInstructions);
+    }
+    ~ResumeWatch() { g_resume = m_outer; }
+    ResumeWatch(const ResumeWatch&) = delete;
+    ResumeWatch& operator=(const ResumeWatch&) = delete;
+
+private:
+    ResumeTime m_outer;
+};
 
 void RegisterTable(lua_State* L, const luaL_Reg* rows)
 {
@@ -122,7 +193,11 @@ void CPLuaScript::Update()
         return;
     }
 
-    const int status = lua_resume(m_thread, 0);
+    int status;
+    {
+        ResumeWatch watch(m_thread);
+        status = lua_resume(m_thread, 0);
+    }
     if (status != 0 && status != LUA_YIELD) {
         // Lua 5.1 leaves the error object on top of the thread's stack.
         if (lua_gettop(m_thread) > 0 && lua_isstring(m_thread, -1)) {

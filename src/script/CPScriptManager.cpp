@@ -1,5 +1,6 @@
 #include "script/CPScriptManager.h"
 
+#include "core/CPLog.h"
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
@@ -25,7 +26,10 @@ CPScriptManager::~CPScriptManager()
 bool CPScriptManager::LoadScriptList()
 {
     CPFileReader reader("Data\\Scripts\\list.dat", false);
-    if (reader.Load() != 0) return false;
+    if (reader.Load() != 0) {
+        GetLog()->Write(kLogError, "The script list could not be read whole: Data\\Scripts\\list.dat cannot be read\n");
+        return false;
+    }
     return LoadScriptList(reinterpret_cast<const char*>(reader.GetData()), reader.GetDataSize());
 }
 
@@ -45,7 +49,13 @@ bool CPScriptManager::LoadScriptList(const char* text, std::size_t size)
         if (kindWord == "t_level") script->SetKind(1);
         else if (kindWord == "t_interface") script->SetKind(2);
         else if (kindWord == "t_system") script->SetKind(3);
-        if (script->Load(name) < 0) return false;
+        if (script->Load(name) < 0) {
+            GetLog()->Write(kLogError,
+                            "The script list could not be read whole: Data\\Scripts\\%s.lua, listed in "
+                            "Data\\Scripts\\list.dat, cannot be read\n",
+                            name.c_str());
+            return false;
+        }
 
         std::vector<std::string> categories;
         while (fields.NextToken(category)) {

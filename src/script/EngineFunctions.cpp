@@ -8,6 +8,7 @@
 
 #include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
+#include "core/CPLog.h"
 #include "core/CPManagedObject.h"
 #include "files/CPTokenizer.h"
 #include "game/CPGameObject.h"
@@ -41,7 +42,10 @@ int GetDeltaTime(lua_State* L)
 
 int AddRef(lua_State* L)
 {
-    if (CPManagedObject* object = ToHandle(L, 1)) object->AddRef();
+    if (CPManagedObject* object = ToHandle(L, 1)) {
+        object->AddRef();
+        CountHeldReference(L, object);
+    }
     return 0;
 }
 
@@ -53,7 +57,16 @@ int DumpObjects(lua_State*)
 
 int Release(lua_State* L)
 {
-    if (CPManagedObject* object = ToHandle(L, 1)) object->Release();
+    CPManagedObject* object = ToHandle(L, 1);
+    if (!object) return 0;
+    // A release beyond what the script holds would free what the engine
+    // still uses.
+    if (!TakeHeldReference(L, object)) {
+        GetLog()->Write(kLogWarning, "Release of a %s the script holds no reference to is ignored\n",
+                        object->GetTypeName().c_str());
+        return 0;
+    }
+    object->Release();
     return 0;
 }
 

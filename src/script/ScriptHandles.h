@@ -16,6 +16,14 @@ T* ToObject(lua_State* L, int index)
     return dynamic_cast<T*>(ToHandle(L, index));
 }
 
+// The references a script holds, counted per object in its state: those
+// it took with AddRef and those a function handed it as owned. A script
+// gives back only these; other objects are the engine's to release.
+void PushOwnedHandle(lua_State* L, CPManagedObject* object);  // pushes and counts one
+void CountHeldReference(lua_State* L, CPManagedObject* object);
+// False, nothing changed, when the script holds no reference to it.
+bool TakeHeldReference(lua_State* L, CPManagedObject* object);
+
 // Handles as decimal text, at full pointer width.
 std::string HandleToString(const void* pointer);
 void* StringToHandle(const char* text);

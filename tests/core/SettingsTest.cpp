@@ -104,4 +104,34 @@ TEST_F(SettingsTest, GlobalsReleasedTheMapKeepsTheDators)
     EXPECT_NE(dir.Read("config.cfg").find("difficulty = 2\r\n"), std::string::npos);
 }
 
+TEST_F(SettingsTest, BadWindowSizesFallBackToTheDefaults)
+{
+    struct Case {
+        const char* lines;
+        int largestWidth, largestHeight;  // 0: the displays cannot tell
+        int width, height;
+    };
+    const Case cases[] = {
+        {"screenWidth = 1280\nscreenHeight = 1024", 1280, 1024, 1280, 1024},
+        {"screenWidth = -5", 1280, 1024, 640, 480},
+        {"screenWidth = 99999", 1280, 1024, 640, 480},
+        {"screenWidth", 1280, 1024, 640, 480},
+        {"screenWidth = 1281\nscreenHeight = 300", 1280, 1024, 640, 300},
+        {"screenWidth = 1600\nscreenHeight = 0", 0, 0, 1600, 480},
+        {"screenWidth = 9000", 0, 0, 640, 480},
+    };
+    for (const Case& c : cases) {
+        settings.RegisterSettings();
+        std::string lines = c.lines;
+        for (std::size_t at = 0, next; at <= lines.size(); at = next + 1) {
+            next = lines.find('\n', at);
+            if (next == std::string::npos) next = lines.size();
+            settings.ParseLine(lines.substr(at, next - at));
+        }
+        settings.FallBackFromBadScreenSize(c.largestWidth, c.largestHeight);
+        EXPECT_EQ(screenWidth, c.width) << c.lines;
+        EXPECT_EQ(screenHeight, c.height) << c.lines;
+    }
+}
+
 }  // namespace

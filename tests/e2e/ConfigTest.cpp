@@ -2,37 +2,26 @@
 
 #include <signal.h>
 
-#include <filesystem>
-
-#include "support/Process.h"
-#include "support/ScratchDir.h"
-#include "support/Xvfb.h"
+#include "support/RunningGame.h"
 
 namespace {
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-const std::string kProgram = kGameDir + "/vexmoor";
-
 TEST(ConfigTest, WindowTakesTheConfiguredWidthAndTheFileIsWrittenBack)
 {
-    XvfbServer x;
-    if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
-    // A working folder of its own, so other runs' config.cfg stays apart.
-    ScratchDir dir;
-    std::filesystem::create_directory_symlink(kGameDir + "/Data", dir.Path() + "/Data");
-    dir.Write("config.cfg", "screenWidth = 800\r\nnotASetting = 1\r\n");
-    dir.Write("Actions.cfg", "");
+    RunningGame game(RunningGame::Display::X);
+    if (!game.Available()) GTEST_SKIP() << "Xvfb could not start";
+    game.Write("config.cfg", "screenWidth = 800\r\nnotASetting = 1\r\n");
+    game.Write("Actions.cfg", "");
 
-    TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
-    ASSERT_TRUE(game.WaitForOutput("Main loop started", 30)) << game.Output();
+    game.Start();
+    ASSERT_TRUE(game.WaitFor("Main loop started")) << game.Output();
     int rc = 0;
-    const std::string geometry = x.WindowGeometry("Vexmoor", &rc);
+    const std::string geometry = game.X().WindowGeometry("Vexmoor", &rc);
     EXPECT_EQ(rc, 0) << geometry;
     EXPECT_NE(geometry.find("Geometry: 800x480"), std::string::npos) << geometry;
-    game.Signal(SIGTERM);
-    EXPECT_EQ(game.Wait(30), 0) << game.Output();
+    EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
 
-    const std::string written = dir.Read("config.cfg");
+    const std::string written = game.Read("config.cfg");
     EXPECT_EQ(written.rfind("fullScreen = 0\r\n", 0), 0u) << written;
     EXPECT_NE(written.find("\r\nscreenWidth = 800\r\n"), std::string::npos) << written;
     EXPECT_EQ(written.find("notASetting"), std::string::npos) << written;

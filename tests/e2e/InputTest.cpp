@@ -3,18 +3,13 @@
 #include <signal.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/Process.h"
-#include "support/ScratchDir.h"
-#include "support/Xvfb.h"
+#include "support/RunningGame.h"
 
 namespace {
-
-const std::string kProgram = std::string(VEXMOOR_GAME_DIR) + "/vexmoor";
 
 // Writes every command it receives to received.txt, a line each. F2 starts
 // key assignment; an assigned key becomes the key of "Jump" and is saved.
@@ -43,7 +38,7 @@ protected:
     bool WaitFor(const std::string& line)
     {
         for (int i = 0; i < 600; ++i) {
-            const std::string received = dir.Read("received.txt");
+            const std::string received = game.Read("received.txt");
             const std::size_t at = received.find(line + "\n", m_seen);
             if (at != std::string::npos) {
                 m_seen = at + line.size() + 1;
@@ -54,18 +49,17 @@ protected:
         return false;
     }
     // The commands recorded since the last line waited for.
-    std::string Since() { return dir.Read("received.txt").substr(m_seen); }
+    std::string Since() { return game.Read("received.txt").substr(m_seen); }
 
     void Xdotool(std::vector<std::string> args)
     {
-        args.insert(args.begin(), {"env", x.DisplayEnv(), "xdotool"});
+        args.insert(args.begin(), {"env", game.X().DisplayEnv(), "xdotool"});
         int rc = 0;
         const std::string output = RunAndCapture(args, &rc);
         ASSERT_EQ(rc, 0) << output;
     }
 
-    XvfbServer x;
-    ScratchDir dir;
+    RunningGame game{RunningGame::Display::X, RunningGame::Content::Own};
 
 private:
     std::size_t m_seen = 0;
@@ -73,17 +67,17 @@ private:
 
 TEST_F(InputEndToEndTest, KeysAndButtonsReachTheScriptsAndAssignedKeysAreSaved)
 {
-    if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
-    dir.Write("Data/Scripts/list.dat", "main t_system action_listener interface\n");
-    dir.Write("Data/Scripts/main.lua", kRecorder);
-    dir.Write("Actions.cfg",
-              "jump;Jump;Space\r\nfire;Fire;mlb\r\nmine;Mine;mrb\r\nassign;Assign;F2\r\n");
-    TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
+    if (!game.Available()) GTEST_SKIP() << "Xvfb could not start";
+    game.Write("Data/Scripts/list.dat", "main t_system action_listener interface\n");
+    game.Write("Data/Scripts/main.lua", kRecorder);
+    game.Write("Actions.cfg",
+               "jump;Jump;Space\r\nfire;Fire;mlb\r\nmine;Mine;mrb\r\nassign;Assign;F2\r\n");
+    game.Start();
     ASSERT_TRUE(WaitFor("started")) << game.Output();
 
     int rc = 0;
     std::string window = RunAndCapture(
-        {"env", x.DisplayEnv(), "xdotool", "search", "--sync", "--name", "^Vexmoor$"}, &rc);
+        {"env", game.X().DisplayEnv(), "xdotool", "search", "--sync", "--name", "^Vexmoor$"}, &rc);
     ASSERT_EQ(rc, 0) << window;
     window = window.substr(0, window.find('\n'));
     // No window manager here: focus the window and put the pointer on it.
@@ -115,7 +109,7 @@ TEST_F(InputEndToEndTest, KeysAndButtonsReachTheScriptsAndAssignedKeysAreSaved)
         ASSERT_TRUE(WaitFor("key_action(jump|1)")) << Since();
         ASSERT_TRUE(WaitFor("key_action(jump|0)")) << Since();
     }
-    EXPECT_NE(dir.Read("Actions.cfg").find("jump;Jump;\";\"\r\n"), std::string::npos) << dir.Read("Actions.cfg");
+    EXPECT_NE(game.Read("Actions.cfg").find("jump;Jump;\";\"\r\n"), std::string::npos) << game.Read("Actions.cfg");
 
     // Buttons and the wheel are assigned too.
     for (const auto& [button, name] : {std::pair<const char*, const char*>{"3", "mrb"}, {"4", "mwheel1"}}) {
@@ -125,36 +119,10 @@ TEST_F(InputEndToEndTest, KeysAndButtonsReachTheScriptsAndAssignedKeysAreSaved)
         ASSERT_TRUE(WaitFor(std::string("key_assign(") + name + ")")) << Since();
     }
 
-    game.Signal(SIGTERM);
-    EXPECT_EQ(game.Wait(30), 0) << game.Output();
+    EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
     // Written again at exit: the wheel is Jump's now, the right button no one's.
-    EXPECT_EQ(dir.Read("Actions.cfg"),
+    EXPECT_EQ(game.Read("Actions.cfg"),
               "jump;Jump;mwheel1\r\nfire;Fire;mlb\r\nmine;Mine;undefined\r\nassign;Assign;F2\r\n");
-}
-
-TEST(InputStartTest, WithoutActionsCfgTheLoopIsSkippedAndAnEmptyFileWritten)
-{
-    ScratchDir dir;
-    dir.Write("Data/Scripts/list.dat", "main t_system\n");
-    dir.Write("Data/Scripts/main.lua", "io.open('ran.txt', 'w'):close() while true do Update() end\n");
-    TestProcess game({kProgram}, dir.Path(), GameEnvironment({"SDL_VIDEODRIVER=offscreen"}));
-    EXPECT_EQ(game.Wait(60), 0) << game.Output();
-    EXPECT_NE(game.Output().find("Shutdown complete"), std::string::npos) << game.Output();
-    EXPECT_EQ(game.Output().find("Main loop started"), std::string::npos) << game.Output();
-    EXPECT_FALSE(dir.Exists("ran.txt"));
-    EXPECT_EQ(dir.Read("Actions.cfg"), "");
-    EXPECT_TRUE(dir.Exists("config.cfg"));
-}
-
-TEST(InputStartTest, AnActionsCfgThatCannotBeReadIsLeftAsItIs)
-{
-    ScratchDir dir;
-    std::filesystem::create_symlink("elsewhere.cfg", dir.Path() + "/Actions.cfg");
-    TestProcess game({kProgram}, dir.Path(), GameEnvironment({"SDL_VIDEODRIVER=offscreen"}));
-    EXPECT_EQ(game.Wait(60), 0) << game.Output();
-    EXPECT_EQ(game.Output().find("Main loop started"), std::string::npos) << game.Output();
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() + "/Actions.cfg"));
-    EXPECT_FALSE(dir.Exists("elsewhere.cfg"));
 }
 
 }  // namespace

@@ -212,6 +212,27 @@ TEST(ImageReaderTest, DamagedFilesFailCleanly)
         std::memcpy(v.data() + at, &value, 4);
         return v;
     };
+    // The scan's first component decodes with tables 3, which the file never defines.
+    auto undefinedTable = [](std::vector<std::uint8_t> v) {
+        for (std::size_t i = 2; i + 6 < v.size(); ++i)
+            if (v[i] == 0xff && v[i + 1] == 0xda) {
+                v[i + 6] = 0x33;
+                break;
+            }
+        return v;
+    };
+    // Every Huffman table segment taken out; the scans still name tables 0 and 1.
+    auto withoutTables = [](const std::vector<std::uint8_t>& v) {
+        std::vector<std::uint8_t> out(v.begin(), v.begin() + 2);
+        std::size_t i = 2;
+        while (i + 4 <= v.size() && v[i] == 0xff && v[i + 1] != 0xda) {
+            const std::size_t length = std::size_t(v[i + 2]) << 8 | v[i + 3];
+            if (v[i + 1] != 0xc4) out.insert(out.end(), v.begin() + i, v.begin() + i + 2 + length);
+            i += 2 + length;
+        }
+        out.insert(out.end(), v.begin() + i, v.end());
+        return out;
+    };
     std::vector<std::uint8_t> hugeTga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0x00, 0x20, 32, 8, 1, 2};
     const struct {
         const char* name;
@@ -224,6 +245,8 @@ TEST(ImageReaderTest, DamagedFilesFailCleanly)
         {"png cut", cut(png, 20)},
         {"bmp cut", cut(bmp, 3)},
         {"jpg cut", cut(jpg, jpg.size() / 2)},
+        {"jpg scan naming an undefined Huffman table", undefinedTable(jpg)},
+        {"jpg without Huffman tables", withoutTables(jpg)},
         {"dds cut", cut(dds, 1)},
         {"dds header only", cut(dds, 16)},
         {"dds huge", patched(dds, 4 + 12, 100000)},

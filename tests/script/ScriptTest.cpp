@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <lua.hpp>
 
+#include <chrono>
 #include <string>
 
 #include "core/CPApplication.h"
@@ -261,6 +263,34 @@ TEST_F(ScriptTest, ScriptListFilesByLowerCaseNameAndCategory)
     manager->SendCommandByCategory("action_listener", "a", "");
     Passes(1);
     EXPECT_EQ(Global(menu, "log"), "key(65);key(65);a();");
+}
+
+}  // namespace
+
+namespace {
+
+// The window's close waiting in the window system's queue stops a script
+// that is busy in one resume, well before the time limit, and stays queued
+// for the main loop; a script that yields is not touched by it.
+TEST_F(ScriptTest, AWaitingCloseStopsABusyResumeAndStaysQueued)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+
+    CPPtr<CPLuaScript> polite = Make("polite", "while true do Update() end");
+    CPPtr<CPLuaScript> busy = Make("busy", "while true do end");
+    const auto start = std::chrono::steady_clock::now();
+    busy->Update();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(busy->IsFinished());
+    EXPECT_TRUE(busy->IsKilled());
+    EXPECT_LT(seconds, 4.0);  // the limit is 5 seconds
+    polite->Update();
+    EXPECT_FALSE(polite->IsFinished());
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 1);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,10 @@ public:
     // xdotool's report on the window titled exactly title, waiting for it
     // to appear ("Geometry: WxH" among its lines); exitCode as xdotool's.
     std::string WindowGeometry(const std::string& title, int* exitCode) const;
+
+    // Pixels of the whole screen of exactly this colour (0xRRGGBB), from an
+    // xwd dump of the root window; -1 when it could not be taken.
+    int CountScreenPixels(std::uint32_t rgb) const;
 
 private:
     std::unique_ptr<TestProcess> m_server;

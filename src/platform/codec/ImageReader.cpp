@@ -218,11 +218,15 @@ std::size_t JpegStart(const std::uint8_t* p, std::size_t size)
 
 // The markers of a JPEG file, checked before stb_image sees them: every
 // segment lies within the data, and no Huffman table holds more than 256
-// codes (stb_image 2.27 writes past its tables for such a file).
+// codes (stb_image 2.27 writes past its tables for such a file), and no
+// scan decodes with a Huffman table not defined before it (stb_image would
+// read the table's uninitialised memory).
 bool JpegSegmentsSound(const std::uint8_t* p, std::size_t size)
 {
     std::size_t at = JpegStart(p, size);
     if (!at) return false;
+    bool defined[2][4] = {};  // [DC, AC][table]
+    bool progressive = false;
     while (at < size) {
         if (p[at] != 0xff) {
             ++at;  // entropy-coded data between markers
@@ -244,7 +248,27 @@ bool JpegSegmentsSound(const std::uint8_t* p, std::size_t size)
                 std::size_t codes = 0;
                 for (int i = 1; i <= 16; ++i) codes += p[t + i];
                 if (codes > 256 || codes > end - t - 17) return false;
+                const int tableClass = p[t] >> 4, table = p[t] & 15;
+                if (tableClass < 2 && table < 4) defined[tableClass][table] = true;
                 t += 17 + codes;
+            }
+        }
+        if (marker == 0xc2) progressive = true;
+        if (marker == 0xda) {
+            if (length < 3) return false;
+            const std::size_t components = p[at + 2];
+            if (length < 6 + 2 * components) return false;
+            const std::uint8_t* spectral = p + at + 3 + 2 * components;
+            const int start = spectral[0], approximationHigh = spectral[2] >> 4;
+            // A progressive scan uses one class of table: DC tables in a first
+            // DC scan, AC tables in a band scan, none in a DC refinement.
+            const bool usesDc = !progressive || (start == 0 && approximationHigh == 0);
+            const bool usesAc = !progressive || start > 0;
+            for (std::size_t c = 0; c < components; ++c) {
+                const int selectors = p[at + 4 + 2 * c];
+                const int dc = selectors >> 4, ac = selectors & 15;
+                if (usesDc && (dc > 3 || !defined[0][dc])) return false;
+                if (usesAc && (ac > 3 || !defined[1][ac])) return false;
             }
         }
         at += length;

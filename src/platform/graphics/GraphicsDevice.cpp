@@ -552,8 +552,28 @@ Result GraphicsDevice::Present()
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     const GLint w = static_cast<GLint>(m_params.backBufferWidth), h = static_cast<GLint>(m_params.backBufferHeight);
+    // A full-screen back buffer of another size than the screen keeps its
+    // aspect, with black bars, so that the picture is always all seen; a
+    // window's is stretched to the client area as it is.
+    GLint x0 = 0, y0 = 0, x1 = width, y1 = height;
+    if (!m_params.windowed && (w != width || h != height) && w > 0 && h > 0) {
+        if (static_cast<std::int64_t>(width) * h > static_cast<std::int64_t>(height) * w) {
+            const GLint scaled = static_cast<GLint>(static_cast<std::int64_t>(height) * w / h);
+            x0 = (width - scaled) / 2;
+            x1 = x0 + scaled;
+        } else {
+            const GLint scaled = static_cast<GLint>(static_cast<std::int64_t>(width) * h / w);
+            y0 = (height - scaled) / 2;
+            y1 = y0 + scaled;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        m_dirty |= DColorMask;
+    }
     // Stored top row first: turned upright on the way to the window.
-    glBlitFramebuffer(0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+    glBlitFramebuffer(0, 0, w, h, x0, y1, x1, y0, GL_COLOR_BUFFER_BIT,
                       (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(m_window->GetNative());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

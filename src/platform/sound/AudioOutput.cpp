@@ -4,7 +4,13 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/sound/SoundBuffer.h"
 
@@ -22,6 +28,34 @@ std::weak_ptr<AudioOutput>& Current()
 constexpr ALCint kMonoSources = 1024;
 constexpr ALCint kStereoSources = 64;
 
+// The sound library and the system's sound layer below it report every
+// absent device they probe on stderr; a player can do nothing about that,
+// so it is kept out unless the log is verbose.
+class QuietProbing {
+public:
+    QuietProbing()
+    {
+        const char* log = std::getenv("VEXMOOR_LOG");
+        if (log && std::strcmp(log, "verbose") == 0) return;
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && null >= 0) ::dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietProbing()
+    {
+        if (m_saved < 0) return;
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+    }
+    QuietProbing(const QuietProbing&) = delete;
+    QuietProbing& operator=(const QuietProbing&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 }  // namespace
 
 std::shared_ptr<AudioOutput> AudioOutput::Acquire(int& result)
@@ -30,7 +64,11 @@ std::shared_ptr<AudioOutput> AudioOutput::Acquire(int& result)
         result = SoundOk;
         return open;
     }
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = nullptr;
+    {
+        QuietProbing quiet;
+        device = alcOpenDevice(nullptr);
+    }
     if (!device) {
         result = SoundNoDriver;
         return nullptr;

@@ -24,6 +24,21 @@ std::FILE* OpenFile(std::string_view path, const char* mode);
 // untouched.
 bool WriteFileReplacing(std::string_view path, const void* data, std::size_t size);
 
+// Removes the temporary files that WriteFileReplacing left in the folder
+// when a write was cut short (".<name>.tmp-<pid>-<n>" of a process that is
+// gone). Answers how many were removed.
+int RemoveStaleTemporaryFiles(std::string_view folder);
+
+// The folder that holds the running program, without a closing "/";
+// empty when it cannot be told.
+std::string ExecutableFolder();
+
+// A folder of exactly this name (no case matching): the program's own
+// folders are named as the build makes them.
+bool IsFolderExactly(const std::string& path);
+// Makes the folder the working folder; false when it cannot.
+bool SetWorkingFolder(const std::string& path);
+
 struct FindData {
     std::string name;
     bool isFolder = false;

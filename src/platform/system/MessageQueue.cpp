@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "platform/system/QuitSignal.h"
 #include "platform/system/Window.h"
 
 namespace plat {
@@ -119,6 +120,12 @@ void Translate(const SDL_Event& event)
 
 void Pump()
 {
+    // A quit signal arrives as the window's close does.
+    if (TakeQuitSignal()) {
+        Message m;
+        m.kind = Message::Close;
+        TheQueue().messages.push_back(m);
+    }
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     SDL_Event event;
     while (TheQueue().messages.empty() && SDL_PollEvent(&event)) Translate(event);
@@ -154,6 +161,21 @@ bool GetMessage(Message& message)
     }
     message = Message{};
     return true;
+}
+
+bool WaitMessage(int timeoutMs)
+{
+    Queue& q = TheQueue();
+    if (q.messages.empty()) Pump();
+    if (!q.messages.empty() || q.quitPosted) return true;
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Delay(static_cast<Uint32>(timeoutMs));
+    } else {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeoutMs)) Translate(event);
+    }
+    Pump();
+    return !q.messages.empty() || q.quitPosted;
 }
 
 void DispatchMessage(const Message& message)

@@ -29,6 +29,9 @@ void SetWindowProc(WindowProc proc);
 bool PeekMessage();
 // Takes the next message; false for the quit message.
 bool GetMessage(Message& message);
+// Sleeps until a message is waiting or timeoutMs have passed (a signal's
+// quit is seen at the latest then); true when one is waiting.
+bool WaitMessage(int timeoutMs);
 void DispatchMessage(const Message& message);
 
 void PostMessage(const Message& message);

@@ -11,6 +11,13 @@ public:
     // of that size; the cursor is hidden over it. Null on failure, logged.
     static Window* Create(const char* title, int width, int height, bool windowed);
     static Window* Get();
+    // False when no video driver is asked for by name (SDL_VIDEODRIVER) and
+    // no display is named (DISPLAY, WAYLAND_DISPLAY): the window system
+    // would then fall back to an invisible window.
+    static bool DisplayAvailable();
+    // The largest window the displays can show (the biggest desktop or
+    // mode); false, sizes untouched, when the window system cannot tell.
+    static bool GetLargestSize(int& width, int& height);
     static bool IsMinimized();
 
     ~Window();

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/RunningGame.h"
+
+// What a new player runs into: scripts that never yield, bad settings, lost
+// files, the wrong folder, no display. Each case checks the exit code, what
+// the game says and the files it leaves behind.
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGameDir = VEXMOOR_GAME_DIR;
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+bool WaitForFile(const RunningGame& game, const std::string& path, double seconds = 60)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (game.Exists(path)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A game folder of the test's own with just this main script.
+void WriteMainScript(RunningGame& game, const std::string& source)
+{
+    game.Write("Data/Scripts/list.dat", "main t_system\n");
+    game.Write("Data/Scripts/main.lua", source);
+    game.Write("Actions.cfg", "");
+}
+
+void ExpectBothFilesWritten(const RunningGame& game, const std::string& what)
+{
+    EXPECT_TRUE(Has(game.Read("config.cfg"), "\r\nscreenWidth = ")) << what << ": " << game.Read("config.cfg");
+    EXPECT_TRUE(game.Exists("Actions.cfg")) << what;
+}
+
+TEST(RobustnessTest, AScriptThatNeverYieldsEndsAsAScriptError)
+{
+    const struct {
+        const char* name;
+        const char* source;
+    } cases[] = {
+        {"busy loop", "while true do end\n"},
+        {"loop that catches its errors", "while true do pcall(function() while true do end end) end\n"},
+        {"busy coroutine", "local c = coroutine.create(function() while true do end end)\n"
+                           "while true do coroutine.resume(c) end\n"},
+    };
+    for (const auto& c : cases) {
+        RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+        WriteMainScript(game, c.source);
+        game.Start();
+        ASSERT_TRUE(game.WaitFor("without yielding", 60)) << c.name << ": " << game.Output();
+        EXPECT_TRUE(Has(game.Output(), "Script Error!\n[string \"main\"]:")) << c.name << ": " << game.Output();
+        // The game goes on without it, and quits as usual.
+        EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
+        EXPECT_TRUE(Has(game.Output(), "Shutdown complete")) << c.name;
+        ExpectBothFilesWritten(game, c.name);
+    }
+}
+
+TEST(RobustnessTest, AQuitSignalEndsTheGameAndSavesItsFiles)
+{
+    const char* kBusy = "io.open('busy.txt', 'w'):close()\nwhile true do end\n";
+    const struct {
+        const char* name;
+        int signal;
+        const char* script;  // none: the shipped game
+    } cases[] = {
+        {"SIGHUP, shipped game", SIGHUP, nullptr},
+        {"SIGTERM during an endless resume", SIGTERM, kBusy},
+        {"SIGINT during an endless resume", SIGINT, kBusy},
+        {"SIGHUP during an endless resume", SIGHUP, kBusy},
+    };
+    for (const auto& c : cases) {
+        RunningGame game(RunningGame::Display::Offscreen,
+                         c.script ? RunningGame::Content::Own : RunningGame::Content::Shipped);
+        if (c.script) WriteMainScript(game, c.script);
+        game.Start();
+        if (c.script) {
+            ASSERT_TRUE(WaitForFile(game, "busy.txt")) << c.name << ": " << game.Output();
+        } else {
+            ASSERT_TRUE(game.WaitFor("Main loop started")) << c.name << ": " << game.Output();
+        }
+        EXPECT_EQ(game.Stop(c.signal), 0) << c.name << ": " << game.Output();
+        // Ended by the quit, not by the time limit.
+        EXPECT_FALSE(Has(game.Output(), "without yielding")) << c.name << ": " << game.Output();
+        EXPECT_TRUE(Has(game.Output(), "Shutdown complete")) << c.name << ": " << game.Output();
+        ExpectBothFilesWritten(game, c.name);
+    }
+}
+
+TEST(RobustnessTest, ABadWindowSizeFallsBackToTheDefaultAndIsNotWrittenBack)
+{
+    const struct {
+        const char* line;
+        const char* key;
+    } cases[] = {
+        {"screenWidth = -5", "screenWidth"},
+        {"screenWidth = 99999", "screenWidth"},
+        {"screenWidth", "screenWidth"},
+        {"screenHeight = 0", "screenHeight"},
+    };
+    for (const auto& c : cases) {
+        RunningGame game(RunningGame::Display::X);
+        if (!game.Available()) GTEST_SKIP() << "Xvfb could not start";
+        game.Write("config.cfg", std::string(c.line) + "\r\n");
+        game.Start();
+        ASSERT_TRUE(game.WaitFor("Main loop started")) << c.line << ": " << game.Output();
+        EXPECT_TRUE(Has(game.Output(), std::string("config.cfg: ") + c.key)) << c.line << ": " << game.Output();
+        int rc = 0;
+        const std::string geometry = game.X().WindowGeometry("Vexmoor", &rc);
+        EXPECT_TRUE(Has(geometry, "Geometry: 640x480")) << c.line << ": " << geometry;
+        EXPECT_EQ(game.Stop(SIGTERM), 0) << c.line << ": " << game.Output();
+        const std::string written = game.Read("config.cfg");
+        EXPECT_TRUE(Has(written, "\r\nscreenWidth = 640\r\n")) << c.line << ": " << written;
+        EXPECT_TRUE(Has(written, "\r\nscreenHeight = 480\r\n")) << c.line << ": " << written;
+    }
+}
+
+TEST(RobustnessTest, FullScreenAtASizeTheScreenLacksIsScaledIntoView)
+{
+    RunningGame game(RunningGame::Display::X);
+    if (!game.Available()) GTEST_SKIP() << "Xvfb could not start";
+    // The X server has one mode, 1280x1024.
+    game.Write("config.cfg", "fullScreen = 1\r\nscreenWidth = 800\r\nscreenHeight = 600\r\nstatistic = 1\r\n");
+    game.Start();
+    ASSERT_TRUE(game.WaitFor("Main loop started")) << game.Output();
+    int blue = 0;
+    for (int i = 0; i < 60 && blue <= 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        blue = game.X().CountScreenPixels(0x0000ff);
+    }
+    EXPECT_GT(blue, 50) << "no statistics text on screen";
+    EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
+    const std::string written = game.Read("config.cfg");
+    EXPECT_TRUE(Has(written, "fullScreen = 1\r\n")) << written;
+    EXPECT_TRUE(Has(written, "\r\nscreenWidth = 800\r\n")) << written;
+}
+
+TEST(RobustnessTest, ActionsCfgIsRestoredWhenMissingAndNeverMadeUpEmpty)
+{
+    std::ifstream shippedFile(kGameDir + "/Data/Actions.cfg", std::ios::binary);
+    const std::string shipped((std::istreambuf_iterator<char>(shippedFile)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(shipped.empty());
+    const struct {
+        const char* name;
+        RunningGame::Content content;
+        std::function<void(RunningGame&)> setup;
+        int exitCode;
+        const char* message;
+        std::function<void(const RunningGame&)> check;
+    } cases[] = {
+        {"missing", RunningGame::Content::Shipped, [](RunningGame&) {}, 0, "restored from Data\\Actions.cfg",
+         [&](const RunningGame& g) { EXPECT_EQ(g.Read("Actions.cfg"), shipped); }},
+        {"unreadable", RunningGame::Content::Shipped,
+         [](RunningGame& g) { fs::create_symlink("elsewhere.cfg", g.Folder() + "/Actions.cfg"); }, 1,
+         "Actions.cfg could not be read",
+         [](const RunningGame& g) {
+             EXPECT_TRUE(fs::is_symlink(g.Folder() + "/Actions.cfg"));
+             EXPECT_FALSE(g.Exists("elsewhere.cfg"));
+         }},
+        {"missing, none shipped", RunningGame::Content::Own,
+         [](RunningGame& g) {
+             g.Write("Data/Scripts/list.dat", "main t_system\n");
+             g.Write("Data/Scripts/main.lua", "while true do Update() end\n");
+         },
+         1, "Actions.cfg could not be read", [](const RunningGame& g) { EXPECT_FALSE(g.Exists("Actions.cfg")); }},
+    };
+    for (const auto& c : cases) {
+        RunningGame game(RunningGame::Display::Offscreen, c.content);
+        c.setup(game);
+        game.Start();
+        if (c.exitCode == 0) {
+            ASSERT_TRUE(game.WaitFor("Main loop started")) << c.name << ": " << game.Output();
+            EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
+        } else {
+            EXPECT_EQ(game.Wait(), c.exitCode) << c.name << ": " << game.Output();
+        }
+        EXPECT_TRUE(Has(game.Output(), c.message)) << c.name << ": " << game.Output();
+        c.check(game);
+    }
+}
+
+TEST(RobustnessTest, TheGameFindsItsFolderOrSaysThereIsNone)
+{
+    const struct {
+        const char* name;
+        bool dataBesideProgram;
+        const char* workingFolderContent;  // a file made there first, or none
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"from a source tree", true, "data/Scripts/list.dat", 0, "Main loop started"},
+        {"from an empty folder", true, nullptr, 0, "Main loop started"},
+        {"no Data anywhere", false, nullptr, 2, "No game folder"},
+    };
+    for (const auto& c : cases) {
+        RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+        game.CopyProgram("game");
+        if (c.dataBesideProgram) fs::create_directory_symlink(kGameDir + "/Data", game.Folder() + "/game/Data");
+        fs::create_directory(game.Folder() + "/work");
+        if (c.workingFolderContent) game.Write(std::string("work/") + c.workingFolderContent, "main t_system\n");
+        const std::vector<std::string> before = game.Files("work");
+
+        game.Start({}, game.Folder() + "/work");
+        if (c.exitCode == 0) {
+            ASSERT_TRUE(game.WaitFor(c.message)) << c.name << ": " << game.Output();
+            EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
+            EXPECT_TRUE(game.Exists("game/config.cfg")) << c.name;
+            EXPECT_TRUE(game.Exists("game/Actions.cfg")) << c.name;
+        } else {
+            EXPECT_EQ(game.Wait(), c.exitCode) << c.name << ": " << game.Output();
+            EXPECT_TRUE(Has(game.Output(), c.message)) << c.name << ": " << game.Output();
+            EXPECT_EQ(game.Files("game"), std::vector<std::string>{"vexmoor"}) << c.name;
+        }
+        // Nothing is written where the game was started from.
+        EXPECT_EQ(game.Files("work"), before) << c.name;
+    }
+}
+
+TEST(RobustnessTest, WhenTheRendererCannotStartTheGameSaysWhyAndFails)
+{
+    RunningGame game;
+    game.Write("config.cfg", "screenWidth = 800\r\n");
+    // A driver that offers no OpenGL 3.3 context refuses the device.
+    game.Start({"MESA_GL_VERSION_OVERRIDE=2.1"});
+    EXPECT_EQ(game.Wait(), 1) << game.Output();
+    EXPECT_TRUE(Has(game.Output(), "The renderer could not start: the graphics device was refused")) << game.Output();
+    EXPECT_TRUE(Has(game.Output(), "Shutdown complete")) << game.Output();
+    EXPECT_TRUE(Has(game.Read("config.cfg"), "\r\nscreenWidth = 800\r\n")) << game.Read("config.cfg");
+}
+
+TEST(RobustnessTest, WithoutADisplayTheGameSaysSoAndWritesNothing)
+{
+    RunningGame game(RunningGame::Display::None);
+    game.Start();
+    EXPECT_EQ(game.Wait(), 2) << game.Output();
+    EXPECT_TRUE(Has(game.Output(), "There is no display")) << game.Output();
+    EXPECT_EQ(game.Files(), std::vector<std::string>{"Data"});
+}
+
+TEST(RobustnessTest, AScriptReleasesOnlyTheReferencesItHolds)
+{
+    RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+    // Two releases of what the engine holds, then a reference of its own
+    // taken and given back once too often: three refused, logged once.
+    WriteMainScript(game,
+                    "Release(globalObject) Release(globalObject)\n"
+                    "AddRef(globalObject) Release(globalObject) Release(globalObject)\n"
+                    "io.open('ran.txt', 'w'):close()\n"
+                    "while true do Update() end\n");
+    game.Start();
+    ASSERT_TRUE(WaitForFile(game, "ran.txt")) << game.Output();
+    EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
+    EXPECT_EQ(Count(game.Output(), "holds no reference to is ignored"), 1) << game.Output();
+    EXPECT_FALSE(Has(game.Output(), "Sanitizer")) << game.Output();
+    EXPECT_TRUE(Has(game.Output(), "Shutdown complete")) << game.Output();
+    ExpectBothFilesWritten(game, "Release");
+}
+
+TEST(RobustnessTest, WhileInactiveTheGameWaitsInsteadOfSpinning)
+{
+    RunningGame game(RunningGame::Display::X);
+    if (!game.Available()) GTEST_SKIP() << "Xvfb could not start";
+    game.Start();
+    ASSERT_TRUE(game.WaitFor("Main loop started")) << game.Output();
+    game.X().WindowGeometry("Vexmoor", nullptr);
+    RunAndCapture({"env", game.X().DisplayEnv(), "xdotool", "search", "--name", "^Vexmoor$", "windowunmap"});
+
+    // CPU seconds the game spends over two seconds of wall time while hidden.
+    auto cpuSeconds = [&] {
+        std::ifstream stat("/proc/" + std::to_string(game.Pid()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long long ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i == 14 || i == 15) ticks += std::stoll(field);  // utime, stime
+        return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double before = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double spent = cpuSeconds() - before;
+    // A spinning loop would take the two seconds whole.
+    EXPECT_LT(spent, 0.5);
+
+    EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
+    ExpectBothFilesWritten(game, "inactive");
+}
+
+TEST(RobustnessTest, LeftoversOfInterruptedWritesAreRemovedAtStart)
+{
+    // The process id of one that has ended.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+
+    RunningGame game;
+    game.Write(".config.cfg.tmp-" + dead + "-0", "half a file");
+    game.Write(".Actions.cfg.tmp-" + dead + "-3", "half a file");
+    game.Write(".config.cfg.tmp-" + alive + "-1", "another copy is writing this");
+    game.Write("notes.tmp-" + dead + "-2", "not the game's");
+    game.Start();
+    ASSERT_TRUE(game.WaitFor("Main loop started")) << game.Output();
+    EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
+    EXPECT_EQ(game.Files(), (std::vector<std::string>{".config.cfg.tmp-" + alive + "-1", "Actions.cfg", "Data",
+                                                      "config.cfg", "notes.tmp-" + dead + "-2"}));
+}
+
+TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* message;
+    } cases[] = {
+        {"list names a missing script",
+         {{"Data/Scripts/list.dat", "main t_system\nmissing t_system\n"},
+          {"Data/Scripts/main.lua", "while true do Update() end\n"}},
+         "Data\\Scripts\\missing.lua, listed in Data\\Scripts\\list.dat, cannot be read"},
+        {"no script list", {{"Data/Textures/readme.txt", "x"}}, "Data\\Scripts\\list.dat cannot be read"},
+        {"damaged archive",
+         {{"Data/Scripts/list.dat", "main t_system\n"},
+          {"Data/Scripts/main.lua", "while true do Update() end\n"},
+          {"Data/game3.dat", "not an archive at all"}},
+         "The archive Data\\game3.dat is damaged"},
+    };
+    for (const auto& c : cases) {
+        RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+        for (const auto& [path, bytes] : c.files) game.Write(path, bytes);
+        game.Write("Actions.cfg", "");
+        game.Start();
+        ASSERT_TRUE(game.WaitFor("Main loop started")) << c.name << ": " << game.Output();
+        EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
+        EXPECT_TRUE(Has(game.Output(), c.message)) << c.name << ": " << game.Output();
+    }
+}
+
+TEST(RobustnessTest, ACleanRunSaysLittleAndNoAbsolutePath)
+{
+    const std::regex absolutePath(R"((^|[\s'"(=:])/[A-Za-z0-9_.-]+/)");
+    for (const bool verbose : {false, true}) {
+        RunningGame game;
+        game.Start({verbose ? "VEXMOOR_LOG=verbose" : "-VEXMOOR_LOG"});
+        ASSERT_TRUE(game.WaitFor("Main loop started")) << game.Output();
+        EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
+        const std::string output = game.Output();
+        std::istringstream lines(output);
+        std::string line;
+        int count = 0;
+        while (std::getline(lines, line)) {
+            if (!line.empty()) ++count;
+            EXPECT_FALSE(std::regex_search(line, absolutePath)) << line;
+        }
+        // The release report is there only when asked for.
+        EXPECT_EQ(Has(output, "Live objects in all"), verbose) << output;
+        if (!verbose) {
+            EXPECT_LE(count, 6) << output;
+        }
+    }
+}
+
+}  // namespace

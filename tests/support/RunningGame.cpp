@@ -1,0 +1,85 @@
+#include "support/RunningGame.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGameDir = VEXMOOR_GAME_DIR;
+
+}  // namespace
+
+RunningGame::RunningGame(Display display, Content content)
+    : m_display(display), m_program(kGameDir + "/vexmoor")
+{
+    if (display == Display::X) m_x = std::make_unique<XvfbServer>();
+    if (content == Content::Shipped) fs::create_directory_symlink(kGameDir + "/Data", m_folder.Path() + "/Data");
+}
+
+RunningGame::~RunningGame() = default;
+
+std::string RunningGame::CopyProgram(const std::string& folder)
+{
+    const fs::path target = fs::path(m_folder.Path()) / folder / "vexmoor";
+    fs::create_directories(target.parent_path());
+    std::error_code ec;
+    fs::create_hard_link(kGameDir + "/vexmoor", target, ec);
+    if (ec) fs::copy_file(kGameDir + "/vexmoor", target);
+    m_program = target.string();
+    return m_program;
+}
+
+void RunningGame::Start(const std::vector<std::string>& env, const std::string& workingDir)
+{
+    // A log level set for the test run must not change what the game says.
+    std::vector<std::string> all = {"-VEXMOOR_LOG"};
+    switch (m_display) {
+    case Display::Offscreen:
+        all.push_back("SDL_VIDEODRIVER=offscreen");
+        break;
+    case Display::X:
+        all.insert(all.end(), {m_x->DisplayEnv(), "-SDL_VIDEODRIVER", "-WAYLAND_DISPLAY"});
+        break;
+    case Display::None:
+        all.insert(all.end(), {"-SDL_VIDEODRIVER", "-DISPLAY", "-WAYLAND_DISPLAY"});
+        break;
+    }
+    all.insert(all.end(), env.begin(), env.end());
+    m_process = std::make_unique<TestProcess>(std::vector<std::string>{m_program},
+                                              workingDir.empty() ? m_folder.Path() : workingDir,
+                                              GameEnvironment(all));
+}
+
+bool RunningGame::WaitFor(const std::string& text, double timeoutSeconds)
+{
+    return m_process && m_process->WaitForOutput(text, timeoutSeconds);
+}
+
+void RunningGame::Signal(int signal)
+{
+    if (m_process) m_process->Signal(signal);
+}
+
+int RunningGame::Wait(double timeoutSeconds)
+{
+    return m_process ? m_process->Wait(timeoutSeconds) : -1;
+}
+
+int RunningGame::Stop(int signal, double timeoutSeconds)
+{
+    Signal(signal);
+    return Wait(timeoutSeconds);
+}
+
+std::string RunningGame::Output()
+{
+    return m_process ? m_process->Output() : std::string();
+}
+
+int RunningGame::Pid() const
+{
+    return m_process ? m_process->Pid() : -1;
+}
