@@ -212,7 +212,7 @@ int LoadRenderObject(lua_State* L)
     CPPtr<CPGameObject> model;
     if (g_modelLoader) g_modelLoader->LoadModel(model, name, base);
     if (model) model->AddRef();
-    PushHandle(L, model.Get());
+    PushOwnedHandle(L, model.Get());
     return 1;
 }
 
