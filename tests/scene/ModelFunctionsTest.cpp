@@ -118,9 +118,15 @@ TEST_F(ModelFunctionsTest, LoadPlaceFindDrawAndRelease)
     EXPECT_EQ(Global("wrongText"), "0");
     EXPECT_EQ(Global("ok"), "false");
 
-    // The script holds one reference and gives it back.
+    // The script holds one reference and gives it back; another script
+    // holds none, and its Release is refused.
     const std::string text = HandleToString(model);
+    lua_State* owner = m_script->GetState();
+    CPPtr<CPLuaScript> loader = m_script;
     Run("Release(StringToPointer(\"" + text + "\"))");
+    CPManagedObject::CollectGarbage();
+    EXPECT_TRUE(CPManagedObject::IsKnownObject(model));
+    ASSERT_EQ(luaL_dostring(owner, "Release(model)"), 0);
     CPManagedObject::CollectGarbage();
     EXPECT_FALSE(CPManagedObject::IsKnownObject(model));
 }
