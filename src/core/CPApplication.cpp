@@ -19,6 +19,7 @@
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
 #include "scene/CPParticlesManager.h"
+#include "scene/CPAnimationCache.h"
 #include "scene/CPModelLoader.h"
 #include "script/CPScriptManager.h"
 #include "Sound/CNAudio.h"
@@ -51,6 +52,7 @@ void CPApplication::Init()
     new CPEnemyTable();
     new CPModelLoader();
     new CNAudio();
+    new CPAnimationCache();
     new CPGameData();
 }
 
@@ -146,6 +148,7 @@ void CPApplication::Run()
     delete CPEnemyTable::Get();
     delete g_modelLoader;
     delete audio;
+    delete g_animationCache;
     delete GetGameData();
     CPManagedObject::DumpObjects();
     plat::Window::ShutdownSystem();
