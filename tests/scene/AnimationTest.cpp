@@ -336,4 +336,33 @@ TEST_F(AnimationTest, SetAnimationFromAScriptStartsTheWholeTreeAndNamesTheReport
     model->Release();  // the script's reference
 }
 
+// Records the animated drawable's hooks.
+class Hooked : public CPGameObject {
+public:
+    Hooked() : CPGameObject("hooked") {}
+    void OnAnimationStopped() override { calls.push_back("stopped"); }
+    void OnAnimationReport(float scale) override { calls.push_back("report " + std::to_string(scale)); }
+    void OnSecondAnimationReport(float scale) override { calls.push_back("second " + std::to_string(scale)); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(AnimationTest, OwnerHearsBothReportsOncePerPassWithTheScaleAndTheStop)
+{
+    CPPtr<CPAnimation> animation = new CPAnimation("c");
+    for (int i = 0; i < 4; ++i) animation->frames.push_back({i, "", nullptr, {}, {}});
+    animation->frameCount = 4;
+    animation->frameTime = 1.0f;
+    animation->duration = 4.0f;
+    CPPtr<Hooked> owner = new Hooked();
+    CPPtr<CPAnimatedObject> object = new CPAnimatedObject(owner.Get());
+    object->SetStatic(2);
+    object->SetScale(2);
+    object->Start("melee1", animation, 0, 1, 2, 1, 3, {});
+    // Each pass reports at its frames; the wrap after the second pass stops.
+    for (double t : {0.5, 2.5, 3.5, 4.5, 5.5, 7.5, 8.5}) PlayAt(*object, t);
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"report 2.000000", "second 2.000000", "report 2.000000",
+                                                      "second 2.000000", "stopped"}));
+    EXPECT_EQ(object->GetPasses(), 2);
+}
+
 }  // namespace
