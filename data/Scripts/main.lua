@@ -21,6 +21,13 @@ local function show_models()
   place("tree.rdf", -9, 5, 0)
   place("lamp.rdf", -3, 4, 0)
   place("tower.rdf", 9, 5, 0)
+  -- Moving things: a walker running in vertex frames, a door swinging on its
+  -- part animation and a camp fire; the last two play while active.
+  place("walker.rdf", 4, 1, 0, 1.2)
+  place("door.rdf", -5, -1, 0)
+  ActivateObject(models[#models], 100)
+  place("campfire.rdf", 3, -2, 0)
+  ActivateObject(models[#models], 100)
 end
 
 -- The intro plays first; its end, a key or a click ends it, and the

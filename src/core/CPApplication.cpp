@@ -21,6 +21,7 @@
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
 #include "scene/CPParticlesManager.h"
+#include "scene/CPAnimationCache.h"
 #include "scene/CPModelLoader.h"
 #include "script/CPScriptManager.h"
 #include "Sound/CNAudio.h"
@@ -54,6 +55,7 @@ void CPApplication::Init()
     new CPModelLoader();
     new CPEnemyTable();
     new CNAudio();
+    new CPAnimationCache();
     new CPGameData();
 }
 
@@ -170,6 +172,7 @@ void CPApplication::Run()
     delete g_modelLoader;
     delete CPEnemyTable::Get();
     delete audio;
+    delete g_animationCache;
     delete GetGameData();
     CPManagedObject::DumpObjects();
     plat::Window::ShutdownSystem();

@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
 #include "game/CPCar.h"
 #include "platform/math/Matrix.h"
+#include "scene/CPAnimatedObject.h"
 #include "scene/CPDrawable.h"
 #include "scene/CPLight.h"
 #include "scene/CPParticleSystem.h"
@@ -19,6 +21,12 @@ CPGameObject::~CPGameObject()
 {
     // No CPPtr to this object may be made from here on: it would revive it.
     Deactivate();
+    // The kernel may still hold a part animation for a pass: it must not
+    // reach back into this object.
+    m_partAnimations.ForEach([](const std::string&, CPPtr<CPPartAnimation>& animation) {
+        if (animation) animation->SetTarget(nullptr);
+    });
+    if (m_currentPartAnimation) m_currentPartAnimation->SetTarget(nullptr);
     for (const CPPtr<CPGameObject>& child : m_children)
         if (child) child->m_parent = nullptr;
 }
@@ -41,6 +49,10 @@ void CPGameObject::Activate(std::int32_t priority)
 {
     if (m_active) return;
     m_active = true;
+    if (m_currentPartAnimation) {
+        m_currentPartAnimation->SetPriority(priority);
+        if (CPKernel* kernel = CPKernel::Get()) kernel->AddTask(m_currentPartAnimation);
+    }
     if (CPParticleSystem* particles = GetParticleSystem(); particles && !particles->IsRunning()) {
         particles->SetPriority(priority);
         if (CPKernel* kernel = CPKernel::Get()) kernel->AddTask(particles);
@@ -60,6 +72,7 @@ void CPGameObject::Deactivate()
     if (!m_active) return;
     if (CPParticleSystem* particles = GetParticleSystem()) particles->Stop();
     m_active = false;
+    if (m_currentPartAnimation) m_currentPartAnimation->Stop();
     for (const CPPtr<CPGameObject>& child : m_children) child->Deactivate();
     PostToScript("delete_object");
 }
@@ -67,6 +80,51 @@ void CPGameObject::Deactivate()
 void CPGameObject::OnAnimationEnd()
 {
     PostToScript("animation_end");
+}
+
+void CPGameObject::StartAnimation(const AnimationStart& request, bool restart)
+{
+    if (m_drawableKind == DrawableAnimated) {
+        if (auto* animated = dynamic_cast<CPAnimatedObject*>(m_asDrawable);
+            animated && (restart || request.name != animated->GetCurrentName())) {
+            if (CPPtr<CPAnimation> animation = animated->FindAnimation(request.name))
+                animated->Start(request.name, animation, static_cast<float>(g_runningTime) + request.startDelay,
+                                request.speed, request.repeatCount, request.firstReportFrame,
+                                request.secondReportFrame, request.notifyScript);
+        }
+    }
+    for (const CPPtr<CPGameObject>& child : m_children) child->StartAnimation(request, restart);
+}
+
+void CPGameObject::AddAnimation(const std::string& name, CPPtr<CPPartAnimation> animation)
+{
+    if (!animation) return;
+    m_partAnimations[name] = animation;
+    if (name == "idle") {
+        if (m_currentPartAnimation && m_currentPartAnimation != animation) m_currentPartAnimation->Stop();
+        m_currentPartAnimation = animation;
+        animation->SetLoop(true);
+        if (m_active) {
+            animation->SetPriority(5000);
+            if (CPKernel* kernel = CPKernel::Get()) kernel->AddTask(animation);
+        }
+    }
+    m_animated = true;
+    m_isStatic = false;
+}
+
+CPPtr<CPPartAnimation> CPGameObject::GetPartAnimation(const std::string& name)
+{
+    const CPPtr<CPPartAnimation>* entry = m_partAnimations.Find(name);
+    return entry ? *entry : CPPtr<CPPartAnimation>();
+}
+
+void CPGameObject::SetLocalPose(const plat::Matrix& pose)
+{
+    m_pose = pose;
+    m_hasPose = true;
+    m_boundsValid = false;
+    m_dirty = true;
 }
 
 void CPGameObject::SetPosition(const Vector3& position)
@@ -174,8 +232,9 @@ void CPGameObject::UpdateTransform()
 {
     if (!m_dirty) return;
 
-    m_localMatrix = plat::MatrixRotationQuaternion(m_rotation) *
-                    plat::MatrixTranslation(m_position.x, m_position.y, m_position.z);
+    m_localMatrix = m_hasPose ? m_pose
+                              : plat::MatrixRotationQuaternion(m_rotation) *
+                                    plat::MatrixTranslation(m_position.x, m_position.y, m_position.z);
     m_worldMatrix = m_localMatrix * m_parentMatrix;
 
     for (CPObb& box : m_partBoxes) {
@@ -231,7 +290,6 @@ void CPGameObject::CopyFrom(CPPtr<CPGameObject> source)
     if (!source) return;
     const CPGameObject& from = *source;
 
-    // The animated copy joins with its class.
     m_drawableKind = from.m_drawableKind;
     if (m_drawableKind == DrawableMesh) {
         if (auto* part = dynamic_cast<CPRenderObject*>(from.m_asDrawable)) {
@@ -239,6 +297,14 @@ void CPGameObject::CopyFrom(CPPtr<CPGameObject> source)
             copy->CopyFrom(part);
             copy->SetOwner(this);
             SetDrawable(copy, DrawableMesh);
+        }
+    }
+    if (m_drawableKind == DrawableAnimated) {
+        if (auto* animated = dynamic_cast<CPAnimatedObject*>(from.m_asDrawable)) {
+            CPPtr<CPAnimatedObject> copy = new CPAnimatedObject(this);
+            copy->CopyFrom(animated);
+            copy->SetOwner(this);
+            SetDrawable(copy, DrawableAnimated);
         }
     }
     if (m_drawableKind == DrawableSprite) {
@@ -293,6 +359,18 @@ void CPGameObject::CopyFrom(CPPtr<CPGameObject> source)
     m_worldMatrix = from.m_worldMatrix;
     m_bounds = from.m_bounds;
     m_mainBox = from.m_mainBox;
+
+    // Each copy plays its own part animations, moving itself.
+    source->m_partAnimations.ForEach([this](const std::string& name, CPPtr<CPPartAnimation>& animation) {
+        if (!animation) return;
+        CPPtr<CPPartAnimation> copy = new CPPartAnimation();
+        copy->CopyFrom(animation);
+        copy->SetTarget(this);
+        AddAnimation(name, copy);
+    });
+    m_animated = from.m_animated;
+    m_hasPose = from.m_hasPose;
+    m_pose = from.m_pose;
 
     m_boundsValid = false;
     m_dirty = true;

@@ -10,10 +10,12 @@
 #include "core/CPObb.h"
 #include "core/CPPtr.h"
 #include "core/CPStringMap.h"
+#include "game/AnimationStart.h"
 #include "game/CPPhysicData.h"
 #include "game/RayQuery.h"
 #include "platform/math/MathTypes.h"
 #include "Render/CPMaterial.h"
+#include "scene/CPPartAnimation.h"
 #include "script/CPLuaScript.h"
 
 class AI_Entity;
@@ -52,6 +54,28 @@ public:
     // Makes this freshly constructed object a deep copy of source.
     virtual void CopyFrom(CPPtr<CPGameObject> source);
     virtual void OnAnimationEnd();
+    // Hooks of the animated drawable, for the AI attached to the object;
+    // the scale is the drawable's.
+    virtual void OnAnimationStopped() {}
+    virtual void OnAnimationReport(float scale) { (void)scale; }
+    virtual void OnSecondAnimationReport(float scale) { (void)scale; }
+
+    // Starts the named vertex-frame animation on this object's animated
+    // drawable (unless it already plays it and restart is clear) and then
+    // on every descendant; a name a drawable does not hold changes nothing
+    // there.
+    void StartAnimation(const AnimationStart& request, bool restart);
+
+    // Stores a part animation under the name; "idle" becomes the current
+    // one, loops and plays while the object is active.
+    void AddAnimation(const std::string& name, CPPtr<CPPartAnimation> animation);
+    CPPtr<CPPartAnimation> GetPartAnimation(const std::string& name);
+    CPPtr<CPPartAnimation> GetCurrentPartAnimation() const { return m_currentPartAnimation; }
+    bool IsAnimated() const { return m_animated; }
+    // A part animation's pose: from now on the placement relative to the
+    // parent, in place of the position and rotation.
+    void SetLocalPose(const plat::Matrix& pose);
+    bool HasLocalPose() const { return m_hasPose; }
 
     Vector3& GetPosition() { return m_position; }
     void SetPosition(const Vector3& position);
@@ -180,6 +204,11 @@ protected:
     CPLight* m_asLight = nullptr;
     CPPtr<CPPhysicData> m_physicData;
     CPPtr<CPMaterial> m_shadowMaterial;
+    CPStringMap<CPPtr<CPPartAnimation>> m_partAnimations{100};
+    CPPtr<CPPartAnimation> m_currentPartAnimation;
+    bool m_animated = false;
+    bool m_hasPose = false;
+    plat::Matrix m_pose;
     // Declared after the data: released before it, as the car drives its body.
     CPPtr<CPCar> m_car;
 };

@@ -9,6 +9,9 @@
 #include "game/CPGameObject.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
+#include "scene/CPAnimatedObject.h"
+#include "scene/CPModelLoader.h"
+#include "scene/CPPartAnimation.h"
 #include "scene/CPRenderObject.h"
 #include "scene/CPSprite.h"
 #include "scene/CPVertexEffect.h"
@@ -48,7 +51,14 @@ void AddVertexEffects(CPGameObject& object, const std::string& list)
         if (!effect) continue;
         auto* part = object.GetDrawableKind() == DrawableMesh ? dynamic_cast<CPRenderObject*>(object.GetDrawable())
                                                                : nullptr;
-        // Animated parts take their effects once animated drawables exist.
+        auto* animated = object.GetDrawableKind() == DrawableAnimated
+                             ? dynamic_cast<CPAnimatedObject*>(object.GetDrawable())
+                             : nullptr;
+        if (animated) {
+            animated->AddEffect(effect);
+            object.SetStatic(false);
+            continue;
+        }
         if (!part) {
             delete effect;
             continue;
@@ -60,6 +70,11 @@ void AddVertexEffects(CPGameObject& object, const std::string& list)
 
 void Bake(CPGameObject& object, const std::string& bufferName)
 {
+    // An animated part draws from its animation's frame buffers.
+    if (object.GetDrawableKind() == DrawableAnimated) {
+        if (CPDrawable* animated = object.GetDrawable(); animated && animated->IsStatic() == 0) animated->SetStatic(2);
+        return;
+    }
     auto* part = object.GetDrawableKind() == DrawableMesh ? dynamic_cast<CPRenderObject*>(object.GetDrawable())
                                                            : nullptr;
     if (!part || part->IsStatic() != 0 || object.GetName() == "land") return;
@@ -72,6 +87,33 @@ void Bake(CPGameObject& object, const std::string& bufferName)
                                                     part->GetIndexCount());
     if (!buffers) return;  // no device: the part stays dynamic and still draws
     part->Bake(bufferName, buffers);
+}
+
+// Each item "name,file": every object of the subtree named like a part of
+// the file gets that part's animation under the name.
+void AddPartAnimations(const CPPtr<CPGameObject>& object, const std::string& list)
+{
+    if (!g_modelLoader) return;
+    std::vector<CPPtr<CPGameObject>> objects;
+    object->CollectObjects(objects);
+    CPTokenizer items(list, ";", false);
+    std::string item;
+    while (items.NextToken(item)) {
+        CPTokenizer pair(item, ",", false);
+        std::string name, file;
+        pair.NextToken(name);
+        pair.NextToken(file);
+        Trim(name);
+        Trim(file);
+        PartAnimationTable table(100);
+        g_modelLoader->LoadPartAnimations(file, table);
+        for (const CPPtr<CPGameObject>& candidate : objects) {
+            const CPPtr<CPPartAnimation>* animation = table.Find(candidate->GetName());
+            if (!animation || !*animation) continue;
+            (*animation)->SetTarget(candidate.Get());
+            candidate->AddAnimation(name, *animation);
+        }
+    }
 }
 
 }  // namespace
@@ -108,6 +150,9 @@ void ApplySection(CPPtr<CPGameObject> object, SectionKeys& section, std::int32_t
     switch (object->GetDrawableKind()) {
     case DrawableMesh:
         if (auto* part = dynamic_cast<CPRenderObject*>(object->GetDrawable())) part->SetMaterial(material);
+        break;
+    case DrawableAnimated:
+        if (auto* animated = dynamic_cast<CPAnimatedObject*>(object->GetDrawable())) animated->SetMaterial(material);
         break;
     case DrawableSprite:
         if (auto* sprite = dynamic_cast<CPSprite*>(object->GetDrawable())) sprite->SetMaterial(material);
@@ -146,5 +191,6 @@ void ApplySection(CPPtr<CPGameObject> object, SectionKeys& section, std::int32_t
     if (const std::string* list = Key(section, "vertexeffect")) AddVertexEffects(*object, *list);
     else Bake(*object, bufferName);
 
-    // 9. Part animations ("animation") join with the animation files.
+    // 9. Part animations of the object and its descendants.
+    if (const std::string* list = Key(section, "animation")) AddPartAnimations(object, *list);
 }

@@ -1,5 +1,6 @@
 #include "scene/CPModelLoader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "scene/CPRenderObject.h"
 #include "scene/CPSprite.h"
 #include "scene/CPLight.h"
+#include "scene/CPParticleSystem.h"
 
 CPModelLoader* g_modelLoader = nullptr;
 
@@ -304,8 +306,7 @@ void CPModelLoader::LoadModel(CPPtr<CPGameObject>& out, const std::string& fileN
     if (reference.empty()) {
         GetLog()->Write(0, "The model description Data\\Meshes\\%s names no mesh on its first line\n", fileName.c_str());
     } else if (reference.rfind("anim;", 0) == 0 || reference == "anim") {
-        // Animated hierarchies load once animated drawables exist.
-        GetLog()->Write(0, "Data\\Meshes\\%s: animated meshes are not supported yet\n", fileName.c_str());
+        ReadAnimatedFiles(description, fileName, materialTypeBase, root);
     } else {
         meshName = ToLowerCopy(reference);
         const bool physics = meshName.size() >= 3 && meshName.compare(meshName.size() - 3, 3, "p3d") == 0;
@@ -380,5 +381,21 @@ void CPModelLoader::AddEntries(ModelDescription& description, const CPPtr<CPGame
         attach(object, EntryField(entry, 1), false);
     }
 
-    // Particle-system entries join with the particles manager.
+    for (const std::vector<std::string>& entry : description.particleSystems) {
+        const std::vector<std::string> emitters(entry.begin() + std::min<std::size_t>(entry.size(), 6), entry.end());
+        CPPtr<CPGameObject> object =
+            CreateParticleSystemObject(emitters, ParseFloat(EntryField(entry, 5)), EntryField(entry, 0));
+        place(*object, entry, 2);
+        // Only the root or one of its direct children carries a system.
+        const std::string& parent = EntryField(entry, 1);
+        if (!root) continue;
+        if (parent == root->GetName()) {
+            root->AddChild(object);
+            continue;
+        }
+        CPPtr<CPGameObject> found;
+        for (const CPPtr<CPGameObject>& child : root->GetChildren())
+            if (child->GetName() == parent) found = child;
+        if (found) found->AddChild(object);
+    }
 }

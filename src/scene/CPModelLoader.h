@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/CPPtr.h"
+#include "scene/CPPartAnimation.h"
 #include "scene/ModelDescription.h"
 
 class CPFileReader;
@@ -30,6 +31,21 @@ public:
     bool ReadP3DNode(CPFileReader& reader, SectionTable& sections, std::int32_t materialTypeBase,
                      CPPtr<CPGameObject>& out, const std::string& place, int depth = 0);
 
+    // One animated node and its subtree with its first animation, named
+    // animationName; false (out empty) when the file does not hold it whole
+    // or an animation is refused.
+    bool ReadAnimatedNode(CPFileReader& reader, SectionTable& sections, std::int32_t materialTypeBase,
+                          CPPtr<CPGameObject>& out, const std::string& animationName, float scale, float speed,
+                          int depth = 0);
+    // One node of a later animation file of the same hierarchy: its frames
+    // become one more animation of the existing object. A node the
+    // hierarchy lacks (object empty) is read through and dropped.
+    bool ReadAnimationNode(CPFileReader& reader, CPPtr<CPGameObject> object, const std::string& animationName,
+                           float scale, float speed, int depth = 0);
+    // The parts of Data\Animations\fileName into the table; an unreadable
+    // file leaves it empty.
+    void LoadPartAnimations(const std::string& fileName, PartAnimationTable& table);
+
     // Written into the diffuse colour of every vertex read.
     std::uint32_t vertexColour = 0xFFFFFFFF;
     // The lower-cased mesh reference of the plain mesh being loaded.
@@ -44,7 +60,13 @@ private:
     // file is refused.
     bool ReadMeshFile(CPFileReader& reader, bool physics, ModelDescription& description,
                       const std::string& fileName, std::int32_t materialTypeBase, CPPtr<CPGameObject>& root);
+    // The root of an animated hierarchy: the first of its files that opens,
+    // with one more animation from each later one.
+    bool ReadAnimatedFiles(ModelDescription& description, const std::string& fileName,
+                           std::int32_t materialTypeBase, CPPtr<CPGameObject>& root);
     void AddEntries(ModelDescription& description, const CPPtr<CPGameObject>& root, std::int32_t materialTypeBase);
 };
 
 extern CPModelLoader* g_modelLoader;
+// The animated mesh file being read; animation names are formed from it.
+extern std::string g_animationMeshName;

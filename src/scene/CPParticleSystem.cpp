@@ -199,9 +199,10 @@ ParticleDesc CPParticleSystem::BuildParticleDesc(const EmitterRecord& record, bo
     return desc;
 }
 
-CPPtr<CPGameObject> CreateParticleSystemObject(const std::vector<std::string>& emitterNames, float interval)
+CPPtr<CPGameObject> CreateParticleSystemObject(const std::vector<std::string>& emitterNames, float interval,
+                                               const std::string& name)
 {
-    CPPtr<CPGameObject> object = new CPGameObject("psystem");
+    CPPtr<CPGameObject> object = new CPGameObject(name);
     CPPtr<CPParticleSystem> system = new CPParticleSystem(object.Get(), emitterNames);
     system->SetEmissionInterval(interval);
     object->SetDrawable(system, DrawableParticles);

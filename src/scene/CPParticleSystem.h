@@ -82,4 +82,5 @@ private:
 // The model loader's way to a free-standing particle-system object: a game
 // object named "psystem" drawing a system of these emitters, without a
 // shadow, with a half-unit box around its origin.
-CPPtr<CPGameObject> CreateParticleSystemObject(const std::vector<std::string>& emitterNames, float interval);
+CPPtr<CPGameObject> CreateParticleSystemObject(const std::vector<std::string>& emitterNames, float interval,
+                                               const std::string& name = "psystem");

@@ -225,6 +225,29 @@ int DrawDynamicObject(lua_State* L)
     return 0;
 }
 
+// The report script is held by the animation it is told about.
+int SetAnimation(lua_State* L)
+{
+    CPGameObject* object = ToObject<CPGameObject>(L, 1);
+    if (!object) return 0;
+    // Truncated toward zero; out of range (or not a number) reads as 0.
+    const auto integer = [L](int i) {
+        const double v = lua_tonumber(L, i);
+        return v > -2147483648.0 && v < 2147483648.0 ? static_cast<std::int32_t>(v) : 0;
+    };
+    AnimationStart request;
+    const char* name = lua_tostring(L, 2);
+    request.name = name ? name : "";
+    request.speed = static_cast<float>(lua_tonumber(L, 3));
+    request.repeatCount = integer(4);
+    request.firstReportFrame = integer(5);
+    request.notifyScript = ToObject<CPLuaScript>(L, 6);
+    request.secondReportFrame = -1;
+    request.startDelay = 0;
+    object->StartAnimation(request, false);
+    return 0;
+}
+
 int GetParentObject(lua_State* L)
 {
     CPGameObject* object = ToObject<CPGameObject>(L, 1);
@@ -294,6 +317,7 @@ const luaL_Reg kEngineFunctions[] = {
     {"SplitString", SplitString},
     {"LoadRenderObject", LoadRenderObject},
     {"DrawDynamicObject", DrawDynamicObject},
+    {"SetAnimation", SetAnimation},
     {"GetParentObject", GetParentObject},
     {"ActivateObject", ActivateObject},
     {"DeactivateObject", DeactivateObject},

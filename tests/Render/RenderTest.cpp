@@ -379,7 +379,7 @@ TEST(AnimationTest, FrameBuffersLoopByRemainderAndSurviveZeroLength)
 {
     CPPtr<CPAnimation> anim = new CPAnimation();
     CPMeshBuffers frames[4];
-    for (int i = 0; i < 4; ++i) anim->frames.push_back({i, "f" + std::to_string(i), &frames[i]});
+    for (int i = 0; i < 4; ++i) anim->frames.push_back({i, "f" + std::to_string(i), &frames[i], {}, {}});
     anim->frameCount = 4;
     anim->frameTime = 0.5f;
     anim->duration = 2.0f;

@@ -5,6 +5,7 @@
 #include "ParticleTextures.h"
 #include "DemoModels.h"
 #include "IntroVideo.h"
+#include "DemoAnimations.h"
 #include "SoundAssets.h"
 #include "Textures.h"
 
@@ -21,5 +22,6 @@ int main(int argc, char** argv)
     ok = WriteParticleTextures(argv[1]) && ok;
     ok = WriteDemoModels(argv[1]) && ok;
     ok = WriteIntroVideo(argv[1]) && ok;
+    ok = WriteDemoAnimations(argv[1]) && ok;
     return ok ? 0 : 1;
 }

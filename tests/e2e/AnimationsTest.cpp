@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/GraphicsTypes.h"
+#include "support/Process.h"
+#include "support/ScratchDir.h"
+#include "support/Xvfb.h"
+
+namespace {
+
+const std::string kGameDir = VEXMOOR_GAME_DIR;
+const std::string kProgram = kGameDir + "/vexmoor";
+
+struct Screen {
+    std::uint32_t width = 0, height = 0;
+    std::vector<plat::Color> pixels;  // 0xAARRGGBB
+    plat::Color At(std::uint32_t x, std::uint32_t y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+std::uint32_t BigEndian(const std::string& b, std::size_t at)
+{
+    auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])); };
+    return (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
+}
+
+// The root window through xwd; empty when it could not be read.
+Screen Grab(const XvfbServer& x)
+{
+    Screen s;
+    int rc = 0;
+    const std::string b = RunAndCapture({"env", x.DisplayEnv(), "xwd", "-root", "-silent"}, &rc);
+    if (rc != 0 || b.size() < 100) return s;
+    const std::uint32_t headerSize = BigEndian(b, 0), width = BigEndian(b, 16), height = BigEndian(b, 20);
+    const std::uint32_t bitsPerPixel = BigEndian(b, 44), bytesPerLine = BigEndian(b, 48), colours = BigEndian(b, 76);
+    const std::size_t start = headerSize + colours * 12;
+    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || b.size() < start + std::size_t(bytesPerLine) * height) return s;
+    s.width = width;
+    s.height = height;
+    s.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t px = 0; px < width; ++px) {
+            const auto* p = reinterpret_cast<const unsigned char*>(&b[start + y * bytesPerLine + px * (bitsPerPixel / 8)]);
+            s.pixels[static_cast<std::size_t>(y) * width + px] = plat::ColorArgb(255, p[2], p[1], p[0]);
+        }
+    return s;
+}
+
+// The default camera: 120.5 units above the origin, 10° high, so that a
+// point (x, y) on the ground shows at the centre plus (x, y) × scale.
+int ScreenX(float x) { return 320 + static_cast<int>(x * 240.0f / (120.5f * 0.08748866f)); }
+int ScreenY(float y) { return 240 + static_cast<int>(y * 240.0f / (120.5f * 0.08748866f)); }
+
+// Pixels that differ between two shots in a square of half side r.
+int Changed(const Screen& a, const Screen& b, int cx, int cy, int r)
+{
+    int changed = 0;
+    for (int y = cy - r; y <= cy + r; ++y)
+        for (int x = cx - r; x <= cx + r; ++x) {
+            if (x < 0 || y < 0 || x >= static_cast<int>(a.width) || y >= static_cast<int>(a.height)) continue;
+            const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+            if (a.At(ux, uy) != b.At(ux, uy)) ++changed;
+        }
+    return changed;
+}
+
+TEST(AnimationsTest, DemoWalkerRunsTheDoorSwingsAndTheFireBurnsWhileTheRestStandsStill)
+{
+    XvfbServer x(640, 480);
+    if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
+    ScratchDir dir;
+    std::filesystem::create_directory_symlink(kGameDir + "/Data", dir.Path() + "/Data");
+    dir.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\n");
+    dir.Write("Actions.cfg", "");
+
+    TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
+    ASSERT_TRUE(game.WaitForOutput("Main loop started", 60)) << game.Output();
+    usleep(1500000);
+
+    // Shots half a second apart: what moves shows in some pair of them.
+    std::vector<Screen> shots;
+    for (int i = 0; i < 4; ++i) {
+        shots.push_back(Grab(x));
+        ASSERT_GE(shots.back().width, 640u);
+        usleep(500000);
+    }
+    int walker = 0, door = 0, fire = 0, still = 0;
+    for (std::size_t i = 1; i < shots.size(); ++i) {
+        const Screen &a = shots[i - 1], &b = shots[i];
+        walker += Changed(a, b, ScreenX(4), ScreenY(1), 25);
+        door += Changed(a, b, ScreenX(-3.5f), ScreenY(-1), 40);
+        fire += Changed(a, b, ScreenX(3), ScreenY(-2), 20);
+        // The crate and the house stand still.
+        still += Changed(a, b, ScreenX(-9), ScreenY(-5), 25) + Changed(a, b, ScreenX(8), ScreenY(-4), 25);
+    }
+    EXPECT_GT(walker, 20) << "the walker does not move";
+    EXPECT_GT(door, 20) << "the door does not move";
+    EXPECT_GT(fire, 20) << "the fire does not burn";
+    EXPECT_EQ(still, 0) << "what stands still changed";
+
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Wait(60), 0) << game.Output();
+}
+
+}  // namespace

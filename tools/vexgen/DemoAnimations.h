@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The animated demo content: a walker in vertex frames ("run", "fire",
+// "melee1", "death1", one animated mesh file each), a door frame whose door
+// swings on a part animation (Data/Animations/door.anm) and a camp fire's
+// log pile. Their .rdf descriptions are text under data/Meshes.
+bool WriteDemoAnimations(const std::string& dataFolder);
+
+namespace demoanim {
+
+// One key of a part animation: how long its segment lasts, then the first
+// three columns of its matrix (m00, m10, m20, m30, m01, ...).
+struct PartKey {
+    float duration;
+    float columns[12];
+};
+struct PartTrack {
+    std::string name;
+    std::vector<PartKey> keys;
+};
+// A turn of angle radians about the z axis, then a move by (x, y, z).
+PartKey TurnKey(float duration, float angle, float x, float y, float z);
+// The part-animation file layout.
+std::vector<std::uint8_t> EncodePartAnimations(const std::vector<PartTrack>& parts);
+
+}  // namespace demoanim
