@@ -82,7 +82,8 @@ TEST(AnimationsTest, DemoWalkerRunsTheDoorSwingsAndTheFireBurnsWhileTheRestStand
 
     TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
     ASSERT_TRUE(game.WaitForOutput("Main loop started", 60)) << game.Output();
-    usleep(1500000);
+    // The four-second intro plays first; the models follow it.
+    usleep(6500000);
 
     // Shots half a second apart: what moves shows in some pair of them.
     std::vector<Screen> shots;
