@@ -14,6 +14,7 @@
 #include "files/CPFindFile.h"
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
+#include "game/CPPhysics.h"
 #include "platform/system/MessageQueue.h"
 #include "platform/system/Window.h"
 #include "Render/CPMaterialManager.h"
@@ -102,6 +103,8 @@ void CPApplication::Run()
         // Refused without its four data files; the game then runs without
         // particles, and spawning does nothing.
         if (!kernel->AddTask(particles)) GetLog()->Write(0, "The particles manager could not start\n");
+        // The level start adds the physics task; it lives for the whole run.
+        CPPtr<CPPhysics> physics = new CPPhysics();
 
         CPPtr<CNInput> input = new CNInput();
         input->SetPriority(12);
@@ -124,6 +127,7 @@ void CPApplication::Run()
             input->WriteActions("Actions.cfg");
 
         CPManagedObject::CollectGarbage();
+        physics = nullptr;
         input = nullptr;
         particles = nullptr;
         mainScript = nullptr;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/CPKernel.h"
+#include "game/CPCar.h"
 #include "platform/math/Matrix.h"
 #include "scene/CPDrawable.h"
 #include "scene/CPLight.h"
@@ -73,6 +74,7 @@ void CPGameObject::SetPosition(const Vector3& position)
     m_position = position;
     m_boundsValid = false;
     m_dirty = true;
+    if (m_physicData) m_physicData->SetBodyPosition(position);
 }
 
 void CPGameObject::SetRotation(const plat::Quaternion& rotation)
@@ -80,6 +82,17 @@ void CPGameObject::SetRotation(const plat::Quaternion& rotation)
     m_rotation = rotation;
     m_boundsValid = false;
     m_dirty = true;
+    if (m_physicData) m_physicData->SetBodyRotation(rotation);
+}
+
+CPPtr<CPCar> CPGameObject::GetCar() const
+{
+    return m_car;
+}
+
+void CPGameObject::SetCar(CPPtr<CPCar> car)
+{
+    m_car = std::move(car);
 }
 
 void CPGameObject::SetParentMatrix(const plat::Matrix& matrix)
@@ -289,6 +302,12 @@ void CPGameObject::CopyFrom(CPPtr<CPGameObject> source)
     m_isStatic = from.m_isStatic;
     m_shadow = from.m_shadow;
     m_script = from.m_script;
+
+    // The description only: a copy gets its own body when it needs one.
+    if (from.m_physicData) {
+        m_physicData = new CPPhysicData(this);
+        m_physicData->CopyDescription(*from.m_physicData);
+    }
 
     UpdateTransform();
 }

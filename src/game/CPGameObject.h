@@ -17,6 +17,7 @@
 #include "script/CPLuaScript.h"
 
 class AI_Entity;
+class CPCar;
 class CPDrawable;
 class CPLight;
 class CPParticleSystem;
@@ -129,6 +130,10 @@ public:
     CPPtr<CPPhysicData> GetPhysicData() const { return m_physicData; }
     void SetPhysicData(CPPtr<CPPhysicData> data) { m_physicData = std::move(data); }
 
+    // The car model of a vehicle; empty for every other object.
+    CPPtr<CPCar> GetCar() const;
+    void SetCar(CPPtr<CPCar> car);
+
     void SetAIEntity(AI_Entity* entity) { m_aiEntity = entity; }
     AI_Entity* GetAIEntity() const { return m_aiEntity; }
 
@@ -175,4 +180,6 @@ protected:
     CPLight* m_asLight = nullptr;
     CPPtr<CPPhysicData> m_physicData;
     CPPtr<CPMaterial> m_shadowMaterial;
+    // Declared after the data: released before it, as the car drives its body.
+    CPPtr<CPCar> m_car;
 };

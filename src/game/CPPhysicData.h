@@ -5,8 +5,11 @@
 
 #include "core/CPManagedObject.h"
 #include "game/PhysicGeometry.h"
+#include "platform/math/MathTypes.h"
+#include "platform/physics/PhysicsController.h"
 
 class CPGameObject;
+class Vector3;
 
 namespace plat {
 class PhysicsController;
@@ -16,12 +19,33 @@ class PhysicsRigidBody;
 
 // The physics description of one game object and the handles of its body.
 // The model loader fills the description; the physics task makes the body.
-class CPPhysicData : public CPManagedObject {
+// Registered as a controller, it imposes a stored motion on its body.
+class CPPhysicData : public CPManagedObject, public plat::PhysicsControllerCallback {
 public:
     explicit CPPhysicData(CPGameObject* owner) : owner(owner) {}
+    // A body still alive leaves the world with its data.
+    ~CPPhysicData() override;
 
     std::uint32_t GetObjectSize() override { return sizeof(CPPhysicData); }
     std::string GetTypeName() override { return "CPPhysicData"; }
+
+    // Sets up an existing rigid body from the description and the owner's pose.
+    void InitRigidBody();
+    void CreateBody();
+    void DestroyBody();
+    // Needs a body; without one it does nothing.
+    void SetCollisionId(std::int32_t id);
+    void SetAnimatedCollisionId(std::int32_t id) { animatedCollisionId = id; }
+    // Move or turn an animated body; a rigid body goes where it is simulated.
+    void SetBodyPosition(const Vector3& position);
+    void SetBodyRotation(const plat::Quaternion& rotation);
+    void OnControllerStep(plat::PhysicsController* controller, float timeStep) override;
+
+    // The description of another data (shapes, inertia, mass), without its
+    // body, controller or flags.
+    void CopyDescription(const CPPhysicData& from);
+    // Drops every handle: their world is gone.
+    void ForgetHandles();
 
     std::int32_t animatedCollisionId = 0;
     plat::PhysicsController* controller = nullptr;

@@ -1,0 +1,121 @@
+#pragma once
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/CPPtr.h"
+#include "core/CPTask.h"
+#include "platform/math/MathTypes.h"
+#include "platform/physics/PhysicsTypes.h"
+
+class CPCar;
+class CPDrawable;
+class CPGameObject;
+class Vector3;
+class CPPhysicData;
+
+namespace plat {
+class PhysicsAnimatedBody;
+class PhysicsRigidBody;
+class PhysicsWorld;
+}
+
+// A removed body waits a few updates before it is freed.
+struct DelayedFree {
+    plat::PhysicsRigidBody* rigidBody = nullptr;
+    plat::PhysicsAnimatedBody* animatedBody = nullptr;
+    std::int32_t countdown = 4;
+};
+
+// How hard the player's vehicle rams what it hits.
+struct RamDamage {
+    bool hit = false;
+    float amount = 0;
+    bool moderate = false;  // only taken by an enemy with little health left
+};
+
+// The simulated world of a level: the terrain, the bodies of the game
+// objects, the moving objects that follow their bodies, and the collisions
+// of the player's vehicle. Steps of 1/150 s of game time scaled by 1.5.
+class CPPhysics : public CPTask {
+public:
+    static constexpr float StepTime = 1.0f / 150.0f;
+    // Past this many steps in one update the rest of the time is dropped:
+    // otherwise a slow frame makes the next one slower still.
+    static constexpr int MaxStepsPerUpdate = 45;
+
+    CPPhysics();
+    ~CPPhysics() override;
+
+    std::uint32_t GetObjectSize() override { return sizeof(CPPhysics); }
+    std::string GetTypeName() override { return "CPPhysics"; }
+    void Update() override;
+    void Stop() override;
+    int GetKind() override { return 1; }
+
+    // A mesh part of the terrain; its owner's world matrix places it.
+    void AddLevelMesh(CPPtr<CPDrawable> mesh);
+    void CreateWorld();
+    void DestroyWorld();
+
+    void CreateBody(CPPtr<CPPhysicData> data, const Vector3& position, const plat::Quaternion& rotation,
+                    bool active);
+    void AddBody(CPPtr<CPGameObject> object, bool active);
+    void RemoveBody(CPPtr<CPPhysicData> data);
+    void AddObject(CPPtr<CPGameObject> object);
+    void RemoveObject(CPPtr<CPGameObject> object);
+    void SyncObjects();
+    void OnCollision(const plat::PhysicsCollision& collision);
+
+    void AttachCar(CPPtr<CPGameObject> vehicle);
+    void SetCarControls(CPPtr<CPGameObject> vehicle, float throttle, float steering);
+
+    // The ram of the player's vehicle at speed s.
+    static RamDamage RamFor(float speed);
+
+    // The data's body goes at once, with the owner's place among the moving
+    // objects: the data is being released.
+    void ReleaseData(CPPhysicData* data);
+    // Cars register so that a lost world or body takes their handles too.
+    void RegisterCar(CPCar* car);
+    void UnregisterCar(CPCar* car);
+
+    // The level's player vehicle, which rams and reaches checkpoints; the
+    // level names it when it loads.
+    void SetPlayer(CPGameObject* player) { m_player = player; }
+
+    plat::PhysicsWorld* GetSimulator() const { return simulator.get(); }
+    float GetTimeRemainder() const { return timeRemainder; }
+    float GetParkingHeight() const { return parkingHeight; }
+    const std::list<DelayedFree>& GetDelayedFrees() const { return delayedFrees; }
+    const std::unordered_set<CPGameObject*>& GetMovingObjects() const { return movingObjects; }
+    std::uint64_t GetDroppedSteps() const { return m_droppedSteps; }
+
+    static CPPhysics* Get() { return s_instance; }
+
+private:
+    void BuildTerrainMesh();
+    static void CollisionThunk(const plat::PhysicsCollision& collision, void* self);
+    // The car whose body this is loses its handles.
+    void ForgetCarsOf(plat::PhysicsRigidBody* body);
+
+    float parkingHeight = -1000.0f;
+    std::list<DelayedFree> delayedFrees;
+    std::vector<CPPtr<CPDrawable>> levelMeshes;
+    std::unordered_set<CPGameObject*> movingObjects{100};
+    std::unique_ptr<plat::PhysicsWorld> simulator;
+    float timeRemainder = 0;
+
+    // Every data and car holding handles of this world.
+    std::unordered_set<CPPhysicData*> m_bodyHolders;
+    std::unordered_set<CPCar*> m_cars;
+    CPGameObject* m_player = nullptr;
+    std::uint64_t m_droppedSteps = 0;
+
+    static CPPhysics* s_instance;
+};
+
+CPPhysics* GetPhysics();
