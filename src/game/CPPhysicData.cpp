@@ -11,7 +11,8 @@
 
 CPPhysicData::~CPPhysicData()
 {
-    if ((rigidBody || animatedBody) && GetPhysics()) GetPhysics()->ReleaseData(this);
+    // Also without a body: its owner may still be among the moving objects.
+    if (CPPhysics* physics = GetPhysics()) physics->ReleaseData(this);
 }
 
 void CPPhysicData::InitRigidBody()

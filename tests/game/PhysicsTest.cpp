@@ -281,6 +281,11 @@ TEST_F(PhysicsTask, MassZeroIsStaticAndNegativeIsAnimated)
     EXPECT_FLOAT_EQ(animated->GetPhysicData()->animatedBody->GetPosition().y, 4.0f);
     fixed->GetPhysicData()->SetBodyPosition({9, 9, 9});
     EXPECT_FLOAT_EQ(Rigid(fixed)->GetPosition().x, 0.0f);
+    const plat::Quaternion quarter = plat::QuaternionRotationYawPitchRoll(0, 0, 1.5707964f);
+    animated->SetRotation(quarter);
+    EXPECT_NEAR(animated->GetPhysicData()->animatedBody->GetRotation().z, quarter.z, 1e-6f);
+    fixed->SetRotation(quarter);
+    EXPECT_EQ(Rigid(fixed)->GetRotation().w, 1.0f);
 }
 
 TEST_F(PhysicsTask, BodyPointMapsAlikeThroughObjectAndKit)
@@ -361,6 +366,16 @@ TEST_F(PhysicsTask, ReleasedDataAndCarLeaveTheWorld)
     EXPECT_EQ(physics->GetSimulator()->GetBodyCount(), bodies - 1);
     EXPECT_TRUE(physics->GetMovingObjects().empty());
     Frames(2);
+
+    // A moving object whose body was removed, released: it leaves the set.
+    CPPtr<CPGameObject> shot = BuildTestBox("shot", 1, 1, 1, 1, {0, 0, 3});
+    physics->AddObject(shot);
+    shot->GetPhysicData()->CreateBody();
+    shot->GetPhysicData()->DestroyBody();
+    shot = nullptr;
+    CPManagedObject::CollectGarbage();
+    EXPECT_TRUE(physics->GetMovingObjects().empty());
+    Frames(6);
 }
 
 TEST_F(PhysicsTask, ObjectsWithoutRigidBodyAreSkippedWhenSynced)
