@@ -12,7 +12,15 @@ void CPLevelBranch::Build(const ObjectList& list)
     objects = list;
     if (objects.empty()) return;
     bounds = objects.front()->GetBounds();
-    for (std::size_t i = 1; i < objects.size(); ++i) bounds.Add(objects[i]->GetBounds());
+    // The queries test the part boxes, which a model without a main box
+    // keeps outside its bounds: the node holds both, or it would hide them.
+    // (An object without part boxes has an inverted parts box, which adds
+    // nothing.)
+    for (const CPPtr<CPGameObject>& object : objects) {
+        bounds.Merge(object->GetBounds());
+        bounds.Merge(object->GetPartsBox());
+    }
+    bounds.Update();
     ObjectList all;
     for (const CPPtr<CPGameObject>& object : objects) object->CollectObjects(all);
     Distribute(all);

@@ -94,6 +94,34 @@ TEST(LevelBranch, RaysFindTheNearestHitAsBruteForceDoes)
     CPManagedObject::CollectGarbage();
 }
 
+TEST(LevelBranch, ModelsWithOnlyPartBoxesAreStillFound)
+{
+    // A plain mesh model has part boxes but no main box: its bounds are a
+    // point at its origin.
+    CPLevelBranch::ObjectList objects;
+    for (float x : {0.0f, 40.0f}) {
+        CPPtr<CPGameObject> house = new CPGameObject("house");
+        house->GetPartBoxes().push_back(CPObb({0, 0, 2.5f, 0}, {4, 3, 2.5f, 0}));
+        house->SetShadow(false);
+        house->SetPosition({x, 0, 0});
+        house->UpdateTransform();
+        objects.push_back(house);
+    }
+    CPPtr<CPLevelBranch> root = new CPLevelBranch();
+    root->Build(objects);
+    root->Split();
+    RayQuery q;
+    q.origin = {20, 0, 2};
+    q.direction = {1, 0, 0};
+    q.length = 40;
+    EXPECT_TRUE(root->CrossRay(q));
+    EXPECT_FLOAT_EQ(q.length, 16);
+    std::list<CPPtr<CPGameObject>> out;
+    root->CollectInSphere({0, 3.5f, 2}, 1, out);
+    EXPECT_EQ(out.size(), 1u);
+    CPManagedObject::CollectGarbage();
+}
+
 TEST(LevelBranch, SphereQueriesLeaveLandOutOnlyWhenAsked)
 {
     CPLevelBranch::ObjectList objects = Blocks({{0, 0, 0}, {30, 0, 0}});
