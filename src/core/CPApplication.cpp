@@ -14,6 +14,7 @@
 #include "files/CPFindFile.h"
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
+#include "game/CPLevel.h"
 #include "game/CPPhysics.h"
 #include "platform/system/MessageQueue.h"
 #include "platform/system/Window.h"
@@ -126,6 +127,8 @@ void CPApplication::Run()
         if (input->HasLoadedActions() || FAILED(CPFindFile("Actions.cfg").FindFirst()))
             input->WriteActions("Actions.cfg");
 
+        // A level still loaded goes before the physics its bodies live in.
+        delete GetLevel();
         CPManagedObject::CollectGarbage();
         physics = nullptr;
         input = nullptr;

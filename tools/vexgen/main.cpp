@@ -4,6 +4,7 @@
 #include "Scores.h"
 #include "ParticleTextures.h"
 #include "DemoModels.h"
+#include "LevelAssets.h"
 #include "SoundAssets.h"
 #include "Textures.h"
 
@@ -19,5 +20,6 @@ int main(int argc, char** argv)
     ok = WriteDefaultScores(argv[1]) && ok;
     ok = WriteParticleTextures(argv[1]) && ok;
     ok = WriteDemoModels(argv[1]) && ok;
+    ok = WriteLevelAssets(argv[1]) && ok;
     return ok ? 0 : 1;
 }
