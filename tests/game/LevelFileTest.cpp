@@ -324,3 +324,26 @@ TEST_F(LevelFileTest, ALevelClearsTheGlobalOnlyWhenItHoldsIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LevelSource, WritesWhatTheLevelReadsAndRefusesNamesEndingInDigits)
+{
+    LevelFile level;
+    std::string error;
+    ASSERT_TRUE(levelgen::ParseLevelSource("half 100 50\nlight 0xFF8000 0 0 -1\n# note\n"
+                                           "player 1 2 0 90\nhouse 3 4 0 90\n",
+                                           level, error))
+        << error;
+    EXPECT_EQ(level.halfWidth, 100);
+    EXPECT_EQ(level.lightCount, 1);
+    ASSERT_EQ(level.records.size(), 2u);
+    // The player as seen, objects conjugated: both end up turned by +90°.
+    EXPECT_NEAR(level.records[0].qz, std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(level.records[1].qz, -std::sqrt(0.5f), 1e-6f);
+
+    for (const char* bad : {"house2 0 0 0 0\n", "half 10\n", "house 1 2\n"})
+        EXPECT_FALSE(levelgen::ParseLevelSource(bad, level, error)) << bad;
+}
+
+}  // namespace
