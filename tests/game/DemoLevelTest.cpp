@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/CPManagedObject.h"
+#include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "support/ScratchDir.h"
 
@@ -39,6 +40,12 @@ TEST(DemoLevel, HoldsItsStartSourcesGroupsAndSleepingCrates)
         q.length = 40;
         EXPECT_TRUE(level.CrossRay(q));
         EXPECT_NEAR(q.end.x, 36, 1e-3f);
+
+        // The missions place their enemies at the level's source points.
+        CPGameData data;
+        data.LoadMissionInfo("mars1.mis");
+        ASSERT_TRUE(data.enemySources.Find("1"));
+        EXPECT_EQ(data.enemySources.Find("1")->front().position.y, 90);
     }
     CPManagedObject::CollectGarbage();
 }
