@@ -14,6 +14,7 @@
 #include "files/CPFindFile.h"
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
+#include "game/CPLevel.h"
 #include "game/CPPhysics.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/MessageQueue.h"
@@ -146,6 +147,8 @@ void CPApplication::Run()
         // is the player's and stays as it is, and none is made up empty.
         if (input->HasLoadedActions()) input->WriteActions("Actions.cfg");
 
+        // A level still loaded goes before the physics its bodies live in.
+        delete GetLevel();
         CPManagedObject::CollectGarbage();
         physics = nullptr;
         input = nullptr;

@@ -6,6 +6,7 @@
 
 #include "files/CPFileReader.h"
 #include "game/CPGameData.h"
+#include "game/CPLevel.h"
 #include "game/DataFields.h"
 
 namespace {
@@ -41,7 +42,8 @@ std::vector<EnemyGroup> ReadGroups(const std::string& field, bool preload)
 // level there are none.
 const SourcePoints* LevelSourcePoints()
 {
-    return nullptr;
+    CPLevel* level = GetLevel();
+    return level ? &level->sourcePoints : nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "gameapi/CameraFunctions.h"
 #include "gameapi/InputFunctions.h"
+#include "gameapi/LevelFunctions.h"
 #include "gameapi/MissionFunctions.h"
 #include "gameapi/ScoreFunctions.h"
 #include "gameapi/ShopFunctions.h"
@@ -15,8 +16,11 @@ const luaL_Reg kTableA[] = {
     {"SetKills", GameFunctions::SetKills},
     {"InitPlayer", GameFunctions::InitPlayer},
     {"GetEnemyData", GameFunctions::GetEnemyData},
+    {"CrossPlayerRay", GameFunctions::CrossPlayerRay},
     {"SetActions", GameFunctions::SetActions},
     {"SetDefaultCamera", GameFunctions::SetDefaultCamera},
+    {"InitLevel", GameFunctions::InitLevel},
+    {"DeleteLevel", GameFunctions::DeleteLevel},
     {"GetWeaponInfo", GameFunctions::GetWeaponInfo},
     {"GetMineInfo", GameFunctions::GetMineInfo},
     {"GetSuperWeaponInfo", GameFunctions::GetSuperWeaponInfo},

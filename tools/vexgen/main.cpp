@@ -6,6 +6,7 @@
 #include "DemoModels.h"
 #include "IntroVideo.h"
 #include "DemoAnimations.h"
+#include "LevelAssets.h"
 #include "SoundAssets.h"
 #include "Textures.h"
 
@@ -23,5 +24,6 @@ int main(int argc, char** argv)
     ok = WriteDemoModels(argv[1]) && ok;
     ok = WriteIntroVideo(argv[1]) && ok;
     ok = WriteDemoAnimations(argv[1]) && ok;
+    ok = WriteLevelAssets(argv[1]) && ok;
     return ok ? 0 : 1;
 }

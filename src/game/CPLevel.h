@@ -1,0 +1,139 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "AI/Vector3.h"
+#include "core/CPPtr.h"
+#include "core/CPStringMap.h"
+#include "game/CPCamera.h"
+#include "game/CPGameObject.h"
+#include "game/CPLevelBranch.h"
+#include "game/CPPlayer.h"
+#include "game/LevelFile.h"
+#include "game/MissionInfo.h"
+#include "game/RayQuery.h"
+#include "platform/graphics/GraphicsTypes.h"
+#include "platform/math/MathTypes.h"
+#include "Render/CPDeviceResource.h"
+
+class CPObjUpdater;
+class CPModelLoader;
+
+// One checkpoint of the level, in file order.
+struct CheckpointRecord {
+    std::string numberText;
+    std::int32_t number = 0;
+    CPPtr<CPGameObject> object;
+};
+
+// The level being played: everything placed from its .lvl file, the light,
+// the chase camera, the tree of static objects, the sleep grid of dynamic
+// ones and the player. There is at most one; GetLevel answers it.
+class CPLevel : public CPDeviceResource {
+public:
+    using ObjectList = std::list<CPPtr<CPGameObject>>;
+    using GroupArray = std::array<ObjectList, kGroupsPerArray>;
+
+    // The player's reach along x and along y.
+    static constexpr float kReach = 160.0f;
+
+    CPLevel();
+    ~CPLevel() override;
+    CPLevel(const CPLevel&) = delete;
+    CPLevel& operator=(const CPLevel&) = delete;
+
+    void OnLostDevice() override {}
+    void OnResetDevice() override {}
+    std::string GetTypeName() const { return "CPLevel"; }
+
+    // Reads Data\Levels\<name>.lvl and places what it holds; false when the
+    // file cannot be read or is refused (then nothing is placed).
+    bool Load(const std::string& name);
+    void AddCheckpoint(const std::string& kind, float x, float y, float z, float qx, float qy, float qz, float qw);
+    void SetMissionTextPending() { missionTextPending = true; }
+    CPPtr<CPCamera> GetCamera() const { return camera; }
+
+    // Objects other parts add during play.
+    void AddObject(CPPtr<CPGameObject> object);
+    void RemoveObject(CPPtr<CPGameObject> object);
+
+    // Queries.
+    bool CrossRay(RayQuery& query);
+    bool CrossRayEx(RayQuery& query, bool withRunTimeObjects);
+    void CollectObjectsInSphere(const Vector3& centre, float radius, ObjectList& out, bool skipPlayer,
+                                bool skipRunTimeObjects, bool skipGrid);
+    void CollectEnemiesInSlab(const float line1[3], const float line2[3], ObjectList& out);
+    void AddToGrid(CPPtr<CPGameObject> object);
+    void UpdateActiveGrid();
+    void BuildAIGrid();
+    bool IsAICellFree(std::int32_t column, std::int32_t row);
+
+    // The player the level construction creates; tests place one here.
+    void SetPlayer(CPPtr<CPPlayer> newPlayer) { player = std::move(newPlayer); }
+    CPPtr<CPPlayer> GetPlayer() const { return player; }
+
+    // The sleep cell of a point; false when it lies outside the grid.
+    bool CellOf(const Vector3& position, std::int32_t& column, std::int32_t& row) const;
+    ObjectList& GridCell(std::int32_t column, std::int32_t row)
+    {
+        return sleepGrid[static_cast<std::size_t>(column) * static_cast<std::size_t>(gridRows) +
+                         static_cast<std::size_t>(row)];
+    }
+
+    // The AI's path-finding grid, [column][row], 0 free; held here until the
+    // AI task takes it over.
+    std::int32_t aiColumns = 0;
+    std::int32_t aiRows = 0;
+    std::vector<std::uint8_t> aiGrid;
+
+    // Fields, in the order the game keeps them.
+    std::array<GroupArray, GroupCount> groups;
+    SourcePoints sourcePoints{100};
+    std::list<CheckpointRecord> checkpoints;
+    std::list<CheckpointRecord>::iterator nextCheckpoint = checkpoints.end();
+    std::int32_t currentStage = 0;
+    CPPtr<CPGameObject> currentCheckpoint;
+    CPPtr<CPObjUpdater> updateTask;
+    CPPtr<CPObjUpdater> lightTask;
+    CPPtr<CPGameObject> levelObject;
+    CPPtr<CPLevelBranch> treeRoot;
+    ObjectList awakeObjects;
+    std::vector<ObjectList> sleepGrid;
+    ObjectList runTimeObjects;
+    CPPtr<CPCamera> camera;
+    plat::Light light{};
+    bool stopped = false;
+    float mapWidth = 10;
+    float mapHeight = 10;
+    float timeLeft = 600;
+    float playerSpeed = 0;
+    std::int32_t gridColumns = 0;
+    std::int32_t gridRows = 0;
+    CPPtr<CPPlayer> player;
+    bool playerHasShot = false;
+    float playerHeading = 0;
+    std::int32_t currentTargetGroup = 0;
+    Vector3 lastCheckpointPosition{0, 0, 0};
+    bool missionTextPending = false;
+    float shakeTime = -1.0f;
+    float shakeCooldown = 0;
+    float shakeAmplitude = 3.0f;
+
+    // Where the level construction puts the player.
+    Vector3 startPosition{0, 0, 0};
+    plat::Quaternion startRotation;
+
+private:
+    // Loads a model; empty when it does not load.
+    CPPtr<CPGameObject> LoadModel(const std::string& fileName);
+    void PlaceObject(const LevelRecord& record, const std::string& kind, ObjectList& staticObjects,
+                     ObjectList& dynamicObjects);
+    // Whether the player's reach square lies near the ray.
+    bool RayReachesPlayer(const RayQuery& query) const;
+};
+
+// The current level; null while none is loaded.
+CPLevel* GetLevel();
