@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang lld libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config python3 clang lld libclang-rt-14-dev
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 libgles2
   libopenal-dev libopenal1
   libbullet-dev liblua5.1-0-dev libstb-dev

@@ -2,8 +2,19 @@
 
 #include <cstdio>
 
+namespace {
+
+void WriteFromPlatform(int level, const char* format, va_list args)
+{
+    GetLog()->WriteV(level, format, args);
+}
+
+}  // namespace
+
 bool CPLog::Init()
 {
+    // The platform layer reports through the log from here on.
+    plat::SetLogSink(WriteFromPlatform);
     return true;
 }
 
@@ -24,6 +35,8 @@ void CPLog::WriteV(int /*level*/, const char* format, va_list args)
 CPLog* GetLog()
 {
     static CPLog log;
+    static const bool hooked = log.Init();
+    (void)hooked;
     return &log;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdarg>
 
+#include "platform/system/PlatformLog.h"
+
 // The process-wide log. Lines go to stderr; every part writes its
 // diagnostics through it.
 class CPLog {
@@ -14,6 +16,5 @@ CPLog* GetLog();
 
 // A failed platform call, in the log's error form:
 // "DXError if <module> on line <line>\n<call>\n<description>\n".
+// LOG_PLATFORM_ERROR (platform/system/PlatformLog.h) writes it the same way.
 void LogPlatformError(const char* module, int line, const char* call, const char* description);
-
-#define LOG_PLATFORM_ERROR(call, description) LogPlatformError(__FILE__, __LINE__, call, description)

@@ -3,11 +3,10 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <utility>
 
 #include "core/CPLog.h"
 #include "files/CPFileReader.h"
-#include "gameapi/GameFunctionTables.h"
-#include "script/EngineFunctions.h"
 #include "script/ScriptHandles.h"
 
 namespace {
@@ -28,7 +27,18 @@ void RegisterTable(lua_State* L, const luaL_Reg* rows)
     }
 }
 
+std::vector<const luaL_Reg*>& FunctionTables()
+{
+    static std::vector<const luaL_Reg*> tables;
+    return tables;
+}
+
 }  // namespace
+
+void CPLuaScript::SetFunctionTables(std::vector<const luaL_Reg*> tables)
+{
+    FunctionTables() = std::move(tables);
+}
 
 CPLuaScript::CPLuaScript() = default;
 
@@ -59,9 +69,7 @@ void CPLuaScript::CreateState()
     lua_atpanic(m_state, ScriptPanic);
     lua_pushcfunction(m_state, HostUpdate);
     lua_setglobal(m_state, "Update");
-    RegisterTable(m_state, GetEngineFunctionTable());
-    RegisterTable(m_state, GetGameFunctionTableA());
-    RegisterTable(m_state, GetGameFunctionTableB());
+    for (const luaL_Reg* table : FunctionTables()) RegisterTable(m_state, table);
 
     m_thread = lua_newthread(m_state);
     // Anchored in the registry so that the collector keeps it.

@@ -10,6 +10,7 @@
 #include "core/CPManagedObject.h"
 #include "files/CPTokenizer.h"
 #include "game/CPGameObject.h"
+#include "gameapi/GameFunctionTables.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
@@ -57,7 +58,7 @@ int SendCommandByName(lua_State* L)
     const char* name = luaL_checkstring(L, 1);
     const char* command = luaL_checkstring(L, 2);
     const char* params = luaL_checkstring(L, 3);
-    if (CPScriptManager* manager = CPScriptManager::Get()) manager->SendCommandByName(name, command, params);
+    if (CPScriptManager* manager = GetScriptManager()) manager->SendCommandByName(name, command, params);
     return 0;
 }
 
@@ -66,7 +67,7 @@ int SendCommandByObject(lua_State* L)
     CPManagedObject* object = ToHandle(L, 1);
     const char* command = luaL_checkstring(L, 2);
     const char* params = luaL_checkstring(L, 3);
-    CPScriptManager* manager = CPScriptManager::Get();
+    CPScriptManager* manager = GetScriptManager();
     if (object && manager) manager->SendCommandByObject(GetObjectScript(object), command, params);
     return 0;
 }
@@ -76,7 +77,7 @@ int SendCommandByCategory(lua_State* L)
     const char* category = luaL_checkstring(L, 1);
     const char* command = luaL_checkstring(L, 2);
     const char* params = luaL_checkstring(L, 3);
-    if (CPScriptManager* manager = CPScriptManager::Get())
+    if (CPScriptManager* manager = GetScriptManager())
         manager->SendCommandByCategory(category, command, params);
     return 0;
 }
@@ -191,4 +192,9 @@ const luaL_Reg kEngineFunctions[] = {
 const luaL_Reg* GetEngineFunctionTable()
 {
     return kEngineFunctions;
+}
+
+void InstallScriptFunctions()
+{
+    CPLuaScript::SetFunctionTables({GetEngineFunctionTable(), GetGameFunctionTableA(), GetGameFunctionTableB()});
 }

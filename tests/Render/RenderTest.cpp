@@ -206,7 +206,7 @@ TEST_F(RenderTest, MeshBuffersAreKeyedWithoutCaseAndTheFirstDataWins)
 
 // --- The shared buffer ------------------------------------------------------------------
 
-class TestDrawable : public CPDrawable {
+class TestDrawable : public CPRenderable {
 public:
     TestDrawable(int vertices, int indices, int state = 0, CPMeshBuffers* buffers = nullptr)
         : m_vertices(vertices), m_indices(indices), m_state(state), m_buffers(buffers)
@@ -234,7 +234,7 @@ private:
     CPMeshBuffers* m_buffers;
 };
 
-CPPtr<CPIVBlock> Batch(std::initializer_list<CPPtr<CPDrawable>> drawables)
+CPPtr<CPIVBlock> Batch(std::initializer_list<CPPtr<CPRenderable>> drawables)
 {
     CPPtr<CPIVBlock> b = new CPIVBlock();
     for (const auto& d : drawables) b->AddDrawable(d);
@@ -358,16 +358,16 @@ TEST_F(RenderTest, StaticDrawablesAreGroupedByTheirBuffers)
     ASSERT_TRUE(ring->Create(false, 64, 64));
     ASSERT_TRUE(ring->Lock(0, 0));
     CPMeshBuffers m1, m2;
-    CPPtr<CPDrawable> a = new TestDrawable(0, 0, 1, &m1), b = new TestDrawable(0, 0, 1, &m2),
+    CPPtr<CPRenderable> a = new TestDrawable(0, 0, 1, &m1), b = new TestDrawable(0, 0, 1, &m2),
                       c = new TestDrawable(0, 0, 2, &m1), d = new TestDrawable(4, 6);
     CPPtr<CPIVBlock> batch = Batch({a, b, c});
     ASSERT_TRUE(ring->Append(batch.Get()));
     EXPECT_EQ(batch->indexCount, 0);
     EXPECT_EQ(batch->vertexCount, 0);
     EXPECT_EQ(batch->firstVertex, 0);
-    std::vector<CPDrawable*> order;
+    std::vector<CPRenderable*> order;
     for (auto& s : batch->staticDrawables) order.push_back(s.Get());
-    EXPECT_EQ(order, (std::vector<CPDrawable*>{a.Get(), c.Get(), b.Get()}));
+    EXPECT_EQ(order, (std::vector<CPRenderable*>{a.Get(), c.Get(), b.Get()}));
     EXPECT_EQ(static_cast<TestDrawable*>(c.Get())->fills, 1);  // animated: played, writes nothing
     CPPtr<CPIVBlock> dynamic = Batch({d});
     ring->Append(dynamic.Get());

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/CPLog.h"
+#include "platform/system/PlatformLog.h"
 #include "platform/graphics/Buffer.h"
 #include "platform/graphics/GraphicsResource.h"
 #include "platform/math/Matrix.h"
@@ -484,7 +484,7 @@ Result GraphicsDevice::Reset(const PresentParams& params)
         // As the classic device does: resources of the default pool must be
         // released before a reset.
         m_needsReset = true;
-        GetLog()->Write(0, "Reset refused: %d default-pool resources still alive\n", alive);
+        plat::LogWrite(0, "Reset refused: %d default-pool resources still alive\n", alive);
         return ErrInvalidCall;
     }
     m_params = params;

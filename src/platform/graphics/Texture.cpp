@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/CPLog.h"
+#include "platform/system/PlatformLog.h"
 #include "platform/graphics/GraphicsDevice.h"
 
 namespace plat {

@@ -1,0 +1,39 @@
+#include "platform/system/PlatformLog.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace plat {
+
+namespace {
+
+void WriteToStderr(int /*level*/, const char* format, va_list args)
+{
+    std::vfprintf(stderr, format, args);
+    std::fflush(stderr);
+}
+
+// Sound and video threads report too.
+std::atomic<LogSink> g_sink{WriteToStderr};
+
+}  // namespace
+
+void SetLogSink(LogSink sink)
+{
+    g_sink.store(sink ? sink : WriteToStderr);
+}
+
+void LogWrite(int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    g_sink.load()(level, format, args);
+    va_end(args);
+}
+
+void LogError(const char* module, int line, const char* call, const char* description)
+{
+    LogWrite(0, "DXError if %s on line %d\n%s\n%s\n", module, line, call, description ? description : "");
+}
+
+}  // namespace plat
