@@ -142,10 +142,12 @@ void CPLuaScript::Update()
         lua_settop(m_thread, 0);
         return;
     }
+    // Yielded or returned alike, 7 asks for the next frame. A chunk that
+    // returned it is over all the same: its next resume fails and kills it.
     bool again = false;
-    if (status == LUA_YIELD && lua_gettop(m_thread) >= 1 && lua_type(m_thread, 1) == LUA_TNUMBER)
+    if (lua_gettop(m_thread) >= 1 && lua_type(m_thread, 1) == LUA_TNUMBER)
         again = std::trunc(lua_tonumber(m_thread, 1)) == 7.0;
-    if (status == 0) m_dead = true;  // the chunk returned: the coroutine is over
+    if (status == 0) m_dead = true;
     // Yielded values must not become the results of the next resume.
     lua_settop(m_thread, 0);
     if (!again) m_finished = 1;
