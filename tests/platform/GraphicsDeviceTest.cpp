@@ -281,6 +281,56 @@ TEST_F(GraphicsDeviceTest, LightsInWorldSpaceFollowTheView)
     EXPECT_PRED3(ColorNear, ReadPixel(32, 32), 0xff000000u, 1);
 }
 
+TEST_F(GraphicsDeviceTest, EveryEnabledLightShinesAndOnlyThose)
+{
+    // Each enabled light adds its part, in whatever slot it stands; a light
+    // switched off, or turned into another type, is drawn as it now is.
+    m_device->SetRenderState(RenderState::CullMode, CullNone);
+    m_device->SetRenderState(RenderState::Ambient, 0);
+    m_device->SetTextureStageState(0, StageState::ColorOp, TopSelectArg2);
+    Material m;
+    m.diffuse = {1, 1, 1, 1};
+    m_device->SetMaterial(m);
+    const Light red = Directional({0, 0, 1}, {0.5f, 0, 0, 1});
+    const Light green = Point({0, 0, -1000}, 10000, 1, 0, 0, {0, 0.5f, 0, 1});
+    Light blueSpot = Point({0, 0, -1000}, 10000, 1, 0, 0, {0, 0, 0.5f, 1});
+    blueSpot.type = LightSpot;
+    blueSpot.direction = {0, 0, 1};
+    blueSpot.theta = 3.0f;
+    blueSpot.phi = 3.1f;
+    blueSpot.falloff = 1;
+    m_device->SetLight(0, red);
+    m_device->SetLight(3, green);
+    m_device->SetLight(7, blueSpot);
+    struct Step {
+        int light;
+        bool on;
+        Color expected;
+    };
+    const Step steps[] = {
+        {0, true, 0xff800000u}, {3, true, 0xff808000u}, {7, true, 0xff808080u},
+        {3, false, 0xff800080u}, {0, false, 0xff000080u}, {7, false, 0xff000000u},
+    };
+    for (const Step& s : steps) {
+        m_device->LightEnable(s.light, s.on);
+        Begin();
+        LitQuad(0xffffffff);
+        EXPECT_PRED3(ColorNear, ReadPixel(32, 32), s.expected, 2) << s.light << " " << s.on;
+    }
+    // The spot pointed away leaves only its neighbours.
+    m_device->LightEnable(0, true);
+    m_device->LightEnable(7, true);
+    blueSpot.direction = {0, 0, -1};
+    m_device->SetLight(7, blueSpot);
+    Begin();
+    LitQuad(0xffffffff);
+    EXPECT_PRED3(ColorNear, ReadPixel(32, 32), 0xff800000u, 2);
+    m_device->SetLight(7, Directional({0, 0, 1}, {0, 0, 0.5f, 1}));
+    Begin();
+    LitQuad(0xffffffff);
+    EXPECT_PRED3(ColorNear, ReadPixel(32, 32), 0xff800080u, 2);
+}
+
 TEST_F(GraphicsDeviceTest, UnlitVerticesKeepTheirColoursAndSpecularAdds)
 {
     m_device->SetRenderState(RenderState::Lighting, 0);

@@ -684,7 +684,8 @@ Result GraphicsDevice::SetLight(std::uint32_t index, const Light& light)
         m_lightEnabled.resize(index + 1, 0);
     }
     m_lights[index] = light;
-    m_dirty |= DLights;
+    // The program is made for the enabled lights' types.
+    m_dirty |= DLights | DProgram;
     return Ok;
 }
 
@@ -704,7 +705,7 @@ Result GraphicsDevice::LightEnable(std::uint32_t index, bool enable)
         m_lightEnabled.resize(index + 1, 0);
     }
     m_lightEnabled[index] = enable ? 1 : 0;
-    m_dirty |= DLights;
+    m_dirty |= DLights | DProgram;
     return Ok;
 }
 
@@ -785,6 +786,13 @@ GraphicsDevice::Program* GraphicsDevice::FindProgram()
             key.specularSource = source(R(RenderState::SpecularMaterialSource));
             key.ambientSource = source(R(RenderState::AmbientMaterialSource));
             key.emissiveSource = source(R(RenderState::EmissiveMaterialSource));
+        }
+        // As UploadLights packs them.
+        for (std::size_t i = 0; i < m_lights.size() && key.lightCount < kMaxActiveLights; ++i) {
+            if (!m_lightEnabled[i]) continue;
+            const std::uint32_t type = m_lights[i].type;
+            key.lightTypes[key.lightCount++] =
+                static_cast<std::uint8_t>(type == LightSpot || type == LightDirectional ? type : LightPoint);
         }
     }
     if (R(RenderState::AlphaTestEnable)) {
