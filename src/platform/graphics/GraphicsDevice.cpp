@@ -31,7 +31,6 @@ enum Dirty : std::uint32_t {
     DColorMask = 1u << 5,
     DDepthBias = 1u << 6,
     DFill = 1u << 7,
-    DTextures = 1u << 8,
     DVertexInput = 1u << 9,
     DFramebuffer = 1u << 10,
     DViewport = 1u << 11,
@@ -664,8 +663,8 @@ Result GraphicsDevice::SetTexture(std::uint32_t stage, Texture* texture)
     if (m_textures[stage]) m_textures[stage]->Release();
     // Whether a stage has a texture shapes the program.
     if (!m_textures[stage] != !texture) m_dirty |= DProgram;
+    // Bound at the next draw, which compares every stage with what is bound.
     m_textures[stage] = texture;
-    m_dirty |= DTextures;
     return Ok;
 }
 
@@ -1141,7 +1140,6 @@ bool GraphicsDevice::ApplyState()
             m_dirtySamplers &= ~(1u << i);
         }
     }
-    m_dirty &= ~DTextures;
     return true;
 }
 
