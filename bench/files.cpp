@@ -1,10 +1,14 @@
 // Reading a 16 MiB file through CPFileReader from an archive against the
-// same bytes loose, and cutting a large text data file into fields.
+// same bytes loose, and cutting a large text data file into fields. The
+// archive read reports its speed against the loose one: the ratio of the
+// medians of their repetitions.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -50,13 +54,40 @@ void Prepare()
     static Folder folder;
 }
 
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// This thread's processor time, its system calls included: what the read
+// costs, whatever else the machine is doing.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Processor seconds one read took.
+double ReadOnce(const char* name, bool& ok)
+{
+    const double start = ThreadSeconds();
+    CPFileReader reader(name, false);
+    ok = SUCCEEDED(reader.Load()) && reader.GetDataSize() == kFileSize;
+    benchmark::DoNotOptimize(reader.GetData());
+    return ThreadSeconds() - start;
+}
+
 void Read(benchmark::State& state, const char* name)
 {
     Prepare();
     for (auto _ : state) {
-        CPFileReader reader(name, false);
-        if (FAILED(reader.Load()) || reader.GetDataSize() != kFileSize) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(reader.GetData());
+        bool ok = false;
+        ReadOnce(name, ok);
+        if (!ok) state.SkipWithError("read failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
@@ -72,6 +103,30 @@ void BM_ReadFromArchive(benchmark::State& state)
     Read(state, "Data\\packed.bin");
 }
 BENCHMARK(BM_ReadFromArchive)->Unit(benchmark::kMillisecond);
+
+// The two reads in turn, so that both meet the same machine: each
+// repetition's ratio is of its summed times, and the last repetition
+// reports the median of all. Above 1: the archive read is that many times
+// as fast as the loose one.
+std::vector<double> g_ratios;
+
+void BM_ArchiveAgainstLoose(benchmark::State& state)
+{
+    Prepare();
+    double loose = 0, archive = 0;
+    for (auto _ : state) {
+        bool ok1 = false, ok2 = false;
+        loose += ReadOnce("Data\\loose.bin", ok1);
+        archive += ReadOnce("Data\\packed.bin", ok2);
+        if (!ok1 || !ok2) state.SkipWithError("read failed");
+    }
+    if (archive > 0) g_ratios.push_back(loose / archive);
+    const double median = Median(g_ratios);
+    state.counters["archive/loose speed"] = median;
+    std::printf("archive/loose speed, median of %zu runs: %.3f\n", g_ratios.size(), median);
+}
+// A fixed count, so that every run is a whole repetition.
+BENCHMARK(BM_ArchiveAgainstLoose)->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(9);
 
 // A table like the catalogues and particle files: comments, sections,
 // quoted names, numbers.

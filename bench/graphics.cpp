@@ -1,12 +1,16 @@
 // Draw calls and triangles per second through the graphics layer, against
 // the same lit, textured triangles drawn by a minimal hand-written GL
-// program in the same run; the second reports the ratio.
+// program in the same run; the second reports the ratio of the medians of
+// their repetitions. The software rasteriser runs without worker threads
+// (LP_NUM_THREADS=0), so the ratio does not swing with the machine's load.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -31,14 +35,24 @@ struct Scene {
     plat::GraphicsDevice* device = nullptr;
     std::vector<CPVertex> vertices;
     std::vector<std::uint16_t> indices;
-    double layerSecondsPerFrame = 0;
+    // Seconds per frame of each repetition.
+    std::vector<double> layerSeconds, handSeconds;
 };
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 Scene& TheScene()
 {
     static Scene scene = [] {
         Scene s;
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("LP_NUM_THREADS", "0", 0);
         s.window = plat::Window::Create("bench", kSize, kSize, true);
         s.system = plat::GraphicsSystem::Create();
         plat::PresentParams p;
@@ -130,8 +144,8 @@ void BM_GraphicsLayer(benchmark::State& state)
     state.counters["calls/s"] = benchmark::Counter(double(state.iterations()) * kCalls, benchmark::Counter::kIsRate);
     state.counters["triangles/s"] =
         benchmark::Counter(double(state.iterations()) * kTriangles, benchmark::Counter::kIsRate);
-    s.layerSecondsPerFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                             static_cast<double>(state.iterations());
+    s.layerSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                             static_cast<double>(state.iterations()));
     d->SetTexture(0, nullptr);
     d->SetStreamSource(nullptr, 0, 0);
     d->SetIndices(nullptr);
@@ -228,8 +242,15 @@ in vec4 c; in vec2 uv; uniform sampler2D tex; out vec4 o; void main() { o = c * 
         benchmark::Counter(double(state.iterations()) * kTriangles, benchmark::Counter::kIsRate);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                            static_cast<double>(state.iterations());
-    // Above 1: the layer is that many times faster than the hand-written program.
-    if (s.layerSecondsPerFrame > 0) state.counters["layer/hand speed"] = seconds / s.layerSecondsPerFrame;
+    s.handSeconds.push_back(seconds);
+    // Above 1: the layer is that many times faster than the hand-written
+    // program; the medians of the repetitions so far, so the last is of all.
+    const double layer = Median(s.layerSeconds), hand = Median(s.handSeconds);
+    if (layer > 0) {
+        state.counters["layer/hand speed"] = hand / layer;
+        std::printf("layer/hand speed, medians of %zu and %zu runs: %.3f\n", s.layerSeconds.size(),
+                    s.handSeconds.size(), hand / layer);
+    }
     glDeleteFramebuffers(1, &fbo);
     glDeleteRenderbuffers(2, rb);
     glDeleteTextures(1, &tex);
@@ -240,6 +261,7 @@ in vec4 c; in vec2 uv; uniform sampler2D tex; out vec4 o; void main() { o = c * 
 
 }  // namespace
 
-BENCHMARK(BM_GraphicsLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
+constexpr int kRepetitions = 7;
+BENCHMARK(BM_GraphicsLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
 // Last: it changes OpenGL state behind the device's back.
-BENCHMARK(BM_HandWrittenGL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HandWrittenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);

@@ -125,6 +125,7 @@ void BM_RenderQueue(benchmark::State& state)
     state.counters["batching share"] =
         total.count() > 0 ? std::chrono::duration<double>(batching) / std::chrono::duration<double>(total) : 0.0;
 }
-BENCHMARK(BM_RenderQueue)->Unit(benchmark::kMillisecond);
+// By the wall clock: the software rasteriser draws on threads of its own.
+BENCHMARK(BM_RenderQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

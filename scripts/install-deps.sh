@@ -4,14 +4,15 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang lld libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config python3
+  # One clang with the sanitizer and fuzzer runtime of its own version.
+  clang-14 libclang-rt-14-dev
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 libgles2
   libopenal-dev libopenal1
   libbullet-dev liblua5.1-0-dev libstb-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-  libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps
+  xvfb xdotool x11-apps
 )
 
 missing=()

@@ -5,7 +5,7 @@
 
 #include "Input/KeyNameTable.h"
 #include "core/CPGlobalTimer.h"
-#include "core/CPApplication.h"
+#include "core/CPAppState.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
@@ -52,7 +52,7 @@ float MoveCursor(float position, float delta, int screenSize)
 
 void SendToCategory(const char* category, const char* command, const std::string& params)
 {
-    if (CPScriptManager* scripts = CPScriptManager::Get()) scripts->SendCommandByCategory(category, command, params);
+    if (CPScriptManager* scripts = GetScriptManager()) scripts->SendCommandByCategory(category, command, params);
 }
 
 }  // namespace
@@ -194,7 +194,7 @@ void CNInput::UpdateKeyboard()
         }
     }
     if (released) {
-        if (CPScriptManager* scripts = CPScriptManager::Get()) scripts->SendCommandByName("main", "any_key", "");
+        if (CPScriptManager* scripts = GetScriptManager()) scripts->SendCommandByName("main", "any_key", "");
     }
 }
 

@@ -75,7 +75,7 @@ void CPAVIPlayer::UpdateTextureEntry()
 
 HRESULT CPAVIPlayer::OpenVideo(const std::string& name)
 {
-    CPRender* render = GetRender();
+    CPRender* render = g_render;
     m_device = render ? render->GetDevice() : nullptr;
     m_endPending = false;
 
@@ -143,7 +143,7 @@ bool CPAVIPlayer::Start()
 
 void CPAVIPlayer::SendVideoEnd()
 {
-    if (CPScriptManager* scripts = CPScriptManager::Get()) scripts->SendCommandByCategory("interface", "video_end", "");
+    if (CPScriptManager* scripts = GetScriptManager()) scripts->SendCommandByCategory("interface", "video_end", "");
 }
 
 void CPAVIPlayer::Update()

@@ -49,7 +49,7 @@ void CPEffect::OnResetDevice()
 
 bool CPEffect::Compile(const std::uint8_t* data, std::size_t size, const std::string& sourceName)
 {
-    CPRender* render = GetRender();
+    CPRender* render = g_render;
     std::string errors;
     plat::Effect* effect = nullptr;
     const plat::Result r =

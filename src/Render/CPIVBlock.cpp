@@ -5,7 +5,7 @@
 CPIVBlock::CPIVBlock() = default;
 CPIVBlock::~CPIVBlock() = default;
 
-void CPIVBlock::AddDrawable(const CPPtr<CPDrawable>& drawable)
+void CPIVBlock::AddDrawable(const CPPtr<CPRenderable>& drawable)
 {
     if (!drawable) return;
     drawables.push_back(drawable);

@@ -5,7 +5,7 @@
 #include "core/CPManagedObject.h"
 #include "core/CPPtr.h"
 #include "Render/CPDeviceResource.h"
-#include "scene/CPDrawable.h"
+#include "Render/CPRenderable.h"
 
 namespace plat {
 class VertexBuffer;
@@ -26,16 +26,16 @@ public:
     void OnResetDevice() override {}
 
     // Adds a drawable; one written every frame counts into the totals.
-    void AddDrawable(const CPPtr<CPDrawable>& drawable);
+    void AddDrawable(const CPPtr<CPRenderable>& drawable);
 
     std::int32_t firstVertex = 0;
     std::int32_t firstIndex = 0;
     std::int32_t indexCount = 0;
     std::int32_t vertexCount = 0;
     bool appended = false;
-    std::list<CPPtr<CPDrawable>> staticDrawables;
+    std::list<CPPtr<CPRenderable>> staticDrawables;
     CPPtr<CPIVertexBuffer> sharedBuffer;
-    std::list<CPPtr<CPDrawable>> drawables;
+    std::list<CPPtr<CPRenderable>> drawables;
     plat::VertexBuffer* vertexBuffer = nullptr;
     plat::IndexBuffer* indexBuffer = nullptr;
 };

@@ -56,7 +56,7 @@ bool CPIVertexBuffer::Create(bool isStatic, std::int32_t vertexCapacity, std::in
     m_currentPair = 0;
     m_appendedIndices = 0;
     m_appendedVertices = 0;
-    CPRender* render = GetRender();
+    CPRender* render = g_render;
     plat::GraphicsDevice* device = render ? render->GetDevice() : nullptr;
     if (!device) return false;
     const std::uint32_t usage = isStatic ? 0u : plat::UsageDynamic;
@@ -151,8 +151,8 @@ bool CPIVertexBuffer::Append(CPIVBlock* block)
     block->firstVertex = m_appendedVertices;
     std::int32_t indices = 0, vertices = 0;
     // Static drawables grouped by buffer, groups in order of first sight.
-    std::vector<std::pair<CPMeshBuffers*, std::vector<CPPtr<CPDrawable>>>> groups;
-    auto group = [&groups](CPMeshBuffers* buffers, const CPPtr<CPDrawable>& d) {
+    std::vector<std::pair<CPMeshBuffers*, std::vector<CPPtr<CPRenderable>>>> groups;
+    auto group = [&groups](CPMeshBuffers* buffers, const CPPtr<CPRenderable>& d) {
         if (!buffers) return;
         for (auto& g : groups)
             if (g.first == buffers) {
@@ -162,7 +162,7 @@ bool CPIVertexBuffer::Append(CPIVBlock* block)
         groups.push_back({buffers, {d}});
     };
     bool full = false;
-    for (const CPPtr<CPDrawable>& d : block->drawables) {
+    for (const CPPtr<CPRenderable>& d : block->drawables) {
         switch (d->IsStatic()) {
         case 1:
             group(d->GetMeshBuffers(), d);

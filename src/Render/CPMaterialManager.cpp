@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/CPKernel.h"
 #include "Render/CPEffectManager.h"
 #include "Render/CPTextureManager.h"
 
@@ -12,6 +13,12 @@ CPMaterialManager::CPMaterialManager()
     g_materialManager = this;
     m_textureManager = std::make_unique<CPTextureManager>();
     m_effectManager = std::make_unique<CPEffectManager>();
+    // No material may keep pointers into render queues that are going away
+    // when the kernel's loop ends.
+    if (CPKernel* kernel = CPKernel::Get())
+        kernel->AddExitHook([] {
+            if (g_materialManager) g_materialManager->ClearDrawLists();
+        });
 }
 
 CPMaterialManager::~CPMaterialManager()

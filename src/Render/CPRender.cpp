@@ -21,7 +21,6 @@
 #include "Render/CPIVBlock.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRenderBlock.h"
-#include "scene/CPDrawable.h"
 
 CPRender* g_render = nullptr;
 
@@ -533,7 +532,7 @@ void CPRender::DrawBatch(const CPRenderLayer& layer, plat::Effect* effect, std::
     if (batch.staticDrawables.empty()) return;
     for (std::uint32_t p = 0; p < passes; ++p) {
         if (plat::Failed(effect->BeginPass(p))) continue;
-        for (const CPPtr<CPDrawable>& drawable : batch.staticDrawables) {
+        for (const CPPtr<CPRenderable>& drawable : batch.staticDrawables) {
             CPMeshBuffers* buffers = drawable->GetMeshBuffers();
             if (!buffers) continue;
             m_worldChanged = true;

@@ -104,8 +104,6 @@ public:
     const CPRenderLayer* GetLayer(std::int32_t number) const;
     std::size_t GetDebugLineCount() const { return m_debugLines.size() / 2; }
 
-    static CPRender* Get();
-
 private:
     CPRenderLayer& Layer(std::int32_t number);
     void DrawLayer(CPRenderLayer& layer, int& cameraLayers);
@@ -154,11 +152,3 @@ private:
 
 // The renderer while it exists.
 extern CPRender* g_render;
-inline CPRender* CPRender::Get()
-{
-    return g_render;
-}
-inline CPRender* GetRender()
-{
-    return g_render;
-}

@@ -1,12 +1,9 @@
 #include "Render/CPRenderBlock.h"
 
-#include "game/CPGameObject.h"
 #include "Render/CPIVBlock.h"
 #include "Render/CPIVertexBuffer.h"
 #include "Render/CPMaterial.h"
 #include "Render/CPRender.h"
-#include "scene/CPDrawable.h"
-#include "scene/CPLight.h"
 
 CPRenderBlock::CPRenderBlock()
 {
@@ -29,26 +26,26 @@ bool CPRenderBlock::CreateBuffer(bool isStatic, std::int32_t vertexCapacity, std
     return false;
 }
 
-void CPRenderBlock::AddObject(const CPPtr<CPGameObject>& object)
+void CPRenderBlock::AddObject(CPRenderItem* object)
 {
     if (!object) return;
     AddSingleObject(object);
     if (!object->IsVisible()) return;
-    for (const CPPtr<CPGameObject>& child : object->GetChildren()) AddObject(child);
+    for (std::size_t i = 0, n = object->GetRenderChildCount(); i < n; ++i) AddObject(object->GetRenderChild(i));
 }
 
-void CPRenderBlock::AddSingleObject(const CPPtr<CPGameObject>& object)
+void CPRenderBlock::AddSingleObject(CPRenderItem* object)
 {
     if (!object || !object->IsVisible()) return;
     switch (object->GetDrawableKind()) {
     case DrawableMesh:
     case DrawableAnimated:
     case DrawableSprite:
-        if (CPDrawable* drawable = object->GetDrawable()) Batch(drawable->GetMaterial().Get(), drawable);
+        if (CPRenderable* drawable = object->GetRenderable()) Batch(drawable->GetMaterial().Get(), drawable);
         break;
     case DrawableLight:
-        if (CPLight* light = object->GetLight()) {
-            if (CPRender* render = GetRender()) render->AddLight(*light->GetLight());
+        if (plat::Light* light = object->GetRenderLight()) {
+            if (CPRender* render = g_render) render->AddLight(*light);
         }
         break;
     default:
@@ -56,35 +53,35 @@ void CPRenderBlock::AddSingleObject(const CPPtr<CPGameObject>& object)
     }
 }
 
-void CPRenderBlock::AddObjectWithMaterial(const CPPtr<CPMaterial>& material, const CPPtr<CPGameObject>& object)
+void CPRenderBlock::AddObjectWithMaterial(const CPPtr<CPMaterial>& material, CPRenderItem* object)
 {
     if (!object) return;
     AddSingleObjectWithMaterial(material, object);
     if (!object->IsVisible()) return;
-    for (const CPPtr<CPGameObject>& child : object->GetChildren()) AddObjectWithMaterial(material, child);
+    for (std::size_t i = 0, n = object->GetRenderChildCount(); i < n; ++i)
+        AddObjectWithMaterial(material, object->GetRenderChild(i));
 }
 
-void CPRenderBlock::AddSingleObjectWithMaterial(const CPPtr<CPMaterial>& material,
-                                                const CPPtr<CPGameObject>& object)
+void CPRenderBlock::AddSingleObjectWithMaterial(const CPPtr<CPMaterial>& material, CPRenderItem* object)
 {
     if (!object || !object->IsVisible() || !object->HasShadow()) return;
     switch (object->GetDrawableKind()) {
     case DrawableMesh:
     case DrawableAnimated:
     case DrawableSprite:
-        if (CPDrawable* drawable = object->GetDrawable()) Batch(material.Get(), drawable);
+        if (CPRenderable* drawable = object->GetRenderable()) Batch(material.Get(), drawable);
         break;
     default:
         break;
     }
 }
 
-void CPRenderBlock::AddDrawable(const CPPtr<CPDrawable>& drawable)
+void CPRenderBlock::AddDrawable(const CPPtr<CPRenderable>& drawable)
 {
     if (drawable) Batch(drawable->GetMaterial().Get(), drawable.Get());
 }
 
-void CPRenderBlock::Batch(CPMaterial* material, CPDrawable* drawable)
+void CPRenderBlock::Batch(CPMaterial* material, CPRenderable* drawable)
 {
     // Without a material there is nothing to draw it with: a layout whose
     // file is missing, a text whose font did not load.
@@ -129,7 +126,7 @@ void CPRenderBlock::Clear()
 
 void CPRenderBlock::Submit()
 {
-    CPRender* render = GetRender();
+    CPRender* render = g_render;
     if (render) render->AddRenderBlock(this);
     for (Kept* kept : m_frame) kept->material->AddBlock(kept->batch.Get());
 }

@@ -6,9 +6,9 @@
 #include "core/CPManagedObject.h"
 #include "core/CPPtr.h"
 #include "Render/CPDeviceResource.h"
+#include "Render/CPRenderItem.h"
+#include "Render/CPRenderable.h"
 
-class CPDrawable;
-class CPGameObject;
 class CPIVBlock;
 class CPIVertexBuffer;
 class CPMaterial;
@@ -30,13 +30,28 @@ public:
     bool CreateBuffer(bool isStatic, std::int32_t vertexCapacity, std::int32_t indexCapacity);
 
     // The object and, while it is visible, its subtree.
-    void AddObject(const CPPtr<CPGameObject>& object);
-    void AddSingleObject(const CPPtr<CPGameObject>& object);
+    void AddObject(CPRenderItem* object);
+    void AddSingleObject(CPRenderItem* object);
     // The shadow casters of the subtree, drawn with the given material.
-    void AddObjectWithMaterial(const CPPtr<CPMaterial>& material, const CPPtr<CPGameObject>& object);
-    void AddSingleObjectWithMaterial(const CPPtr<CPMaterial>& material, const CPPtr<CPGameObject>& object);
+    void AddObjectWithMaterial(const CPPtr<CPMaterial>& material, CPRenderItem* object);
+    void AddSingleObjectWithMaterial(const CPPtr<CPMaterial>& material, CPRenderItem* object);
+    // Game objects as their holders pass them.
+    template <class T>
+    void AddObject(const CPPtr<T>& object) { AddObject(static_cast<CPRenderItem*>(object.Get())); }
+    template <class T>
+    void AddSingleObject(const CPPtr<T>& object) { AddSingleObject(static_cast<CPRenderItem*>(object.Get())); }
+    template <class T>
+    void AddObjectWithMaterial(const CPPtr<CPMaterial>& material, const CPPtr<T>& object)
+    {
+        AddObjectWithMaterial(material, static_cast<CPRenderItem*>(object.Get()));
+    }
+    template <class T>
+    void AddSingleObjectWithMaterial(const CPPtr<CPMaterial>& material, const CPPtr<T>& object)
+    {
+        AddSingleObjectWithMaterial(material, static_cast<CPRenderItem*>(object.Get()));
+    }
     // A drawable without a game object, never hidden.
-    void AddDrawable(const CPPtr<CPDrawable>& drawable);
+    void AddDrawable(const CPPtr<CPRenderable>& drawable);
 
     // Empties the frame's batches; the batches themselves are kept.
     void Clear();
@@ -59,7 +74,7 @@ private:
         bool inFrame = false;
     };
 
-    void Batch(CPMaterial* material, CPDrawable* drawable);
+    void Batch(CPMaterial* material, CPRenderable* drawable);
 
     CPPtr<CPIVertexBuffer> m_buffer;
     // One batch per material ever seen, reused frame after frame; node

@@ -38,7 +38,7 @@ bool CPTexture::Load(const std::string& name, bool fullQuality)
     if (FAILED(reader.Load())) return false;
 
     const plat::Format format = (!fullQuality && dxt5 != 0) ? plat::FmtDxt5 : plat::FmtUnknown;
-    CPRender* render = GetRender();
+    CPRender* render = g_render;
     std::string error;
     const plat::Result r = plat::CreateTextureFromFileInMemory(render ? render->GetDevice() : nullptr, reader.GetData(),
                                                                reader.GetDataSize(), 0, format, plat::PoolManaged,

@@ -63,6 +63,17 @@ HRESULT CNAudio::Init(plat::Window* window)
     delete m_soundCache;
     m_soundCache = new CNSoundCache(m_device.get());
 
+    // A format the output cannot take would leave the game without its named
+    // sounds: take the nearest one it can, and say so.
+    int usedChannels = channels, usedFrequency = frequency, usedBits = bitrate;
+    plat::SoundDevice::NearestSupported(usedChannels, usedFrequency, usedBits);
+    if (usedChannels != channels || usedFrequency != frequency || usedBits != bitrate) {
+        GetLog()->Write(0, "Sound settings channels %d, frequency %d, bitrate %d cannot be used; using %d, %d, %d\n",
+                        channels, frequency, bitrate, usedChannels, usedFrequency, usedBits);
+        channels = usedChannels;
+        frequency = usedFrequency;
+        bitrate = usedBits;
+    }
     result = m_device->SetPrimaryFormat(plat::MakePcmFormat(channels, frequency, bitrate));
     if (result != plat::SoundOk) {
         LogAudioError(__LINE__, result);

@@ -25,12 +25,11 @@
 #include "scene/CPAnimationCache.h"
 #include "scene/CPModelLoader.h"
 #include "script/CPScriptManager.h"
+#include "script/EngineFunctions.h"
 #include "Sound/CNAudio.h"
 #include "Sound/CNSoundCache.h"
 #include "Sound/CPMusic.h"
 
-std::uint8_t g_appActive = 1;
-std::uint8_t g_appExiting = 0;
 
 CPApplication* CPApplication::s_instance = nullptr;
 
@@ -50,7 +49,10 @@ void CPApplication::Init()
     CPFileSystem::Mount();  // a damaged archive leaves the others serving
     if (!GetLog()->Init()) return;
     new CPSettings();
-    new CPKernel();
+    CPKernel* kernel = new CPKernel();
+    // The settings' globals go once the loop has ended.
+    kernel->AddExitHook(CPSettings::ReleaseGlobals);
+    InstallScriptFunctions();
     new CPScriptManager();
     new CPMaterialManager();
     new CPModelLoader();
@@ -65,7 +67,7 @@ void CPApplication::Run()
     CPKernel* kernel = CPKernel::Get();
     CPSettings* settings = CPSettings::Get();
     if (!kernel || !settings) return;
-    CPScriptManager* scripts = CPScriptManager::Get();
+    CPScriptManager* scripts = GetScriptManager();
 
     // The enemy table, the script list, config.cfg, then the game data;
     // none stops the start-up.
@@ -199,7 +201,7 @@ void MainWndProc(const plat::Message& message)
         if ((message.param == plat::Message::Active || message.param == plat::Message::ClickActive) &&
             !message.minimized) {
             if (kernel && timer) kernel->ResumeTask(timer);
-            if (CPRender* render = GetRender()) render->ResetDevice();
+            if (CPRender* render = g_render) render->ResetDevice();
             g_appActive = 1;
         } else {
             if (kernel && timer) kernel->SuspendTask(timer);
@@ -215,7 +217,7 @@ void MainWndProc(const plat::Message& message)
             g_appActive = 0;
             if (g_input) g_input->SyncAcquire();
         } else {
-            if (CPRender* render = GetRender()) render->ResetDevice();
+            if (CPRender* render = g_render) render->ResetDevice();
             if (kernel && timer) kernel->ResumeTask(timer);
             g_appActive = 1;
         }
@@ -224,7 +226,7 @@ void MainWndProc(const plat::Message& message)
         plat::Window::HideCursor();
         break;
     case plat::Message::Char:
-        if (CPScriptManager* scripts = CPScriptManager::Get())
+        if (CPScriptManager* scripts = GetScriptManager())
             scripts->SendCommandByCategory("interface", "key", std::to_string(message.param));
         break;
     case plat::Message::None:

@@ -1,14 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "core/CPAppState.h"
+
 namespace plat {
 struct Message;
 }
-
-// Set while the application is active: the kernel updates the tasks.
-extern std::uint8_t g_appActive;
-// Set once the application object is gone, before the web page opens.
-extern std::uint8_t g_appExiting;
 
 // The program's outermost frame: brings up the engine, runs the main loop,
 // tears everything down in order.

@@ -1,10 +1,10 @@
 #include "core/CPKernel.h"
 
-#include "core/CPApplication.h"
+#include <utility>
+
+#include "core/CPAppState.h"
 #include "core/CPGlobalTimer.h"
-#include "core/CPSettings.h"
 #include "platform/system/MessageQueue.h"
-#include "Render/CPMaterialManager.h"
 
 CPKernel* CPKernel::s_instance = nullptr;
 
@@ -142,13 +142,15 @@ bool CPKernel::RunPass()
     return true;
 }
 
+void CPKernel::AddExitHook(std::function<void()> hook)
+{
+    if (hook) m_exitHooks.push_back(std::move(hook));
+}
+
 int CPKernel::Execute()
 {
     while (RunPass()) {
     }
-    // No material may keep pointers into render queues that are going away.
-    if (g_materialManager) g_materialManager->ClearDrawLists();
-    // Later subsystems clear their per-frame state here as they land.
-    CPSettings::ReleaseGlobals();
+    for (const std::function<void()>& hook : m_exitHooks) hook();
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <list>
+#include <vector>
 
 #include "core/CPPtr.h"
 #include "core/CPTask.h"
@@ -22,6 +24,9 @@ public:
     void ResumeTask(const CPPtr<CPTask>& task);
     void KillAllTasks();
     int Execute();
+    // Work a subsystem needs done once the loop has ended, before the
+    // globals go: run in the order added. The kernel knows nothing above it.
+    void AddExitHook(std::function<void()> hook);
 
     // One pass of the main loop; false once the loop is to end. Execute
     // runs it until then; tests drive it pass by pass.
@@ -51,6 +56,7 @@ private:
     std::list<CPPtr<CPTask>> m_suspended;
     bool m_walking = false;
     bool m_quitSeen = false;
+    std::vector<std::function<void()>> m_exitHooks;
 
     static CPKernel* s_instance;
 };

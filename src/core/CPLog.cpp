@@ -21,9 +21,20 @@ int ThresholdFromEnvironment()
 
 }  // namespace
 
+namespace {
+
+void WriteFromPlatform(int level, const char* format, va_list args)
+{
+    GetLog()->WriteV(level, format, args);
+}
+
+}  // namespace
+
 bool CPLog::Init()
 {
     m_threshold = ThresholdFromEnvironment();
+    // The platform layer reports through the log from here on.
+    plat::SetLogSink(WriteFromPlatform);
     return true;
 }
 
@@ -68,26 +79,13 @@ void CPLog::WriteV(int level, const char* format, va_list args)
 
 CPLog* GetLog()
 {
-    static CPLog* log = [] {
-        static CPLog instance;
-        instance.Init();
-        return &instance;
-    }();
-    return log;
+    static CPLog log;
+    static const bool hooked = log.Init();
+    (void)hooked;
+    return &log;
 }
 
 void LogPlatformError(const char* module, int line, const char* call, const char* description)
 {
-    const char* shown = module ? module : "";
-    if (shown[0] == '/') {
-        const char* below = std::strstr(shown, "/src/");
-        const char* last = below;
-        while (below) {
-            last = below;
-            below = std::strstr(below + 1, "/src/");
-        }
-        shown = last ? last + 5 : std::strrchr(shown, '/') + 1;
-    }
-    GetLog()->Write(kLogError, "DXError if %s on line %d\n%s\n%s\n", shown, line, call,
-                    description ? description : "");
+    plat::LogError(module, line, call, description);
 }

@@ -10,6 +10,8 @@
 // the per-object release report) only with VEXMOOR_LOG=verbose.
 enum CPLogLevel { kLogError = 0, kLogInfo = 1, kLogWarning = 2, kLogVerbose = 3 };
 
+#include "platform/system/PlatformLog.h"
+
 // The process-wide log. Lines go to stderr; every part writes its
 // diagnostics through it.
 class CPLog {
@@ -36,6 +38,5 @@ CPLog* GetLog();
 // "DXError if <module> on line <line>\n<call>\n<description>\n". A module
 // given as a source path is cut to its part below src/, so no message
 // carries the build machine's folders.
+// LOG_PLATFORM_ERROR (platform/system/PlatformLog.h) writes it the same way.
 void LogPlatformError(const char* module, int line, const char* call, const char* description);
-
-#define LOG_PLATFORM_ERROR(call, description) LogPlatformError(__FILE__, __LINE__, call, description)

@@ -82,28 +82,9 @@ void CPObb::Update()
 bool CPObb::IntersectRay(const plat::Vec3& origin, const plat::Vec3& direction, float& distance,
                          plat::Plane& plane) const
 {
-    // Strictly behind every face plane: the ray starts in the box. Report the
-    // face the origin lies nearest to.
-    bool inside = true;
-    for (const plat::Plane& p : planes)
-        inside = inside && plat::PlaneDotCoord(p, origin) < 0.0f;
-    if (inside) {
-        if (distance <= 0.0f)
-            return false;
-        int nearest = 0;
-        float nearestGap = plat::PlaneDotCoord(plat::PlaneNormalize(planes[0]), origin);
-        for (int f = 1; f < 6; ++f) {
-            float gap = plat::PlaneDotCoord(plat::PlaneNormalize(planes[f]), origin);
-            if (gap > nearestGap) {
-                nearest = f;
-                nearestGap = gap;
-            }
-        }
-        distance = 0.0f;
-        plane = planes[nearest];
-        return true;
-    }
-
+    // The nearest face the ray enters through. A ray that starts inside
+    // enters none: a blast, a rocket or a shot starting in a box is not
+    // stopped by that box.
     bool hit = false;
     for (int f = 0; f < 6; ++f) {
         float t = RayPlaneDistance(origin, direction, planes[f]);

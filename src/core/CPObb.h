@@ -18,7 +18,7 @@ public:
 
     void Update();
     // Nearest face entered within distance along the unit direction: narrows
-    // distance and sets plane. A ray starting inside hits at distance 0.
+    // distance and sets plane. A ray starting inside enters no face and misses.
     bool IntersectRay(const plat::Vec3& origin, const plat::Vec3& direction, float& distance,
                       plat::Plane& plane) const;
 

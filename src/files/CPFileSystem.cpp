@@ -192,10 +192,18 @@ HRESULT CPFileSystem::ReadFromArchives(std::string_view path, std::vector<std::u
         if (entry->offset <= static_cast<std::uint64_t>(LONG_MAX) &&
             std::fseek(file, static_cast<long>(entry->offset), SEEK_SET) == 0) {
             out.resize(entry->size);
-            const std::size_t got = std::fread(out.data(), 1, out.size(), file);
+            // Piece by piece, each unscrambled while it is still in the cache.
+            constexpr std::size_t kReadPiece = 512u << 10;
+            std::size_t got = 0;
+            while (got < out.size()) {
+                const std::size_t want = std::min(kReadPiece, out.size() - got);
+                const std::size_t n = std::fread(out.data() + got, 1, want, file);
+                Unscramble(out.data() + got, n, got);
+                got += n;
+                if (n != want) break;
+            }
             // Only the bytes actually read are file content.
             out.resize(got);
-            Unscramble(out.data(), out.size());
             if (got == entry->size) result = S_OK;
         }
         std::fclose(file);

@@ -22,28 +22,71 @@ constexpr std::array<std::uint8_t, kKeySize> MakeKey()
 
 constexpr std::array<std::uint8_t, kKeySize> kKey = MakeKey();
 
-template <bool Add>
-void Apply(std::uint8_t* __restrict bytes, std::size_t count)
+// Fixed-size pieces: a loop of a known, even count the compiler turns into
+// whole vector registers, where a loop up to a variable bound went a byte at
+// a time. The key is stored one piece longer than itself, so a piece may
+// start anywhere in it without wrapping.
+constexpr std::size_t kPiece = 256;
+
+constexpr std::array<std::uint8_t, kKeySize + kPiece> MakeLongKey()
 {
-    const std::uint8_t* __restrict key = kKey.data();
-    // Whole key lengths at a time, so the inner loop needs no modulo.
-    while (count > 0) {
-        const std::size_t n = count < kKeySize ? count : kKeySize;
-        for (std::size_t i = 0; i < n; ++i)
-            bytes[i] = static_cast<std::uint8_t>(Add ? bytes[i] + key[i] : bytes[i] - key[i]);
-        bytes += n;
-        count -= n;
+    std::array<std::uint8_t, kKeySize + kPiece> key{};
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = kKey[i % kKeySize];
+    return key;
+}
+
+constexpr std::array<std::uint8_t, kKeySize + kPiece> kLongKey = MakeLongKey();
+
+template <bool Add>
+inline __attribute__((always_inline)) void ApplyPiece(std::uint8_t* __restrict bytes,
+                                                      const std::uint8_t* __restrict key)
+{
+    for (std::size_t i = 0; i < kPiece; ++i)
+        bytes[i] = static_cast<std::uint8_t>(Add ? bytes[i] + key[i] : bytes[i] - key[i]);
+}
+
+template <bool Add>
+inline __attribute__((always_inline)) void Apply(std::uint8_t* bytes, std::size_t count, std::size_t position)
+{
+    std::size_t k = position % kKeySize;
+    for (; count >= kPiece; count -= kPiece, bytes += kPiece) {
+        ApplyPiece<Add>(bytes, kLongKey.data() + k);
+        k += kPiece;
+        if (k >= kKeySize) k -= kKeySize;
     }
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(Add ? bytes[i] + kLongKey[k] : bytes[i] - kLongKey[k]);
+        if (++k == kKeySize) k = 0;
+    }
+}
+
+// Each built twice, for the baseline and for 256-bit vectors, and chosen
+// by the processor at load time.
+__attribute__((target_clones("avx2", "default"))) void Add(std::uint8_t* bytes, std::size_t count,
+                                                           std::size_t position)
+{
+    Apply<true>(bytes, count, position);
+}
+
+__attribute__((target_clones("avx2", "default"))) void Subtract(std::uint8_t* bytes, std::size_t count,
+                                                                std::size_t position)
+{
+    Apply<false>(bytes, count, position);
 }
 
 }  // namespace
 
 void Scramble(std::uint8_t* bytes, std::size_t count)
 {
-    Apply<true>(bytes, count);
+    Add(bytes, count, 0);
 }
 
 void Unscramble(std::uint8_t* bytes, std::size_t count)
 {
-    Apply<false>(bytes, count);
+    Subtract(bytes, count, 0);
+}
+
+void Unscramble(std::uint8_t* bytes, std::size_t count, std::size_t position)
+{
+    Subtract(bytes, count, position);
 }

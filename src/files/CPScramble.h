@@ -7,3 +7,6 @@
 // scrambled files (scores, saves) must be made with this same key.
 void Scramble(std::uint8_t* bytes, std::size_t count);
 void Unscramble(std::uint8_t* bytes, std::size_t count);
+// The same for a piece of a block: bytes[0] is byte position of the block,
+// so a block read piece by piece is unscrambled as it arrives.
+void Unscramble(std::uint8_t* bytes, std::size_t count, std::size_t position);

@@ -20,19 +20,6 @@ void Trim(std::string& text)
     text.erase(0, begin);
 }
 
-void ToLower(std::string& text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
-
-std::string ToLowerCopy(std::string_view text)
-{
-    std::string lower(text);
-    ToLower(lower);
-    return lower;
-}
-
 bool IsNumber(std::string_view text)
 {
     for (char c : text)

@@ -2,13 +2,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/AsciiText.h"
+
 // Space, tab, carriage return and line feed.
 bool IsSpace(char c);
 // Removes IsSpace characters at both ends, in place.
 void Trim(std::string& text);
-// A to Z become a to z; every other byte stays, whatever the locale.
-void ToLower(std::string& text);
-std::string ToLowerCopy(std::string_view text);
+// A to Z become a to z; every other byte stays, whatever the locale. The
+// platform's file search folds names the same way, so the helpers live there.
+using plat::ToLower;
+using plat::ToLowerCopy;
 // Every character a digit, "." or "-" (the empty text answers true).
 bool IsNumber(std::string_view text);
 // Every character a digit or "-" (the empty text answers true).

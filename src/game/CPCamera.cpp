@@ -34,7 +34,7 @@ void CPCamera::SetYaw(float angle)
 
 void CPCamera::Attach(std::int32_t layer)
 {
-    if (CPRender* render = CPRender::Get()) render->SetCamera(layer, CPPtr<CPBaseCamera>(perspective.Get()));
+    if (CPRender* render = g_render) render->SetCamera(layer, CPPtr<CPBaseCamera>(perspective.Get()));
 }
 
 void CPCamera::Update()

@@ -51,7 +51,7 @@ void WriteScores(const std::vector<ScoreEntry>& table, CPFileWriter& writer)
 
 void SendToMenu(const char* command, const std::string& params)
 {
-    if (CPScriptManager* scripts = CPScriptManager::Get()) scripts->SendCommandByName("gamemenu", command, params);
+    if (CPScriptManager* scripts = GetScriptManager()) scripts->SendCommandByName("gamemenu", command, params);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ void CPGameObject::CollectObjects(std::vector<CPPtr<CPGameObject>>& objects)
 
 void CPGameObject::PostToScript(const char* command)
 {
-    CPScriptManager* manager = CPScriptManager::Get();
+    CPScriptManager* manager = GetScriptManager();
     // The script is not ours: once the manager has let it go it may be gone.
     if (!m_script || !manager || !CPManagedObject::IsKnownObject(m_script)) return;
     manager->SendCommandByObject(m_script, command, HandleToString(this));
@@ -226,6 +226,16 @@ void CPGameObject::SetDrawable(CPPtr<CPManagedObject> drawable, DrawableKind kin
     m_drawableKind = kind;
     m_asDrawable = dynamic_cast<CPDrawable*>(m_drawable.Get());
     m_asLight = dynamic_cast<CPLight*>(m_drawable.Get());
+}
+
+CPRenderable* CPGameObject::GetRenderable() const
+{
+    return m_asDrawable;
+}
+
+plat::Light* CPGameObject::GetRenderLight() const
+{
+    return m_asLight ? m_asLight->GetLight() : nullptr;
 }
 
 void CPGameObject::UpdateTransform()

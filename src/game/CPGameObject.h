@@ -16,6 +16,7 @@
 #include "platform/math/MathTypes.h"
 #include "Render/CPMaterial.h"
 #include "scene/CPPartAnimation.h"
+#include "Render/CPRenderItem.h"
 #include "script/CPLuaScript.h"
 
 class AI_Entity;
@@ -24,21 +25,11 @@ class CPDrawable;
 class CPLight;
 class CPParticleSystem;
 
-// What a game object draws.
-enum DrawableKind : std::int32_t {
-    DrawableMesh = 0,
-    DrawableAnimated = 1,
-    DrawableLight = 2,
-    DrawableSprite = 3,
-    DrawableParticles = 4,
-    DrawableGroup = 5,
-};
-
 // The base of every object placed in a level: a name, a transform relative
 // to its parent, a tree of children with a name index, one drawable,
 // oriented and world-aligned boxes, and an optional script told about its
 // activation. Prototypes are built once and then deep-copied by CopyFrom.
-class CPGameObject : public CPManagedObject {
+class CPGameObject : public CPManagedObject, public CPRenderItem {
 public:
     explicit CPGameObject(std::string name);
     ~CPGameObject() override;
@@ -86,7 +77,7 @@ public:
     void UpdateTransform();
 
     void SetVisible(bool visible);
-    bool IsVisible() const { return m_visible; }
+    bool IsVisible() const override { return m_visible; }
     void SetScript(CPPtr<CPLuaScript> script);
     CPPtr<CPLuaScript> GetScript() const { return m_script; }
     // The nearest object up the parent chain, this one included, that has a
@@ -115,12 +106,18 @@ public:
     // The drawable and its kind; a light or a particle system is held here
     // too, though it is not a drawable.
     void SetDrawable(CPPtr<CPManagedObject> drawable, DrawableKind kind);
-    DrawableKind GetDrawableKind() const { return m_drawableKind; }
+    DrawableKind GetDrawableKind() const override { return m_drawableKind; }
     // What is held, as a drawable or as a light; null when it is not one.
     CPDrawable* GetDrawable() const { return m_asDrawable; }
     CPLight* GetLight() const { return m_asLight; }
     // The particle system held as the drawable of kind 4; null otherwise.
     CPParticleSystem* GetParticleSystem() const;
+
+    // What the render queue reads.
+    CPRenderable* GetRenderable() const override;
+    plat::Light* GetRenderLight() const override;
+    std::size_t GetRenderChildCount() const override { return m_children.size(); }
+    CPRenderItem* GetRenderChild(std::size_t index) const override { return m_children[index].Get(); }
 
     const plat::Matrix& GetParentMatrix() const { return m_parentMatrix; }
     const plat::Matrix& GetLocalMatrix() const { return m_localMatrix; }
@@ -138,7 +135,7 @@ public:
     void SetStatic(bool isStatic) { m_isStatic = isStatic; }
     bool HasCollision() const { return m_collision; }
     void SetCollision(bool collision) { m_collision = collision; }
-    bool HasShadow() const { return m_shadow; }
+    bool HasShadow() const override { return m_shadow; }
     void SetShadow(bool shadow) { m_shadow = shadow; }
 
     // The model's look, and its look once damaged.

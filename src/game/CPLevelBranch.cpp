@@ -83,7 +83,7 @@ void CPLevelBranch::CollectVisible(const CPPerspectiveCamera& camera)
 
 void CPLevelBranch::SubmitObjects()
 {
-    CPRender* render = CPRender::Get();
+    CPRender* render = g_render;
     if (!render) return;
     CPPtr<CPRenderBlock> block = render->GetRenderBlock();
     if (!block) return;

@@ -7,7 +7,7 @@ namespace GameFunctions {
 
 int SetDefaultCamera(lua_State*)
 {
-    CPRender* render = GetRender();
+    CPRender* render = g_render;
     if (!render) return 0;
     CPPtr<CPPerspectiveCamera> camera = new CPPerspectiveCamera();
     camera->SetFieldOfView(0.17453294f);

@@ -80,7 +80,7 @@ void Bake(CPGameObject& object, const std::string& bufferName)
     if (!part || part->IsStatic() != 0 || object.GetName() == "land") return;
     // An empty part has nothing to bake or draw.
     if (part->GetVertexCount() == 0 || part->GetIndexCount() == 0) return;
-    CPRender* render = GetRender();
+    CPRender* render = g_render;
     if (!render) return;
     CPMeshBuffers* buffers = render->GetMeshBuffers(bufferName, part->GetLocalVertices().data(),
                                                     part->GetIndices().data(), part->GetVertexCount(),
@@ -141,7 +141,7 @@ void ApplySection(CPPtr<CPGameObject> object, SectionKeys& section, std::int32_t
         CPPtr<CPMaterial> shadow;
         if ((effectFile == "holey.fx" || effectFile == "holey_tree.fx") && g_materialManager)
             shadow = g_materialManager->GetMaterial(16, "holey_shadow.fx", textures);
-        else if (CPRender* render = GetRender())
+        else if (CPRender* render = g_render)
             shadow = render->GetShadowMaterial();
         object->SetShadowMaterial(shadow);
     }
@@ -183,7 +183,7 @@ void ApplySection(CPPtr<CPGameObject> object, SectionKeys& section, std::int32_t
 
     // 7. Script.
     if (const std::string* name = Key(section, "script")) {
-        if (CPScriptManager* scripts = CPScriptManager::Get())
+        if (CPScriptManager* scripts = GetScriptManager())
             if (CPPtr<CPLuaScript> script = scripts->GetScript(*name)) object->SetScript(script);
     }
 

@@ -86,7 +86,7 @@ std::int32_t CPAnimatedObject::FrameAt() const
 
 void CPAnimatedObject::Report(const char* command)
 {
-    CPScriptManager* scripts = CPScriptManager::Get();
+    CPScriptManager* scripts = GetScriptManager();
     if (!m_reportScript || !scripts) return;
     scripts->SendCommandByObject(m_reportScript, command, HandleToString(m_reportScript.Get()));
 }

@@ -71,7 +71,7 @@ bool CPAnimation::Load(CPFileReader& reader, float scale)
         frame.bufferName = name + std::to_string(frame.index);
         // An existing name gives the buffers made by the first load; an
         // animation without a name is only read through.
-        if (CPRender* render = GetRender(); render && !name.empty())
+        if (CPRender* render = g_render; render && !name.empty())
             frame.buffers = render->GetMeshBuffers(frame.bufferName, frame.vertices.data(), frame.indices.data(),
                                                    static_cast<std::int32_t>(frame.vertices.size()),
                                                    static_cast<std::int32_t>(frame.indices.size()));

@@ -197,7 +197,7 @@ void CPParticlesManager::Spawn(const ParticleDesc& desc)
 
 void CPParticlesManager::Update()
 {
-    CPRender* render = GetRender();
+    CPRender* render = g_render;
     CPPtr<CPRenderBlock> block = render ? render->GetRenderBlock() : nullptr;
     // A spawn during the walk may append a batch: it is walked too.
     std::size_t kept = 0;

@@ -10,7 +10,7 @@ namespace {
 plat::Matrix CameraToWorld(CPMaterial* material)
 {
     if (g_gameCamera) return g_gameCamera->GetInverseView();
-    CPRender* render = GetRender();
+    CPRender* render = g_render;
     if (!render || !material) return plat::MatrixIdentity();
     CPPtr<CPBaseCamera> camera = render->GetLayerCamera(material->GetType());
     if (!camera) return plat::MatrixIdentity();

@@ -4,12 +4,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "core/CPLog.h"
 #include "files/CPFileReader.h"
-#include "gameapi/GameFunctionTables.h"
 #include "platform/system/QuitSignal.h"
-#include "script/EngineFunctions.h"
 #include "script/ScriptHandles.h"
 
 namespace {
@@ -99,7 +98,18 @@ void RegisterTable(lua_State* L, const luaL_Reg* rows)
     }
 }
 
+std::vector<const luaL_Reg*>& FunctionTables()
+{
+    static std::vector<const luaL_Reg*> tables;
+    return tables;
+}
+
 }  // namespace
+
+void CPLuaScript::SetFunctionTables(std::vector<const luaL_Reg*> tables)
+{
+    FunctionTables() = std::move(tables);
+}
 
 CPLuaScript::CPLuaScript() = default;
 
@@ -130,9 +140,7 @@ void CPLuaScript::CreateState()
     lua_atpanic(m_state, ScriptPanic);
     lua_pushcfunction(m_state, HostUpdate);
     lua_setglobal(m_state, "Update");
-    RegisterTable(m_state, GetEngineFunctionTable());
-    RegisterTable(m_state, GetGameFunctionTableA());
-    RegisterTable(m_state, GetGameFunctionTableB());
+    for (const luaL_Reg* table : FunctionTables()) RegisterTable(m_state, table);
 
     m_thread = lua_newthread(m_state);
     // Anchored in the registry so that the collector keeps it.
@@ -209,10 +217,12 @@ void CPLuaScript::Update()
         lua_settop(m_thread, 0);
         return;
     }
+    // Yielded or returned alike, 7 asks for the next frame. A chunk that
+    // returned it is over all the same: its next resume fails and kills it.
     bool again = false;
-    if (status == LUA_YIELD && lua_gettop(m_thread) >= 1 && lua_type(m_thread, 1) == LUA_TNUMBER)
+    if (lua_gettop(m_thread) >= 1 && lua_type(m_thread, 1) == LUA_TNUMBER)
         again = std::trunc(lua_tonumber(m_thread, 1)) == 7.0;
-    if (status == 0) m_dead = true;  // the chunk returned: the coroutine is over
+    if (status == 0) m_dead = true;
     // Yielded values must not become the results of the next resume.
     lua_settop(m_thread, 0);
     if (!again) m_finished = 1;

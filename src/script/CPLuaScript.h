@@ -1,11 +1,13 @@
 #pragma once
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "core/CPTask.h"
 #include "script/ScriptCommand.h"
 
 struct lua_State;
+struct luaL_Reg;
 
 // One Lua script run as a kernel task: its own state, its main chunk as one
 // coroutine resumed once per frame, and its command queue.
@@ -42,6 +44,11 @@ public:
     std::size_t GetQueueSize() const { return m_commands.size(); }
 
     lua_State* GetState() const { return m_state; }
+
+    // The tables of script functions every new state registers as globals,
+    // in order, each ended by an empty row. The composition root installs
+    // them; the host itself knows none of them.
+    static void SetFunctionTables(std::vector<const luaL_Reg*> tables);
 
 private:
     void CreateState();

@@ -27,7 +27,6 @@ public:
     // Files an already loaded script (tests and the list load).
     void AddScript(const CPPtr<CPLuaScript>& script, const std::vector<std::string>& categories);
 
-    static CPScriptManager* Get() { return s_instance; }
 
 private:
     static ScriptCommand MakeCommand(const std::string& command, const std::string& params);
@@ -37,4 +36,11 @@ private:
     CPStringMap<std::vector<CPPtr<CPLuaScript>>> m_byCategory{100};
 
     static CPScriptManager* s_instance;
+    friend CPScriptManager* GetScriptManager();
 };
+
+// The script manager while it exists.
+inline CPScriptManager* GetScriptManager()
+{
+    return CPScriptManager::s_instance;
+}

@@ -12,6 +12,7 @@
 #include "core/CPManagedObject.h"
 #include "files/CPTokenizer.h"
 #include "game/CPGameObject.h"
+#include "gameapi/GameFunctionTables.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPRender.h"
 #include "Render/CPRenderBlock.h"
@@ -75,7 +76,7 @@ int SendCommandByName(lua_State* L)
     const char* name = luaL_checkstring(L, 1);
     const char* command = luaL_checkstring(L, 2);
     const char* params = luaL_checkstring(L, 3);
-    if (CPScriptManager* manager = CPScriptManager::Get()) manager->SendCommandByName(name, command, params);
+    if (CPScriptManager* manager = GetScriptManager()) manager->SendCommandByName(name, command, params);
     return 0;
 }
 
@@ -84,7 +85,7 @@ int SendCommandByObject(lua_State* L)
     CPManagedObject* object = ToHandle(L, 1);
     const char* command = luaL_checkstring(L, 2);
     const char* params = luaL_checkstring(L, 3);
-    CPScriptManager* manager = CPScriptManager::Get();
+    CPScriptManager* manager = GetScriptManager();
     if (object && manager) manager->SendCommandByObject(GetObjectScript(object), command, params);
     return 0;
 }
@@ -94,7 +95,7 @@ int SendCommandByCategory(lua_State* L)
     const char* category = luaL_checkstring(L, 1);
     const char* command = luaL_checkstring(L, 2);
     const char* params = luaL_checkstring(L, 3);
-    if (CPScriptManager* manager = CPScriptManager::Get())
+    if (CPScriptManager* manager = GetScriptManager())
         manager->SendCommandByCategory(category, command, params);
     return 0;
 }
@@ -219,7 +220,7 @@ int LoadRenderObject(lua_State* L)
 int DrawDynamicObject(lua_State* L)
 {
     CPGameObject* object = ToObject<CPGameObject>(L, 1);
-    CPRender* render = GetRender();
+    CPRender* render = g_render;
     if (!object || !render) return 0;
     if (CPPtr<CPRenderBlock> block = render->GetRenderBlock()) block->AddObject(object);
     return 0;
@@ -270,7 +271,7 @@ int DeactivateObject(lua_State* L)
 
 int SetFade(lua_State* L)
 {
-    if (CPRender* render = GetRender()) render->SetFade(static_cast<float>(lua_tonumber(L, 1)));
+    if (CPRender* render = g_render) render->SetFade(static_cast<float>(lua_tonumber(L, 1)));
     return 0;
 }
 
@@ -333,4 +334,9 @@ const luaL_Reg kEngineFunctions[] = {
 const luaL_Reg* GetEngineFunctionTable()
 {
     return kEngineFunctions;
+}
+
+void InstallScriptFunctions()
+{
+    CPLuaScript::SetFunctionTables({GetEngineFunctionTable(), GetGameFunctionTableA(), GetGameFunctionTableB()});
 }

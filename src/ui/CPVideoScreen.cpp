@@ -62,7 +62,7 @@ void CPVideoScreen::GetRect(float rect[4]) const
 void CPVideoScreen::Update()
 {
     CPAVIPlayer* player = g_videoPlayer;
-    CPRender* render = GetRender();
+    CPRender* render = g_render;
     if (!player || !player->IsRunning() || !player->GetTexture() || !render || !g_materialManager) return;
     CPPtr<CPRenderBlock> block = render->GetRenderBlock();
     if (!block) return;

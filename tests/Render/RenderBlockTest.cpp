@@ -14,11 +14,11 @@ namespace {
 
 using RenderBlockTest = FrameFixture;
 
-std::vector<CPDrawable*> Drawables(const CPIVBlock* batch)
+std::vector<CPRenderable*> Drawables(const CPIVBlock* batch)
 {
-    std::vector<CPDrawable*> list;
+    std::vector<CPRenderable*> list;
     if (batch)
-        for (const CPPtr<CPDrawable>& d : batch->drawables) list.push_back(d.Get());
+        for (const CPPtr<CPRenderable>& d : batch->drawables) list.push_back(d.Get());
     return list;
 }
 
@@ -65,8 +65,8 @@ TEST_F(RenderBlockTest, OneBatchPerMaterialInSubmissionOrder)
     m_block->AddDrawable(new TestQuad(nullptr, 0, 0, 1, 1));
 
     EXPECT_EQ(m_block->GetFrameBatchCount(), 2u);
-    EXPECT_EQ(Drawables(m_block->GetFrameBatch(a.Get())), (std::vector<CPDrawable*>{a1.Get(), a2.Get()}));
-    EXPECT_EQ(Drawables(m_block->GetFrameBatch(c.Get())), (std::vector<CPDrawable*>{c1.Get()}));
+    EXPECT_EQ(Drawables(m_block->GetFrameBatch(a.Get())), (std::vector<CPRenderable*>{a1.Get(), a2.Get()}));
+    EXPECT_EQ(Drawables(m_block->GetFrameBatch(c.Get())), (std::vector<CPRenderable*>{c1.Get()}));
     EXPECT_EQ(m_block->GetFrameBatch(b.Get()), nullptr);
     EXPECT_EQ(m_block->GetFrameBatch(a.Get())->vertexCount, 8);
     EXPECT_EQ(m_block->GetFrameBatch(a.Get())->indexCount, 12);
@@ -77,7 +77,7 @@ TEST_F(RenderBlockTest, OneBatchPerMaterialInSubmissionOrder)
     other->SetShadow(false);
     CPPtr<CPMaterial> shadow = m_render->GetShadowMaterial();
     m_block->AddObjectWithMaterial(shadow, root);
-    EXPECT_EQ(Drawables(m_block->GetFrameBatch(shadow.Get())), (std::vector<CPDrawable*>{a1.Get(), bare.Get()}));
+    EXPECT_EQ(Drawables(m_block->GetFrameBatch(shadow.Get())), (std::vector<CPRenderable*>{a1.Get(), bare.Get()}));
 
     // The frame draws the three batches and leaves the block empty.
     m_render->Update();

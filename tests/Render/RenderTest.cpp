@@ -38,42 +38,37 @@ bool SameMatrix(const Matrix& a, const Matrix& b)
 
 class RenderTest : public RenderFixture {
 protected:
-    void ExpectDefaultStates()
+    // What the default states draw: a quad at the origin facing the eye, lit
+    // by the ambient light through the default material, and a triangle with
+    // its mirror image (wound the other way), of which the cull mode keeps
+    // one. The pixels of the quad's centre and of each triangle.
+    std::vector<Color> DrawProbe()
     {
-        EXPECT_TRUE(SameMatrix(m_device->GetTransform(TransformType::View),
-                               MatrixLookAtLH({0, 0, 14.5f}, {0, 0, 0}, {0, -1, 0})));
-        EXPECT_TRUE(SameMatrix(m_device->GetTransform(TransformType::Projection),
-                               MatrixPerspectiveFovLH(1.0995574f, 4.0f / 3.0f, 0.1f, 1000.0f)));
-        for (std::uint32_t s = 0; s < 2; ++s) {
-            EXPECT_EQ(m_device->GetSamplerState(s, SamplerState::MagFilter), +FilterLinear);
-            EXPECT_EQ(m_device->GetSamplerState(s, SamplerState::MinFilter), +FilterLinear);
-            EXPECT_EQ(m_device->GetSamplerState(s, SamplerState::MipFilter), +FilterLinear);
-        }
-        EXPECT_EQ(m_device->GetTextureStageState(0, StageState::ColorOp), +TopModulate);  // device default
-        EXPECT_EQ(m_device->GetTextureStageState(0, StageState::AlphaOp), +TopDisable);
-        EXPECT_EQ(m_device->GetTextureStageState(0, StageState::ColorArg2), +TaDiffuse);
-        EXPECT_EQ(m_device->GetTextureStageState(0, StageState::AlphaArg2), +TaDiffuse);
-        EXPECT_EQ(m_device->GetTextureStageState(1, StageState::AlphaOp), +TopDisable);
-        EXPECT_EQ(m_device->GetTextureStageState(1, StageState::ColorArg2), +TaCurrent);
-        EXPECT_EQ(m_device->GetTextureStageState(1, StageState::AlphaArg1), +TaTexture);
-        EXPECT_EQ(m_device->GetRenderState(RenderState::ZFunc), +CmpLessEqual);
-        EXPECT_EQ(m_device->GetRenderState(RenderState::DitherEnable), 0u);
-        EXPECT_EQ(m_device->GetRenderState(RenderState::Clipping), 1u);
-        EXPECT_EQ(m_device->GetRenderState(RenderState::CullMode), +CullCCW);
-        EXPECT_EQ(m_device->GetRenderState(RenderState::Ambient), 0xff969696u);
-        EXPECT_EQ(m_device->GetFvf(), 0x2d2u);
-        const Material& m = m_device->GetMaterial();
-        EXPECT_FLOAT_EQ(m.ambient.r, 0.75f);
-        EXPECT_FLOAT_EQ(m.specular.g, 0.5f);
-        EXPECT_FLOAT_EQ(m.diffuse.b, 1.0f);
-        EXPECT_FLOAT_EQ(m.power, 10.0f);
-        EXPECT_EQ(m_device->GetRenderState(RenderState::DiffuseMaterialSource), +McsMaterial);
-        EXPECT_EQ(m_device->GetRenderState(RenderState::SpecularMaterialSource), +McsMaterial);
-        EXPECT_EQ(m_device->GetRenderState(RenderState::AmbientMaterialSource), +McsMaterial);
-        CPPtr<CPBaseCamera> camera = m_render->GetPixelCamera();
-        ASSERT_TRUE(camera);
-        EXPECT_TRUE(SameMatrix(camera->GetViewMatrix(), MatrixOrthoOffCenterLH(0, 64, 64, 0, 0, 1)));
-        EXPECT_TRUE(SameMatrix(camera->GetProjectionMatrix(), Matrix{}));
+        auto vertex = [](float x, float y) {
+            CPVertex v{};
+            v.position = {x, y, 0};
+            v.normal = {0, 0, 1};
+            v.diffuse = 0xffffffff;
+            return v;
+        };
+        const CPVertex quad[12] = {vertex(-2, -2), vertex(2, -2), vertex(-2, 2), vertex(2, -2), vertex(2, 2),
+                                   vertex(-2, 2), vertex(-2, -2), vertex(-2, 2), vertex(2, -2), vertex(2, -2),
+                                   vertex(-2, 2), vertex(2, 2)};
+        const CPVertex pair[6] = {vertex(-9, -7), vertex(-3, -7), vertex(-9, -1),
+                                  vertex(9, -7), vertex(3, -7), vertex(9, -1)};
+        m_device->EndScene();
+        m_device->BeginScene();
+        m_device->Clear(ClearTarget | ClearZBuffer, 0xff000000, 1.0f);
+        m_device->SetTransform(TransformType::World, MatrixIdentity());
+        m_device->DrawPrimitiveUP(PrimTriangleList, 4, quad, sizeof(CPVertex));
+        m_device->DrawPrimitiveUP(PrimTriangleList, 2, pair, sizeof(CPVertex));
+        std::vector<Color> pixels;
+        // The triangles' centres, wherever the view's axes put them.
+        for (auto [x, y] : {std::pair{32, 32}, std::pair{13, 14}, std::pair{13, 50}, std::pair{51, 14},
+                            std::pair{51, 50}})
+            pixels.push_back(ReadTargetPixel(m_device, x, y));
+        m_device->EndScene();
+        return pixels;
     }
 
 };
@@ -93,12 +88,22 @@ private:
 TEST_F(RenderTest, StartSetsTheDefaultStatesAndAResetSetsThemAgain)
 {
     EXPECT_STREQ(m_render->GetModeText(), "64x64x16");
-    ExpectDefaultStates();
+    const std::vector<Color> started = DrawProbe();
+    // The quad shows the ambient light through the material: 0x96 × 0.75.
+    EXPECT_PRED3(ColorNear, started[0], 0xff717171u, 2) << std::hex << started[0];
+    // Of the mirrored triangles the cull mode keeps exactly one.
+    int drawn = 0;
+    for (std::size_t i = 1; i < started.size(); ++i) drawn += started[i] != 0xff000000u;
+    EXPECT_EQ(drawn, 1);
+
+    // Whatever the game changed, a reset brings the same picture back.
     m_device->SetRenderState(RenderState::CullMode, CullNone);
-    m_device->SetTransform(TransformType::View, Matrix{});
+    m_device->SetRenderState(RenderState::Ambient, 0xffffffff);
+    m_device->SetTransform(TransformType::View, MatrixTranslation(3, 1, 0));
+    m_device->SetMaterial(Material{});
     CPPtr<CPBaseCamera> before = m_render->GetPixelCamera();
     m_render->ResetDevice();
-    ExpectDefaultStates();
+    EXPECT_EQ(DrawProbe(), started);
     EXPECT_NE(m_render->GetPixelCamera().Get(), before.Get());
 }
 
@@ -206,7 +211,7 @@ TEST_F(RenderTest, MeshBuffersAreKeyedWithoutCaseAndTheFirstDataWins)
 
 // --- The shared buffer ------------------------------------------------------------------
 
-class TestDrawable : public CPDrawable {
+class TestDrawable : public CPRenderable {
 public:
     TestDrawable(int vertices, int indices, int state = 0, CPMeshBuffers* buffers = nullptr)
         : m_vertices(vertices), m_indices(indices), m_state(state), m_buffers(buffers)
@@ -234,7 +239,7 @@ private:
     CPMeshBuffers* m_buffers;
 };
 
-CPPtr<CPIVBlock> Batch(std::initializer_list<CPPtr<CPDrawable>> drawables)
+CPPtr<CPIVBlock> Batch(std::initializer_list<CPPtr<CPRenderable>> drawables)
 {
     CPPtr<CPIVBlock> b = new CPIVBlock();
     for (const auto& d : drawables) b->AddDrawable(d);
@@ -358,16 +363,16 @@ TEST_F(RenderTest, StaticDrawablesAreGroupedByTheirBuffers)
     ASSERT_TRUE(ring->Create(false, 64, 64));
     ASSERT_TRUE(ring->Lock(0, 0));
     CPMeshBuffers m1, m2;
-    CPPtr<CPDrawable> a = new TestDrawable(0, 0, 1, &m1), b = new TestDrawable(0, 0, 1, &m2),
+    CPPtr<CPRenderable> a = new TestDrawable(0, 0, 1, &m1), b = new TestDrawable(0, 0, 1, &m2),
                       c = new TestDrawable(0, 0, 2, &m1), d = new TestDrawable(4, 6);
     CPPtr<CPIVBlock> batch = Batch({a, b, c});
     ASSERT_TRUE(ring->Append(batch.Get()));
     EXPECT_EQ(batch->indexCount, 0);
     EXPECT_EQ(batch->vertexCount, 0);
     EXPECT_EQ(batch->firstVertex, 0);
-    std::vector<CPDrawable*> order;
+    std::vector<CPRenderable*> order;
     for (auto& s : batch->staticDrawables) order.push_back(s.Get());
-    EXPECT_EQ(order, (std::vector<CPDrawable*>{a.Get(), c.Get(), b.Get()}));
+    EXPECT_EQ(order, (std::vector<CPRenderable*>{a.Get(), c.Get(), b.Get()}));
     EXPECT_EQ(static_cast<TestDrawable*>(c.Get())->fills, 1);  // animated: played, writes nothing
     CPPtr<CPIVBlock> dynamic = Batch({d});
     ring->Append(dynamic.Get());

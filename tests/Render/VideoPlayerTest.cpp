@@ -58,7 +58,7 @@ protected:
         new CPScriptManager();
         m_listener = new CPLuaScript();
         m_listener->LoadSource("listener", "while true do Update() end");
-        CPScriptManager::Get()->AddScript(m_listener, {"interface"});
+        GetScriptManager()->AddScript(m_listener, {"interface"});
         ASSERT_TRUE(m_listener->Start());
         m_player = g_videoPlayer;
         ASSERT_TRUE(m_player);
@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         m_listener = nullptr;
-        delete CPScriptManager::Get();
+        delete GetScriptManager();
         FrameFixture::TearDown();
         plat::SetTestClock(nullptr);
         screenBPP = 32;

@@ -258,6 +258,38 @@ TEST_F(AudioTest, ThreeDSoundsAskForHeadRelatedRenderingOnlyWithSixteenBits)
     EXPECT_TRUE(sound->IsPlaying());
 }
 
+TEST_F(AudioTest, SettingsTheOutputCannotTakeFallBackToTheNearest)
+{
+    struct Case {
+        int channels, frequency, bitrate;
+        int wantChannels, wantFrequency, wantBitrate;
+    };
+    const Case cases[] = {
+        {2, 22050, 8, 2, 22050, 8},          // taken as they are
+        {6, 44100, 16, 2, 44100, 16},        // too many channels
+        {0, 22050, 24, 1, 22050, 16},        // no channels, too many bits
+        {1, 5, 4, 1, 100, 8},                // too slow, too few bits
+        {-3, 9000000, 16, 1, 200000, 16},    // too fast
+    };
+    const int savedChannels = channels, savedFrequency = frequency, savedBitrate = bitrate;
+    for (const Case& c : cases) {
+        delete audio;
+        channels = c.channels;
+        frequency = c.frequency;
+        bitrate = c.bitrate;
+        audio = new CNAudio();
+        audio->Init(nullptr);
+        EXPECT_EQ(channels, c.wantChannels) << c.channels;
+        EXPECT_EQ(frequency, c.wantFrequency) << c.frequency;
+        EXPECT_EQ(bitrate, c.wantBitrate) << c.bitrate;
+        // The audio manager went on to read Sounds.dat.
+        EXPECT_TRUE(audio->GetSound("beep")) << c.channels << " " << c.frequency << " " << c.bitrate;
+    }
+    channels = savedChannels;
+    frequency = savedFrequency;
+    bitrate = savedBitrate;
+}
+
 TEST(VolumeRuleTest, IsTheFourthPowerOfTheRemainder)
 {
     const std::pair<float, int> cases[] = {{1.0f, 0}, {0.5f, -437}, {0.25f, -2214}, {0.0f, -7000}};

@@ -237,15 +237,25 @@ TEST_F(KernelTest, ReleasedObjectsAreCollectedWhileInactive)
 
 TEST_F(KernelTest, MessagesAfterShutdownReachNothing)
 {
+    CPPtr<LogTask> task = Add("a", 1);
     delete kernel;
     kernel = nullptr;
+    ASSERT_FALSE(plat::PeekMessage());
     for (auto kind : {plat::Message::Close, plat::Message::Size, plat::Message::Activate}) {
         plat::Message m;
         m.kind = kind;
         MainWndProc(m);
     }
+    // The close still asks the loop to end; the kernel it would have told to
+    // kill its tasks is gone, and its former task is left alone.
+    EXPECT_TRUE(plat::PeekMessage());
+    EXPECT_FALSE(task->IsKilled());
+    // The window's own state still follows: restored, then deactivated.
+    EXPECT_EQ(g_appActive, 0);
+    EXPECT_TRUE(g_log.empty());
     plat::ResetMessages();
     kernel = new CPKernel();
+    EXPECT_EQ(kernel->GetActiveCount(), 0u);
 }
 
 TEST_F(KernelTest, ObjectUpdaterCallsItsTarget)

@@ -98,8 +98,8 @@ TEST(ObbTest, AgreesWithSamplingAlongTheRay)
         bool hit = p.box.IntersectRay(origin, dir, distance, plane);
         if (firstSure == 0) {
             ++inside;
-            ASSERT_TRUE(hit) << n;
-            EXPECT_EQ(distance, 0.0f) << n;
+            EXPECT_FALSE(hit) << n;
+            EXPECT_EQ(distance, length) << n;
         } else if (firstSure > 0) {
             ++hits;
             ASSERT_TRUE(hit) << n;
@@ -174,21 +174,25 @@ TEST(ObbTest, HitNarrowsTheDistanceAndAShorterOneMisses)
     EXPECT_EQ(plane.a, 7);
 }
 
-TEST(ObbTest, RaysFromInsideHitAtZero)
+TEST(ObbTest, RaysFromInsideEnterNoFace)
 {
-    Placed p = MakeBox({0, 0, 0}, {2, 1, 1}, MatrixTranslation(3, 0, 0));
+    // A shot or blast starting in its own box passes out of it and still
+    // meets the box ahead.
+    Placed own = MakeBox({0, 0, 0}, {2, 1, 1}, MatrixTranslation(3, 0, 0));
+    Placed ahead = MakeBox({0, 0, 0}, {1, 1, 1}, MatrixTranslation(10, 0, 0));
     for (Vec3 dir : {Vec3{1, 0, 0}, Vec3{0, 0, -1}, Vec3{0.6f, 0.8f, 0}}) {
         float distance = 50;
-        Plane plane{};
-        ASSERT_TRUE(p.box.IntersectRay({4.5f, 0.1f, 0}, dir, distance, plane));
-        EXPECT_EQ(distance, 0);
-        // The face the origin lies nearest to: +x, half a unit away.
-        ExpectNear(UnitOf(plane), {1, 0, 0});
+        Plane plane{7, 7, 7, 7};
+        EXPECT_FALSE(own.box.IntersectRay({4.5f, 0.1f, 0}, dir, distance, plane));
+        EXPECT_EQ(distance, 50);
+        EXPECT_EQ(plane.a, 7);
     }
-    // A test already at length 0 cannot be beaten.
-    float distance = 0;
+    float distance = 50;
     Plane plane{};
-    EXPECT_FALSE(p.box.IntersectRay({3, 0, 0}, {1, 0, 0}, distance, plane));
+    EXPECT_FALSE(own.box.IntersectRay({4.5f, 0.1f, 0}, {1, 0, 0}, distance, plane));
+    ASSERT_TRUE(ahead.box.IntersectRay({4.5f, 0.1f, 0}, {1, 0, 0}, distance, plane));
+    EXPECT_FLOAT_EQ(distance, 4.5f);
+    ExpectNear(UnitOf(plane), {-1, 0, 0});
 }
 
 TEST(ObbTest, GrazingRaysMiss)

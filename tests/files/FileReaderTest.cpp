@@ -131,6 +131,33 @@ TEST_F(FileReaderTest, ScrambledRoundTrip)
     EXPECT_NE(plain.ReadString(), text);
 }
 
+TEST(ScrambleTest, PiecesUnscrambleAsTheWholeDoes)
+{
+    // The key is 1933 bytes and the fast loop takes fixed pieces: cut the
+    // block at every kind of boundary and compare with a byte-wise oracle.
+    std::vector<std::uint8_t> plain(3 * 1933 + 777);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    std::vector<std::uint8_t> scrambled = plain;
+    Scramble(scrambled.data(), scrambled.size());
+    std::vector<std::uint8_t> one(1);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        // Byte i alone, as a piece starting at i.
+        one[0] = scrambled[i];
+        Unscramble(one.data(), 1, i);
+        ASSERT_EQ(one[0], plain[i]) << i;
+    }
+    for (std::size_t cut : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{255}, std::size_t{256},
+                            std::size_t{257}, std::size_t{1932}, std::size_t{1933}, std::size_t{4000}}) {
+        std::vector<std::uint8_t> bytes = scrambled;
+        for (std::size_t at = 0; at < bytes.size(); at += cut)
+            Unscramble(bytes.data() + at, std::min(cut, bytes.size() - at), at);
+        EXPECT_EQ(bytes, plain) << cut;
+    }
+    std::vector<std::uint8_t> whole = scrambled;
+    Unscramble(whole.data(), whole.size());
+    EXPECT_EQ(whole, plain);
+}
+
 TEST_F(FileReaderTest, SaveFailureIsReported)
 {
     dir.Write("Data/Saves/keep", "k");

@@ -183,15 +183,24 @@ TEST_F(GameObjectTest, NearerPartWinsWhateverTheOrderAndOwnerIsTheScriptedAncest
     }
 }
 
-TEST_F(GameObjectTest, RayStartingInsideABoxHitsAtLengthZero)
+TEST_F(GameObjectTest, RayStartingInsideABoxPassesItAndHitsWhatLiesAhead)
 {
+    // A rocket launched inside its own box, or a wreck's blast, is not
+    // stopped by the box it starts in.
     CPPtr<CPGameObject> object = Make("object", {0, 5, 0});
     object->GetPartBoxes().push_back(Box({0, 0, 0}, {1, 1, 1}));
     object->UpdateTransform();
     RayQuery query = Ray({0.2f, 5.3f, -0.1f}, {1, 0, 0}, 30);
-    EXPECT_TRUE(object->IntersectRay(query));
-    EXPECT_EQ(query.length, 0.0f);
-    EXPECT_EQ(query.hitObject, object);
+    EXPECT_FALSE(object->IntersectRay(query));
+    EXPECT_EQ(query.length, 30.0f);
+    EXPECT_FALSE(query.hitObject);
+
+    CPPtr<CPGameObject> wall = Make("wall", {10, 5, 0});
+    wall->GetPartBoxes().push_back(Box({0, 0, 0}, {1, 1, 1}));
+    wall->UpdateTransform();
+    EXPECT_TRUE(wall->IntersectRay(query));
+    EXPECT_FLOAT_EQ(query.length, 8.8f);
+    EXPECT_EQ(query.hitObject, wall);
 }
 
 TEST_F(GameObjectTest, CopyIsDeepAndItsPartBoxesStandWhereTheOriginalsDo)

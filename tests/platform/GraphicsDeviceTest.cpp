@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/graphics/Buffer.h"
@@ -285,6 +287,56 @@ TEST_F(GraphicsDeviceTest, LightsInWorldSpaceFollowTheView)
     m_device->SetTransform(TransformType::World, MatrixRotationY(3.14159265f));
     LitQuad(0xffffffff);
     EXPECT_PRED3(ColorNear, ReadPixel(32, 32), 0xff000000u, 1);
+}
+
+TEST_F(GraphicsDeviceTest, EveryEnabledLightShinesAndOnlyThose)
+{
+    // Each enabled light adds its part, in whatever slot it stands; a light
+    // switched off, or turned into another type, is drawn as it now is.
+    m_device->SetRenderState(RenderState::CullMode, CullNone);
+    m_device->SetRenderState(RenderState::Ambient, 0);
+    m_device->SetTextureStageState(0, StageState::ColorOp, TopSelectArg2);
+    Material m;
+    m.diffuse = {1, 1, 1, 1};
+    m_device->SetMaterial(m);
+    const Light red = Directional({0, 0, 1}, {0.5f, 0, 0, 1});
+    const Light green = Point({0, 0, -1000}, 10000, 1, 0, 0, {0, 0.5f, 0, 1});
+    Light blueSpot = Point({0, 0, -1000}, 10000, 1, 0, 0, {0, 0, 0.5f, 1});
+    blueSpot.type = LightSpot;
+    blueSpot.direction = {0, 0, 1};
+    blueSpot.theta = 3.0f;
+    blueSpot.phi = 3.1f;
+    blueSpot.falloff = 1;
+    m_device->SetLight(0, red);
+    m_device->SetLight(3, green);
+    m_device->SetLight(7, blueSpot);
+    struct Step {
+        int light;
+        bool on;
+        Color expected;
+    };
+    const Step steps[] = {
+        {0, true, 0xff800000u}, {3, true, 0xff808000u}, {7, true, 0xff808080u},
+        {3, false, 0xff800080u}, {0, false, 0xff000080u}, {7, false, 0xff000000u},
+    };
+    for (const Step& s : steps) {
+        m_device->LightEnable(s.light, s.on);
+        Begin();
+        LitQuad(0xffffffff);
+        EXPECT_PRED3(ColorNear, ReadPixel(32, 32), s.expected, 2) << s.light << " " << s.on;
+    }
+    // The spot pointed away leaves only its neighbours.
+    m_device->LightEnable(0, true);
+    m_device->LightEnable(7, true);
+    blueSpot.direction = {0, 0, -1};
+    m_device->SetLight(7, blueSpot);
+    Begin();
+    LitQuad(0xffffffff);
+    EXPECT_PRED3(ColorNear, ReadPixel(32, 32), 0xff800000u, 2);
+    m_device->SetLight(7, Directional({0, 0, 1}, {0, 0, 0.5f, 1}));
+    Begin();
+    LitQuad(0xffffffff);
+    EXPECT_PRED3(ColorNear, ReadPixel(32, 32), 0xff800080u, 2);
 }
 
 TEST_F(GraphicsDeviceTest, UnlitVerticesKeepTheirColoursAndSpecularAdds)
@@ -624,6 +676,209 @@ TEST_F(GraphicsDeviceTest, ColourWriteMaskAndViewportLimitDrawingAndClearing)
     ScreenQuad(18, 18, 20, 20, 0xff00ff00);
     EXPECT_EQ(ReadPixel(18, 18), 0xff00ff00u);
     EXPECT_EQ(ReadPixel(20, 20), 0xff0000ffu);
+}
+
+// --- The state cache ---------------------------------------------------------------------
+
+// Draw, change one state, draw again, read a pixel: the second draw must
+// see the change, so every state's way into the cache is exercised. The
+// first draw is red; setups leave what the case needs before it.
+TEST_F(GraphicsDeviceTest, EveryStateChangeReachesTheNextDraw)
+{
+    GraphicsDevice& d = *m_device;
+    const Color red = 0xffff0000, green = 0xff00ff00, blue = 0xff0000ff;
+    Texture* redTexture = SolidTexture(red);
+    Texture* blueTexture = SolidTexture(blue);
+    auto screen = [&](Color c) { FullScreen(c); };
+    auto lit = [&](Color c) { LitQuad(c); };
+    Material white;
+    white.diffuse = {1, 1, 1, 1};
+    const Light headOn = Directional({0, 0, 1}, {1, 1, 1, 1});
+    struct Case {
+        const char* name;
+        std::function<void()> setup, change;
+        std::function<void(Color)> draw;
+        Color second;
+        int x, y;
+        Color expected;
+    };
+    const Case cases[] = {
+        {"z function", [&] { d.SetRenderState(RenderState::ZFunc, CmpLess); },
+         [&] { d.SetRenderState(RenderState::ZFunc, CmpGreaterEqual); }, screen, green, 5, 5, green},
+        {"z enable", [&] { d.SetRenderState(RenderState::ZFunc, CmpLess); },
+         [&] { d.SetRenderState(RenderState::ZEnable, 0); }, screen, green, 5, 5, green},
+        {"z write", [&] {},
+         [&] {
+             d.SetRenderState(RenderState::ZWriteEnable, 0);
+             ScreenQuad(0, 0, Size, Size, blue, 0.2f);  // not kept in the depth buffer
+         },
+         [&](Color c) { ScreenQuad(0, 0, Size, Size, c, 0.4f); }, green, 5, 5, green},
+        {"cull mode", [&] { d.SetRenderState(RenderState::CullMode, CullNone); },
+         [&] { d.SetRenderState(RenderState::CullMode, CullCW); }, screen, green, 5, 5, red},
+        {"fill mode", [&] {}, [&] { d.SetRenderState(RenderState::FillMode, FillWireframe); }, screen, green, 10,
+         20, red},
+        {"colour write", [&] {},
+         [&] { d.SetRenderState(RenderState::ColorWriteEnable, ColorWriteGreen | ColorWriteAlpha); }, screen,
+         0xffffffff, 5, 5, 0xffffff00},
+        {"blend enable",
+         [&] {
+             d.SetRenderState(RenderState::SrcBlend, BlendOne);
+             d.SetRenderState(RenderState::DestBlend, BlendOne);
+         },
+         [&] { d.SetRenderState(RenderState::AlphaBlendEnable, 1); }, screen, green, 5, 5, 0xffffff00},
+        {"source factor",
+         [&] {
+             d.SetRenderState(RenderState::AlphaBlendEnable, 1);
+             d.SetRenderState(RenderState::SrcBlend, BlendZero);
+             d.SetRenderState(RenderState::DestBlend, BlendOne);
+         },
+         [&] { d.SetRenderState(RenderState::SrcBlend, BlendOne); }, screen, green, 5, 5, green},
+        {"destination factor",
+         [&] {
+             d.SetRenderState(RenderState::AlphaBlendEnable, 1);
+             d.SetRenderState(RenderState::SrcBlend, BlendOne);
+             d.SetRenderState(RenderState::DestBlend, BlendZero);
+         },
+         [&] { d.SetRenderState(RenderState::DestBlend, BlendOne); }, screen, green, 5, 5, 0xffffff00},
+        {"blend operation",
+         [&] {
+             d.SetRenderState(RenderState::AlphaBlendEnable, 1);
+             d.SetRenderState(RenderState::SrcBlend, BlendOne);
+             d.SetRenderState(RenderState::DestBlend, BlendOne);
+         },
+         [&] { d.SetRenderState(RenderState::BlendOp, BlendOpMin); }, screen, 0xff800000, 5, 5, 0xff800000},
+        {"depth bias", [&] { d.SetRenderState(RenderState::ZFunc, CmpLess); },
+         [&] { d.SetRenderState(RenderState::DepthBias, std::bit_cast<std::uint32_t>(-0.1f)); }, screen, green, 5,
+         5, green},
+        {"slope depth bias", [&] { d.SetRenderState(RenderState::ZFunc, CmpLess); },
+         [&] {
+             d.SetRenderState(RenderState::DepthBias, std::bit_cast<std::uint32_t>(-0.0f));
+             d.SetRenderState(RenderState::SlopeScaleDepthBias, std::bit_cast<std::uint32_t>(-1.0f));
+             d.SetRenderState(RenderState::DepthBias, std::bit_cast<std::uint32_t>(-0.1f));
+         },
+         screen, green, 5, 5, green},
+        {"alpha test enable",
+         [&] {
+             d.SetRenderState(RenderState::AlphaRef, 0x80);
+             d.SetRenderState(RenderState::AlphaFunc, CmpGreater);
+         },
+         [&] { d.SetRenderState(RenderState::AlphaTestEnable, 1); }, screen, 0x4000ff00, 5, 5, red},
+        {"alpha function",
+         [&] {
+             d.SetRenderState(RenderState::AlphaTestEnable, 1);
+             d.SetRenderState(RenderState::AlphaRef, 0x80);
+         },
+         [&] { d.SetRenderState(RenderState::AlphaFunc, CmpLess); }, screen, green, 5, 5, red},
+        {"alpha reference",
+         [&] {
+             d.SetRenderState(RenderState::AlphaTestEnable, 1);
+             d.SetRenderState(RenderState::AlphaFunc, CmpGreater);
+             d.SetRenderState(RenderState::AlphaRef, 0x10);
+         },
+         [&] { d.SetRenderState(RenderState::AlphaRef, 0xf0); }, screen, 0x8000ff00, 5, 5, red},
+        {"texture factor",
+         [&] {
+             d.SetRenderState(RenderState::TextureFactor, red);
+             d.SetTextureStageState(0, StageState::ColorArg1, TaTFactor);
+             d.SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
+         },
+         [&] { d.SetRenderState(RenderState::TextureFactor, blue); }, screen, green, 5, 5, blue},
+        {"stage operation",
+         [&] {
+             d.SetRenderState(RenderState::TextureFactor, blue);
+             d.SetTextureStageState(0, StageState::ColorArg1, TaTFactor);
+         },
+         [&] { d.SetTextureStageState(0, StageState::ColorOp, TopSelectArg1); }, screen, green, 5, 5, blue},
+        {"stage argument",
+         [&] {
+             d.SetRenderState(RenderState::TextureFactor, blue);
+             d.SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
+         },
+         [&] { d.SetTextureStageState(0, StageState::ColorArg1, TaTFactor); }, screen, green, 5, 5, blue},
+        {"texture",
+         [&] {
+             d.SetTexture(0, redTexture);
+             d.SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
+         },
+         [&] { d.SetTexture(0, blueTexture); }, screen, green, 5, 5, blue},
+        {"sampler addressing",
+         [&] {
+             d.SetTexture(0, redTexture);
+             d.SetTextureStageState(0, StageState::ColorOp, TopSelectArg1);
+             d.SetSamplerState(0, SamplerState::BorderColor, blue);
+         },
+         [&] { d.SetSamplerState(0, SamplerState::AddressU, AddressBorder); },
+         [&](Color c) { ScreenQuad(0, 0, Size, Size, c, 0.5f, 2.0f, 1.0f); }, green, 48, 5, blue},
+        {"lighting", [&] { d.SetRenderState(RenderState::Lighting, 0); },
+         [&] { d.SetRenderState(RenderState::Lighting, 1); }, lit, green, 32, 32, 0xff000000},
+        {"material",
+         [&] {
+             d.SetRenderState(RenderState::Lighting, 1);
+             d.SetRenderState(RenderState::DiffuseMaterialSource, McsMaterial);
+             d.SetMaterial(white);
+             d.SetLight(0, headOn);
+             d.LightEnable(0, true);
+         },
+         [&] {
+             Material m;
+             m.diffuse = {0, 0, 1, 1};
+             d.SetMaterial(m);
+         },
+         lit, green, 32, 32, blue},
+        {"ambient",
+         [&] {
+             d.SetRenderState(RenderState::Lighting, 1);
+             Material m;
+             m.ambient = {1, 1, 1, 1};
+             d.SetMaterial(m);
+         },
+         [&] { d.SetRenderState(RenderState::Ambient, green); }, lit, green, 32, 32, green},
+        {"light enable",
+         [&] {
+             d.SetRenderState(RenderState::Lighting, 1);
+             d.SetRenderState(RenderState::DiffuseMaterialSource, McsMaterial);
+             d.SetMaterial(white);
+             d.SetLight(0, headOn);
+         },
+         [&] { d.LightEnable(0, true); }, lit, green, 32, 32, 0xffffffff},
+        {"light colour",
+         [&] {
+             d.SetRenderState(RenderState::Lighting, 1);
+             d.SetRenderState(RenderState::DiffuseMaterialSource, McsMaterial);
+             d.SetMaterial(white);
+             d.SetLight(0, headOn);
+             d.LightEnable(0, true);
+         },
+         [&] { d.SetLight(0, Directional({0, 0, 1}, {0, 0, 1, 1})); }, lit, green, 32, 32, blue},
+        {"world transform", [&] {},
+         [&] { d.SetTransform(TransformType::World, MatrixTranslation(10, 0, 0)); }, lit, green, 32, 32, red},
+        {"viewport", [&] {},
+         [&] {
+             Viewport vp{0, 0, 16, 16, 0, 1};
+             d.SetViewport(vp);
+         },
+         screen, green, 40, 40, red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case from the device's defaults.
+        ASSERT_EQ(d.Reset(DefaultParams()), Ok);
+        d.SetRenderState(RenderState::Lighting, 0);
+        d.SetRenderState(RenderState::CullMode, CullNone);
+        d.SetTextureStageState(0, StageState::ColorOp, TopSelectArg2);
+        d.SetTextureStageState(0, StageState::AlphaOp, TopSelectArg2);
+        c.setup();
+        Begin();
+        c.draw(red);
+        c.change();
+        c.draw(c.second);
+        EXPECT_PRED3(ColorNear, ReadPixel(c.x, c.y), c.expected, 2)
+            << std::hex << ReadPixel(c.x, c.y) << " " << c.expected;
+        d.EndScene();
+        d.SetTexture(0, nullptr);
+    }
+    redTexture->Release();
+    blueTexture->Release();
 }
 
 // --- Buffers, targets, textures ---------------------------------------------------------

@@ -76,6 +76,11 @@ TEST_F(ScriptTest, ResumedOncePerFrameUntilItEnds)
         {"n = 0 n = n + 1 Update() n = n + 1 error('boom')", 2, true},    // error: killed
         {"n = 0 n = n + 1 coroutine.yield(7.9) n = n + 1 coroutine.yield('7') n = n + 1", 2, false},
         {"n = 0 n = n + 1 coroutine.yield(8) n = n + 1", 1, false},
+        // Returning 7 reads as "once more": the next resume meets the ended
+        // coroutine, and the script is killed rather than left listed.
+        {"n = 0 n = n + 1 Update() n = n + 1 return 7", 2, true},
+        {"n = 0 n = n + 1 return 7.5", 1, true},
+        {"n = 0 n = n + 1 return 6", 1, false},
     };
     for (const Case& c : cases) {
         CPPtr<CPLuaScript> script = Make("s", c.source);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "LsanSuppressions.h"
+#include "script/EngineFunctions.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
     // The game run by end-to-end tests inherits it.
     setenv("GALLIUM_DRIVER", "softpipe", 0);
 #endif
+    // Scripts made by tests see the same functions as the game's.
+    InstallScriptFunctions();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,8 @@
 #define STB_DXT_IMPLEMENTATION
 #include <stb_dxt.h>
 
+#include "platform/codec/PixelFormat.h"
+
 namespace plat {
 
 namespace {
@@ -55,18 +57,17 @@ void SetAlpha(Color& c, unsigned alpha)
 
 bool IsDxtFormat(Format format)
 {
-    return format == FmtDxt1 || format == FmtDxt3 || format == FmtDxt5;
+    return PixelFormatOf(format).compressed;
 }
 
 std::uint32_t DxtBlockBytes(Format format)
 {
-    return format == FmtDxt1 ? 8 : 16;
+    return PixelFormatOf(format).bytes;
 }
 
 std::size_t DxtLevelBytes(Format format, std::uint32_t width, std::uint32_t height)
 {
-    return static_cast<std::size_t>(std::max(1u, (width + 3) / 4)) * std::max(1u, (height + 3) / 4) *
-           DxtBlockBytes(format);
+    return LevelBytes(format, width, height);
 }
 
 void DecodeDxtBlock(Format format, const std::uint8_t* block, Color out[16])

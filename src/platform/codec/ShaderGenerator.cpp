@@ -164,6 +164,39 @@ const char* Compare(std::uint8_t func)
     }
 }
 
+// One enabled light's share of the vertex colours, written for its type,
+// with the light's index fixed.
+std::string LightBlock(int index, std::uint8_t type, bool specular)
+{
+    std::string s = "    {\n        LightData l = u_lights[" + std::to_string(index) + "];\n";
+    std::string indent = "        ";
+    if (type == LightDirectional) {
+        s += "        vec3 L = -l.direction.xyz;\n"
+             "        float atten = 1.0;\n";
+    } else {
+        s += "        vec3 d = l.position.xyz - P.xyz;\n"
+             "        float dist = length(d);\n"
+             "        if (dist <= l.position.w) {\n";
+        indent = "            ";
+        s += indent + "vec3 L = dist > 0.0 ? d / dist : vec3(0.0, 0.0, -1.0);\n" + indent +
+             "float q = l.atten.x + l.atten.y * dist + l.atten.z * dist * dist;\n" + indent +
+             "float atten = q > 0.0 ? 1.0 / q : 1.0;\n";
+        if (type == LightSpot)
+            s += indent + "float rho = dot(l.direction.xyz, -L);\n" + indent + "if (rho <= l.spot.y) atten = 0.0;\n" +
+                 indent + "else if (rho <= l.spot.x)\n" + indent +
+                 "    atten *= pow((rho - l.spot.y) / max(l.spot.x - l.spot.y, 1e-6), l.atten.w);\n";
+    }
+    s += indent + "diffuse += atten * l.ambient.rgb * mA.rgb;\n" + indent + "float NdotL = dot(N, L);\n" + indent +
+         "if (NdotL > 0.0) {\n" + indent + "    diffuse += atten * NdotL * l.diffuse.rgb * mD.rgb;\n";
+    if (specular)
+        s += indent + "    vec3 H = normalize(L + V);\n" + indent + "    float NdotH = max(dot(N, H), 0.0);\n" + indent +
+             "    specular += atten * (u_matPower > 0.0 ? pow(NdotH, u_matPower) : 1.0) * l.specular.rgb * mS.rgb;\n";
+    s += indent + "}\n";
+    if (type != LightDirectional) s += "        }\n";
+    s += "    }\n";
+    return s;
+}
+
 }  // namespace
 
 std::string VertexPrelude()
@@ -201,40 +234,10 @@ std::string GenerateVertexShader(const ProgramKey& key)
             s += "    vec3 N = u_normalMatrix * a_normal;\n";
             if (key.normalizeNormals) s += "    if (dot(N, N) > 0.0) N = normalize(N);\n";
             s += key.localViewer ? "    vec3 V = normalize(-P.xyz);\n" : "    vec3 V = vec3(0.0, 0.0, -1.0);\n";
-            s += R"(    vec3 diffuse = mE.rgb + u_ambient.rgb * mA.rgb;
-    vec3 specular = vec3(0.0);
-    for (int i = 0; i < u_lightCount.x; ++i) {
-        LightData l = u_lights[i];
-        vec3 L;
-        float atten = 1.0;
-        if (l.direction.w == 3.0) {
-            L = -l.direction.xyz;
-        } else {
-            vec3 d = l.position.xyz - P.xyz;
-            float dist = length(d);
-            if (dist > l.position.w) continue;
-            L = dist > 0.0 ? d / dist : vec3(0.0, 0.0, -1.0);
-            float q = l.atten.x + l.atten.y * dist + l.atten.z * dist * dist;
-            atten = q > 0.0 ? 1.0 / q : 1.0;
-            if (l.direction.w == 2.0) {
-                float rho = dot(l.direction.xyz, -L);
-                if (rho <= l.spot.y) atten = 0.0;
-                else if (rho <= l.spot.x)
-                    atten *= pow((rho - l.spot.y) / max(l.spot.x - l.spot.y, 1e-6), l.atten.w);
-            }
-        }
-        diffuse += atten * l.ambient.rgb * mA.rgb;
-        float NdotL = dot(N, L);
-        if (NdotL > 0.0) {
-            diffuse += atten * NdotL * l.diffuse.rgb * mD.rgb;
-)";
-            if (key.specularEnable)
-                s += "            vec3 H = normalize(L + V);\n"
-                     "            float NdotH = max(dot(N, H), 0.0);\n"
-                     "            specular += atten * (u_matPower > 0.0 ? pow(NdotH, u_matPower) : 1.0) *"
-                     " l.specular.rgb * mS.rgb;\n";
-            s += "        }\n    }\n"
-                 "    v_diffuse = clamp(vec4(diffuse, mD.a), 0.0, 1.0);\n"
+            s += "    vec3 diffuse = mE.rgb + u_ambient.rgb * mA.rgb;\n"
+                 "    vec3 specular = vec3(0.0);\n";
+            for (int i = 0; i < key.lightCount; ++i) s += LightBlock(i, key.lightTypes[i], key.specularEnable != 0);
+            s += "    v_diffuse = clamp(vec4(diffuse, mD.a), 0.0, 1.0);\n"
                  "    v_specular = clamp(vec4(specular, mS.a), 0.0, 1.0);\n";
         } else {
             s += (fvf & FvfDiffuse) ? "    v_diffuse = a_diffuse;\n" : "    v_diffuse = vec4(1.0);\n";

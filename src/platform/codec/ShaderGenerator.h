@@ -23,8 +23,14 @@ struct ProgramKey {
     std::uint8_t diffuseSource, specularSource, ambientSource, emissiveSource;
     std::uint8_t alphaFunc;  // 0: no alpha test
     std::uint8_t stageCount;
-    std::uint8_t pad[2];
+    // With lighting: the enabled lights in the order they are uploaded, each
+    // by its type (LightPoint, LightSpot, LightDirectional); the vertex
+    // shader gets one block per light, made for its type, not a loop that
+    // weighs every type for every light.
+    std::uint8_t lightCount;
+    std::uint8_t pad;
     Stage stages[kMaxTextureStages];
+    std::uint8_t lightTypes[kMaxActiveLights];
 
     ProgramKey();
     bool operator==(const ProgramKey& other) const;

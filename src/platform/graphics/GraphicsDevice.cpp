@@ -1,4 +1,5 @@
 #include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDeviceGL.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -10,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/CPLog.h"
+#include "platform/system/PlatformLog.h"
 #include "platform/graphics/Buffer.h"
 #include "platform/graphics/GraphicsResource.h"
 #include "platform/math/Matrix.h"
@@ -21,129 +22,6 @@
 namespace plat {
 
 namespace {
-
-enum Dirty : std::uint32_t {
-    DProgram = 1u << 0,
-    DLights = 1u << 1,
-    DDepth = 1u << 2,
-    DCull = 1u << 3,
-    DBlend = 1u << 4,
-    DColorMask = 1u << 5,
-    DDepthBias = 1u << 6,
-    DFill = 1u << 7,
-    DTextures = 1u << 8,
-    DVertexInput = 1u << 9,
-    DFramebuffer = 1u << 10,
-    DViewport = 1u << 11,
-};
-enum Version { VTransforms, VMaterial, VMisc };
-
-constexpr int kLightStride = 7;  // vec4s per light in the uniform block
-constexpr std::uint32_t kLightBlockBytes = 16 + kMaxActiveLights * kLightStride * 16;
-
-GLenum GlCompare(std::uint32_t f)
-{
-    switch (f) {
-    case CmpNever: return GL_NEVER;
-    case CmpLess: return GL_LESS;
-    case CmpEqual: return GL_EQUAL;
-    case CmpLessEqual: return GL_LEQUAL;
-    case CmpGreater: return GL_GREATER;
-    case CmpNotEqual: return GL_NOTEQUAL;
-    case CmpGreaterEqual: return GL_GEQUAL;
-    default: return GL_ALWAYS;
-    }
-}
-
-GLenum GlBlend(std::uint32_t b)
-{
-    switch (b) {
-    case BlendZero: return GL_ZERO;
-    case BlendOne: return GL_ONE;
-    case BlendSrcColor: return GL_SRC_COLOR;
-    case BlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case BlendSrcAlpha: return GL_SRC_ALPHA;
-    case BlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case BlendDestAlpha: return GL_DST_ALPHA;
-    case BlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
-    case BlendDestColor: return GL_DST_COLOR;
-    case BlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
-    case BlendSrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
-    }
-}
-
-GLenum GlBlendOp(std::uint32_t op)
-{
-    switch (op) {
-    case BlendOpSubtract: return GL_FUNC_SUBTRACT;
-    case BlendOpRevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
-    case BlendOpMin: return GL_MIN;
-    case BlendOpMax: return GL_MAX;
-    default: return GL_FUNC_ADD;
-    }
-}
-
-GLenum GlPrimitive(PrimitiveType type)
-{
-    switch (type) {
-    case PrimPointList: return GL_POINTS;
-    case PrimLineList: return GL_LINES;
-    case PrimLineStrip: return GL_LINE_STRIP;
-    case PrimTriangleStrip: return GL_TRIANGLE_STRIP;
-    case PrimTriangleFan: return GL_TRIANGLE_FAN;
-    default: return GL_TRIANGLES;
-    }
-}
-
-// Vertices (or indices) a primitive count needs; 0 for an unknown type.
-std::uint32_t ElementCount(PrimitiveType type, std::uint32_t primitives)
-{
-    if (primitives == 0) return 0;
-    switch (type) {
-    case PrimPointList: return primitives;
-    case PrimLineList: return primitives * 2;
-    case PrimLineStrip: return primitives + 1;
-    case PrimTriangleList: return primitives * 3;
-    case PrimTriangleStrip:
-    case PrimTriangleFan: return primitives + 2;
-    default: return 0;
-    }
-}
-
-void ColorToFloats(Color c, float out[4])
-{
-    out[0] = ((c >> 16) & 0xff) / 255.0f;
-    out[1] = ((c >> 8) & 0xff) / 255.0f;
-    out[2] = (c & 0xff) / 255.0f;
-    out[3] = ((c >> 24) & 0xff) / 255.0f;
-}
-
-// Normals go through the inverse transpose of the upper 3×3.
-void NormalMatrix(const Matrix& m, float out[9])
-{
-    const auto& a = m.m;
-    const float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
-    const float c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
-    const float c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
-    const float det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
-    if (std::fabs(det) < 1e-20f) {
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) out[r * 3 + c] = a[r][c];
-        return;
-    }
-    const float k = 1.0f / det;
-    // The cofactor matrix divided by the determinant is the inverse transpose.
-    out[0] = c00 * k;
-    out[1] = c01 * k;
-    out[2] = c02 * k;
-    out[3] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
-    out[4] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
-    out[5] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
-    out[6] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
-    out[7] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
-    out[8] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
-}
 
 // Keeps the GL driver's libraries mapped until the process ends: unloading
 // them at shutdown gains nothing, and what they leave behind can then still
@@ -157,32 +35,8 @@ int PinDriverLibrary(dl_phdr_info* info, std::size_t, void*)
     return 0;
 }
 
-bool CompileShader(GLuint shader, const std::string& source, std::string* errors = nullptr)
-{
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
-        LOG_PLATFORM_ERROR("glCompileShader", log);
-        if (errors) *errors = log;
-    }
-    return ok != 0;
-}
-
 }  // namespace
 
-struct GraphicsDevice::Program {
-    GLuint name = 0;
-    GLint worldView = -1, proj = -1, normal = -1, viewport = -1;
-    GLint matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, ambient = -1;
-    GLint tfactor = -1, alphaRef = -1;
-    std::uint32_t versions[3] = {0, 0, 0};
-    bool usesLights = false;
-};
 
 // --- Creation ----------------------------------------------------------------------
 
@@ -484,7 +338,7 @@ Result GraphicsDevice::Reset(const PresentParams& params)
         // As the classic device does: resources of the default pool must be
         // released before a reset.
         m_needsReset = true;
-        GetLog()->Write(0, "Reset refused: %d default-pool resources still alive\n", alive);
+        plat::LogWrite(0, "Reset refused: %d default-pool resources still alive\n", alive);
         return ErrInvalidCall;
     }
     m_params = params;
@@ -684,8 +538,8 @@ Result GraphicsDevice::SetTexture(std::uint32_t stage, Texture* texture)
     if (m_textures[stage]) m_textures[stage]->Release();
     // Whether a stage has a texture shapes the program.
     if (!m_textures[stage] != !texture) m_dirty |= DProgram;
+    // Bound at the next draw, which compares every stage with what is bound.
     m_textures[stage] = texture;
-    m_dirty |= DTextures;
     return Ok;
 }
 
@@ -704,7 +558,8 @@ Result GraphicsDevice::SetLight(std::uint32_t index, const Light& light)
         m_lightEnabled.resize(index + 1, 0);
     }
     m_lights[index] = light;
-    m_dirty |= DLights;
+    // The program is made for the enabled lights' types.
+    m_dirty |= DLights | DProgram;
     return Ok;
 }
 
@@ -724,7 +579,7 @@ Result GraphicsDevice::LightEnable(std::uint32_t index, bool enable)
         m_lightEnabled.resize(index + 1, 0);
     }
     m_lightEnabled[index] = enable ? 1 : 0;
-    m_dirty |= DLights;
+    m_dirty |= DLights | DProgram;
     return Ok;
 }
 
@@ -784,378 +639,6 @@ Result GraphicsDevice::SetIndices(IndexBuffer* buffer)
     return Ok;
 }
 
-// --- Applying state ------------------------------------------------------------------
-
-GraphicsDevice::Program* GraphicsDevice::FindProgram()
-{
-    ProgramKey key;
-    const std::uint32_t* rs = m_renderStates;
-    auto R = [rs](RenderState s) { return rs[static_cast<int>(s)]; };
-    key.fvf = m_fvf;
-    key.userProgram = m_userProgram ? m_userProgram->GetId() : 0;
-    const bool rhw = (m_fvf & FvfPositionMask) == FvfXyzRhw;
-    key.lighting = (!rhw && R(RenderState::Lighting)) ? 1 : 0;
-    key.specularEnable = R(RenderState::SpecularEnable) ? 1 : 0;
-    if (key.lighting) {
-        key.localViewer = R(RenderState::LocalViewer) ? 1 : 0;
-        key.normalizeNormals = R(RenderState::NormalizeNormals) ? 1 : 0;
-        if (R(RenderState::ColorVertex)) {
-            auto source = [](std::uint32_t v) { return static_cast<std::uint8_t>(v <= McsColor2 ? v : McsMaterial); };
-            key.diffuseSource = source(R(RenderState::DiffuseMaterialSource));
-            key.specularSource = source(R(RenderState::SpecularMaterialSource));
-            key.ambientSource = source(R(RenderState::AmbientMaterialSource));
-            key.emissiveSource = source(R(RenderState::EmissiveMaterialSource));
-        }
-    }
-    if (R(RenderState::AlphaTestEnable)) {
-        const std::uint32_t f = R(RenderState::AlphaFunc);
-        key.alphaFunc = static_cast<std::uint8_t>(f >= CmpNever && f <= CmpAlways ? f : CmpAlways);
-    }
-    const std::uint32_t texCount = (m_fvf & FvfTexCountMask) >> 8;
-    auto validOp = [](std::uint32_t op) { return op >= TopSelectArg1 && op <= TopLast; };
-    auto arg = [](std::uint32_t a) {
-        std::uint32_t select = a & TaSelectMask;
-        if (select > TaSpecular) select = TaCurrent;
-        return static_cast<std::uint8_t>(select | (a & (TaComplement | TaAlphaReplicate)));
-    };
-    for (int i = 0; i < kMaxTextureStages; ++i) {
-        const std::uint32_t* st = m_stageStates[i];
-        const std::uint32_t colorOp = st[static_cast<int>(StageState::ColorOp)];
-        if (!validOp(colorOp)) break;
-        ProgramKey::Stage& s = key.stages[i];
-        s.colorOp = static_cast<std::uint8_t>(colorOp);
-        s.colorArg1 = arg(st[static_cast<int>(StageState::ColorArg1)]);
-        s.colorArg2 = arg(st[static_cast<int>(StageState::ColorArg2)]);
-        const std::uint32_t alphaOp = st[static_cast<int>(StageState::AlphaOp)];
-        if (validOp(alphaOp)) {
-            s.alphaOp = static_cast<std::uint8_t>(alphaOp);
-            s.alphaArg1 = arg(st[static_cast<int>(StageState::AlphaArg1)]);
-            s.alphaArg2 = arg(st[static_cast<int>(StageState::AlphaArg2)]);
-        } else {
-            s.alphaOp = TopDisable;
-        }
-        const std::uint32_t coord = st[static_cast<int>(StageState::TexCoordIndex)] & 0xffff;
-        s.texCoord = static_cast<std::uint8_t>(coord < texCount ? coord : 0xff);
-        s.hasTexture = m_textures[i] ? 1 : 0;
-        key.stageCount = static_cast<std::uint8_t>(i + 1);
-    }
-
-    auto found = m_programs.find(key);
-    if (found != m_programs.end()) return found->second.get();
-
-    auto program = std::make_unique<Program>();
-    std::string vs, fs;
-    if (m_userProgram && !m_userProgram->GetVertexSource().empty())
-        vs = VertexPrelude() + m_userProgram->GetVertexSource();
-    else
-        vs = GenerateVertexShader(key);
-    if (m_userProgram && !m_userProgram->GetFragmentSource().empty())
-        fs = FragmentPrelude() + m_userProgram->GetFragmentSource();
-    else
-        fs = GenerateFragmentShader(key);
-    GLuint v = glCreateShader(GL_VERTEX_SHADER);
-    GLuint f = glCreateShader(GL_FRAGMENT_SHADER);
-    if (CompileShader(v, vs) && CompileShader(f, fs)) {
-        GLuint p = glCreateProgram();
-        glAttachShader(p, v);
-        glAttachShader(p, f);
-        glLinkProgram(p);
-        GLint ok = 0;
-        glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (ok) {
-            program->name = p;
-        } else {
-            char log[2048] = {};
-            glGetProgramInfoLog(p, sizeof(log) - 1, nullptr, log);
-            LOG_PLATFORM_ERROR("glLinkProgram", log);
-            glDeleteProgram(p);
-        }
-    }
-    glDeleteShader(v);
-    glDeleteShader(f);
-    if (GLuint p = program->name) {
-        Program& pr = *program;
-        pr.worldView = glGetUniformLocation(p, "u_worldView");
-        pr.proj = glGetUniformLocation(p, "u_proj");
-        pr.normal = glGetUniformLocation(p, "u_normalMatrix");
-        pr.viewport = glGetUniformLocation(p, "u_viewport");
-        pr.matDiffuse = glGetUniformLocation(p, "u_matDiffuse");
-        pr.matAmbient = glGetUniformLocation(p, "u_matAmbient");
-        pr.matSpecular = glGetUniformLocation(p, "u_matSpecular");
-        pr.matEmissive = glGetUniformLocation(p, "u_matEmissive");
-        pr.matPower = glGetUniformLocation(p, "u_matPower");
-        pr.ambient = glGetUniformLocation(p, "u_ambient");
-        pr.tfactor = glGetUniformLocation(p, "u_tfactor");
-        pr.alphaRef = glGetUniformLocation(p, "u_alphaRef");
-        const GLuint block = glGetUniformBlockIndex(p, "Lights");
-        if (block != GL_INVALID_INDEX) {
-            glUniformBlockBinding(p, block, 0);
-            pr.usesLights = true;
-        }
-        glUseProgram(p);
-        m_currentProgram = nullptr;
-        for (int i = 0; i < kMaxTextureStages; ++i) {
-            const std::string name = "u_tex" + std::to_string(i);
-            const GLint loc = glGetUniformLocation(p, name.c_str());
-            if (loc >= 0) glUniform1i(loc, i);
-        }
-    }
-    Program* raw = program.get();
-    m_programs.emplace(key, std::move(program));
-    return raw;
-}
-
-void GraphicsDevice::UploadUniforms(Program& p)
-{
-    if (p.versions[VTransforms] != m_versions[VTransforms]) {
-        const Matrix worldView = MatrixMultiply(m_transforms[static_cast<int>(TransformType::World)],
-                                                m_transforms[static_cast<int>(TransformType::View)]);
-        // Uploaded as stored: GLSL's M * v is then the engine's v × M.
-        glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
-        glUniformMatrix4fv(p.proj, 1, GL_FALSE, &m_transforms[static_cast<int>(TransformType::Projection)].m[0][0]);
-        if (p.normal >= 0) {
-            float n[9];
-            NormalMatrix(worldView, n);
-            glUniformMatrix3fv(p.normal, 1, GL_FALSE, n);
-        }
-        p.versions[VTransforms] = m_versions[VTransforms];
-    }
-    if (p.versions[VMaterial] != m_versions[VMaterial]) {
-        glUniform4fv(p.matDiffuse, 1, &m_material.diffuse.r);
-        glUniform4fv(p.matAmbient, 1, &m_material.ambient.r);
-        glUniform4fv(p.matSpecular, 1, &m_material.specular.r);
-        glUniform4fv(p.matEmissive, 1, &m_material.emissive.r);
-        glUniform1f(p.matPower, m_material.power);
-        float a[4];
-        ColorToFloats(m_renderStates[static_cast<int>(RenderState::Ambient)], a);
-        glUniform4fv(p.ambient, 1, a);
-        p.versions[VMaterial] = m_versions[VMaterial];
-    }
-    if (p.versions[VMisc] != m_versions[VMisc]) {
-        float t[4];
-        ColorToFloats(m_renderStates[static_cast<int>(RenderState::TextureFactor)], t);
-        glUniform4fv(p.tfactor, 1, t);
-        glUniform1f(p.alphaRef, static_cast<float>(m_renderStates[static_cast<int>(RenderState::AlphaRef)] & 0xff));
-        glUniform4f(p.viewport, static_cast<float>(m_viewport.x), static_cast<float>(m_viewport.y),
-                    static_cast<float>(std::max<std::uint32_t>(m_viewport.width, 1)),
-                    static_cast<float>(std::max<std::uint32_t>(m_viewport.height, 1)));
-        p.versions[VMisc] = m_versions[VMisc];
-    }
-}
-
-void GraphicsDevice::UploadLights()
-{
-    float block[kLightBlockBytes / 4] = {};
-    int count = 0;
-    const Matrix& view = m_transforms[static_cast<int>(TransformType::View)];
-    for (std::size_t i = 0; i < m_lights.size() && count < kMaxActiveLights; ++i) {
-        if (!m_lightEnabled[i]) continue;
-        const Light& l = m_lights[i];
-        float* d = block + 4 + count * kLightStride * 4;
-        auto color = [](float* out, const ColorValue& c) {
-            out[0] = c.r;
-            out[1] = c.g;
-            out[2] = c.b;
-            out[3] = c.a;
-        };
-        color(d + 0, l.diffuse);
-        color(d + 4, l.specular);
-        color(d + 8, l.ambient);
-        const Vec3 p = Vec3TransformCoord(l.position, view);
-        const Vec3 dir = Vec3Normalize(Vec3TransformNormal(l.direction, view));
-        d[12] = p.x;
-        d[13] = p.y;
-        d[14] = p.z;
-        d[15] = l.range;
-        d[16] = dir.x;
-        d[17] = dir.y;
-        d[18] = dir.z;
-        d[19] = static_cast<float>(l.type);
-        d[20] = l.attenuation0;
-        d[21] = l.attenuation1;
-        d[22] = l.attenuation2;
-        d[23] = l.falloff;
-        d[24] = std::cos(l.theta * 0.5f);
-        d[25] = std::cos(l.phi * 0.5f);
-        ++count;
-    }
-    std::int32_t n = count;
-    std::memcpy(block, &n, 4);
-    glBindBuffer(GL_UNIFORM_BUFFER, m_lightBuffer);
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, 16 + count * kLightStride * 16, block);
-}
-
-void GraphicsDevice::ApplySampler(std::uint32_t stage)
-{
-    const std::uint32_t* ss = m_samplerStates[stage];
-    auto S = [ss](SamplerState s) { return ss[static_cast<int>(s)]; };
-    const GLuint sampler = m_samplers[stage];
-    auto address = [](std::uint32_t a) -> GLint {
-        switch (a) {
-        case AddressMirror: return GL_MIRRORED_REPEAT;
-        case AddressClamp: return GL_CLAMP_TO_EDGE;
-        case AddressBorder: return GL_CLAMP_TO_BORDER;
-        default: return GL_REPEAT;
-        }
-    };
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, address(S(SamplerState::AddressU)));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, address(S(SamplerState::AddressV)));
-    float border[4];
-    ColorToFloats(S(SamplerState::BorderColor), border);
-    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-    const std::uint32_t mag = S(SamplerState::MagFilter), min = S(SamplerState::MinFilter),
-                        mip = S(SamplerState::MipFilter);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, mag == FilterPoint || mag == FilterNone ? GL_NEAREST : GL_LINEAR);
-    const bool minLinear = min == FilterLinear || min == FilterAnisotropic;
-    GLint minFilter;
-    if (mip == FilterPoint) minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    else if (mip == FilterLinear || mip == FilterAnisotropic) minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    else minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
-    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(S(SamplerState::MaxMipLevel)));
-    if (m_hasAniso) {
-        // The maximum applies only to anisotropic filtering; below 1 it is 1.
-        std::uint32_t aniso = 1;
-        if (min == FilterAnisotropic || mag == FilterAnisotropic)
-            aniso = std::clamp<std::uint32_t>(S(SamplerState::MaxAnisotropy), 1, m_caps.maxAnisotropy);
-        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(aniso));
-    }
-}
-
-void GraphicsDevice::ApplyVertexInput(unsigned buffer, std::uintptr_t offset, std::uint32_t stride)
-{
-    if (!(m_dirty & DVertexInput) && buffer == m_inputBuffer && offset == m_inputOffset &&
-        stride == m_inputStride && m_fvf == m_inputFvf)
-        return;
-    m_dirty &= ~DVertexInput;
-    m_inputBuffer = buffer;
-    m_inputOffset = offset;
-    m_inputStride = stride;
-    m_inputFvf = m_fvf;
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    std::uintptr_t at = offset;
-    auto attrib = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, std::uint32_t bytes) {
-        glEnableVertexAttribArray(loc);
-        glVertexAttribPointer(loc, size, type, norm, static_cast<GLsizei>(stride), reinterpret_cast<const void*>(at));
-        at += bytes;
-    };
-    if ((m_fvf & FvfPositionMask) == FvfXyzRhw) attrib(0, 4, GL_FLOAT, GL_FALSE, 16);
-    else attrib(0, 3, GL_FLOAT, GL_FALSE, 12);
-    if (m_fvf & FvfNormal) attrib(1, 3, GL_FLOAT, GL_FALSE, 12);
-    else { glDisableVertexAttribArray(1); glVertexAttrib3f(1, 0, 0, 0); }
-    // Colours are 0xAARRGGBB words: bytes B, G, R, A.
-    if (m_fvf & FvfDiffuse) attrib(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
-    else { glDisableVertexAttribArray(2); glVertexAttrib4f(2, 1, 1, 1, 1); }
-    if (m_fvf & FvfSpecular) attrib(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
-    else { glDisableVertexAttribArray(3); glVertexAttrib4f(3, 0, 0, 0, 0); }
-    const std::uint32_t texCount = (m_fvf & FvfTexCountMask) >> 8;
-    for (GLuint t = 0; t < 2; ++t) {
-        if (t < texCount) attrib(4 + t, 2, GL_FLOAT, GL_FALSE, 8);
-        else { glDisableVertexAttribArray(4 + t); glVertexAttrib2f(4 + t, 0, 0); }
-    }
-}
-
-void GraphicsDevice::BindElementBuffer(unsigned buffer)
-{
-    if (buffer == m_boundElements) return;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-    m_boundElements = buffer;
-}
-
-bool GraphicsDevice::ApplyState()
-{
-    const std::uint32_t* rs = m_renderStates;
-    auto R = [rs](RenderState s) { return rs[static_cast<int>(s)]; };
-    if (m_dirty & DFramebuffer) {
-        if (!m_renderTarget) return false;
-        const GLuint fb = FramebufferFor(m_renderTarget, m_depthSurface);
-        if (!fb) return false;
-        if (fb != m_boundFramebuffer) {
-            glBindFramebuffer(GL_FRAMEBUFFER, fb);
-            m_boundFramebuffer = fb;
-        }
-        m_dirty &= ~DFramebuffer;
-    }
-    if (m_dirty & DViewport) {
-        glViewport(static_cast<GLint>(m_viewport.x), static_cast<GLint>(m_viewport.y),
-                   static_cast<GLsizei>(m_viewport.width), static_cast<GLsizei>(m_viewport.height));
-        glDepthRange(m_viewport.minZ, m_viewport.maxZ);
-        m_dirty &= ~DViewport;
-    }
-    if (m_dirty & DDepth) {
-        if (R(RenderState::ZEnable)) glEnable(GL_DEPTH_TEST);
-        else glDisable(GL_DEPTH_TEST);
-        glDepthFunc(GlCompare(R(RenderState::ZFunc)));
-        glDepthMask(R(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
-    }
-    if (m_dirty & DCull) {
-        const std::uint32_t cull = R(RenderState::CullMode);
-        if (cull == CullCW || cull == CullCCW) {
-            glEnable(GL_CULL_FACE);
-            glCullFace(cull == CullCCW ? GL_BACK : GL_FRONT);
-        } else {
-            glDisable(GL_CULL_FACE);
-        }
-    }
-    if (m_dirty & DFill) {
-        const std::uint32_t fill = R(RenderState::FillMode);
-        glPolygonMode(GL_FRONT_AND_BACK, fill == FillPoint ? GL_POINT : fill == FillWireframe ? GL_LINE : GL_FILL);
-    }
-    if (m_dirty & DBlend) {
-        if (R(RenderState::AlphaBlendEnable)) glEnable(GL_BLEND);
-        else glDisable(GL_BLEND);
-        glBlendFunc(GlBlend(R(RenderState::SrcBlend)), GlBlend(R(RenderState::DestBlend)));
-        glBlendEquation(GlBlendOp(R(RenderState::BlendOp)));
-    }
-    if (m_dirty & DColorMask) {
-        const std::uint32_t m = R(RenderState::ColorWriteEnable);
-        glColorMask((m & ColorWriteRed) != 0, (m & ColorWriteGreen) != 0, (m & ColorWriteBlue) != 0,
-                    (m & ColorWriteAlpha) != 0);
-    }
-    if (m_dirty & DDepthBias) {
-        const float bias = BitsFloat(R(RenderState::DepthBias));
-        const float slope = BitsFloat(R(RenderState::SlopeScaleDepthBias));
-        if (bias == 0 && slope == 0) {
-            glDisable(GL_POLYGON_OFFSET_FILL);
-        } else {
-            // The bias is in depth units; OpenGL counts steps of the 16-bit buffer.
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(slope, bias * 65535.0f);
-        }
-    }
-    m_dirty &= ~(DDepth | DCull | DFill | DBlend | DColorMask | DDepthBias);
-
-    if ((m_dirty & DProgram) || !m_currentProgram) {
-        Program* program = FindProgram();
-        if (!program->name) return false;
-        if (program != m_currentProgram) {
-            glUseProgram(program->name);
-            m_currentProgram = program;
-        }
-        m_dirty &= ~DProgram;
-    }
-    if (!m_currentProgram || !m_currentProgram->name) return false;
-    UploadUniforms(*m_currentProgram);
-    if ((m_dirty & DLights) && m_currentProgram->usesLights) {
-        UploadLights();
-        m_dirty &= ~DLights;
-    }
-    for (int i = 0; i < kMaxTextureStages; ++i) {
-        if (!m_textures[i]) continue;
-        const GLuint name = m_textures[i]->GetName();
-        if (m_boundTextures[i] != name) {
-            glActiveTexture(GL_TEXTURE0 + i);
-            glBindTexture(GL_TEXTURE_2D, name);
-            m_boundTextures[i] = name;
-        }
-        if (m_dirtySamplers & (1u << i)) {
-            ApplySampler(i);
-            m_dirtySamplers &= ~(1u << i);
-        }
-    }
-    m_dirty &= ~DTextures;
-    return true;
-}
 
 // --- Drawing ------------------------------------------------------------------------
 
@@ -1321,151 +804,4 @@ Result GraphicsDevice::CreateProgram(const char* vertexSource, const char* fragm
                                  m_nextProgramId++);
     return Ok;
 }
-
-// --- Render targets -----------------------------------------------------------------
-
-Result GraphicsDevice::GetBackBuffer(Surface** surface)
-{
-    if (!surface) return ErrInvalidCall;
-    *surface = m_backBuffer;
-    if (!m_backBuffer) return ErrDeviceLost;
-    m_backBuffer->AddRef();
-    return Ok;
-}
-
-Result GraphicsDevice::GetDepthStencilSurface(Surface** surface)
-{
-    if (!surface) return ErrInvalidCall;
-    *surface = m_depthSurface;
-    if (!m_depthSurface) return ErrNotAvailable;
-    m_depthSurface->AddRef();
-    return Ok;
-}
-
-Result GraphicsDevice::GetRenderTarget(std::uint32_t index, Surface** surface)
-{
-    if (!surface || index != 0) return ErrInvalidCall;
-    *surface = m_renderTarget;
-    if (!m_renderTarget) return ErrNotAvailable;
-    m_renderTarget->AddRef();
-    return Ok;
-}
-
-Result GraphicsDevice::SetRenderTarget(std::uint32_t index, Surface* surface)
-{
-    if (index != 0 || !surface || surface->IsDepth() || surface->GetDevice() != this ||
-        !(surface->GetDesc().usage & UsageRenderTarget))
-        return ErrInvalidCall;
-    surface->AddRef();
-    if (m_renderTarget) m_renderTarget->Release();
-    m_renderTarget = surface;
-    m_viewport = Viewport{0, 0, surface->GetDesc().width, surface->GetDesc().height, 0, 1};
-    m_dirty |= DFramebuffer | DViewport;
-    ++m_versions[VMisc];
-    return Ok;
-}
-
-Result GraphicsDevice::SetDepthStencilSurface(Surface* surface)
-{
-    if (surface && (!surface->IsDepth() || surface->GetDevice() != this)) return ErrInvalidCall;
-    if (surface) surface->AddRef();
-    if (m_depthSurface) m_depthSurface->Release();
-    m_depthSurface = surface;
-    m_dirty |= DFramebuffer;
-    return Ok;
-}
-
-unsigned GraphicsDevice::FramebufferFor(Surface* color, Surface* depth)
-{
-    for (const auto& fb : m_framebuffers)
-        if (fb.color == color && fb.depth == depth) return fb.name;
-    GLuint name = 0;
-    glGenFramebuffers(1, &name);
-    glBindFramebuffer(GL_FRAMEBUFFER, name);
-    m_boundFramebuffer = name;
-    m_dirty |= DFramebuffer;
-    auto attach = [](GLenum point, Surface* s) {
-        if (Texture* t = s->GetContainer())
-            glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, t->GetName(), static_cast<GLint>(s->GetLevel()));
-        else
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, s->GetRenderbuffer());
-    };
-    attach(GL_COLOR_ATTACHMENT0, color);
-    if (depth) attach(GL_DEPTH_ATTACHMENT, depth);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        const std::string text = "framebuffer incomplete: status " + std::to_string(status);
-        LOG_PLATFORM_ERROR("glCheckFramebufferStatus", text.c_str());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        m_boundFramebuffer = 0;
-        glDeleteFramebuffers(1, &name);
-        return 0;
-    }
-    m_framebuffers.push_back({color, depth, name});
-    return name;
-}
-
-unsigned GraphicsDevice::ReadableFramebuffer(Surface* surface)
-{
-    const GLuint fb = FramebufferFor(surface, nullptr);
-    if (!fb || !surface->GetDesc().samples || !m_resolve) return fb;
-    const GLuint resolve = FramebufferFor(m_resolve, nullptr);
-    if (!resolve) return 0;
-    const GLint w = static_cast<GLint>(surface->GetDesc().width), h = static_cast<GLint>(surface->GetDesc().height);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    m_boundFramebuffer = 0;
-    m_dirty |= DFramebuffer;
-    return resolve;
-}
-
-Result GraphicsDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* dest, const Rect* destRect,
-                                   TextureFilter filter)
-{
-    if (!source || !dest || source->IsDepth() || dest->IsDepth() || source->GetDevice() != this ||
-        dest->GetDevice() != this)
-        return ErrInvalidCall;
-    const Rect full{0, 0, static_cast<std::int32_t>(source->GetDesc().width),
-                    static_cast<std::int32_t>(source->GetDesc().height)};
-    const Rect fullDest{0, 0, static_cast<std::int32_t>(dest->GetDesc().width),
-                        static_cast<std::int32_t>(dest->GetDesc().height)};
-    const Rect s = sourceRect ? *sourceRect : full;
-    const Rect d = destRect ? *destRect : fullDest;
-    auto inside = [](const Rect& r, const Rect& bounds) {
-        return r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right && r.bottom <= bounds.bottom &&
-               r.left < r.right && r.top < r.bottom;
-    };
-    if (!inside(s, full) || !inside(d, fullDest)) return ErrInvalidCall;
-    const GLuint read = ReadableFramebuffer(source);
-    const GLuint draw = FramebufferFor(dest, nullptr);
-    if (!read || !draw) return ErrFail;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
-    const bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
-    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
-                      (filter == FilterPoint || filter == FilterNone || same) ? GL_NEAREST : GL_LINEAR);
-    m_boundFramebuffer = 0;
-    m_dirty |= DFramebuffer;
-    return Ok;
-}
-
-Result GraphicsDevice::ReadPixels(Surface* surface, const Rect& rect, std::vector<Color>& pixels)
-{
-    if (!surface || surface->IsDepth() || surface->GetDevice() != this) return ErrInvalidCall;
-    const SurfaceDesc& desc = surface->GetDesc();
-    if (rect.left < 0 || rect.top < 0 || rect.right > static_cast<std::int32_t>(desc.width) ||
-        rect.bottom > static_cast<std::int32_t>(desc.height) || rect.left >= rect.right || rect.top >= rect.bottom)
-        return ErrInvalidCall;
-    const GLuint fb = ReadableFramebuffer(surface);
-    if (!fb) return ErrFail;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
-    pixels.resize(static_cast<std::size_t>(rect.right - rect.left) * (rect.bottom - rect.top));
-    glReadPixels(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-    m_boundFramebuffer = 0;
-    m_dirty |= DFramebuffer;
-    return glGetError() == GL_NO_ERROR ? Ok : ErrFail;
-}
-
 }  // namespace plat

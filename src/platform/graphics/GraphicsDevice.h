@@ -155,7 +155,11 @@ private:
     // multisampled one first).
     unsigned ReadableFramebuffer(Surface* surface);
     bool ApplyState();
+    // The program for the current state: its key, then the cache, compiling
+    // on a miss.
     Program* FindProgram();
+    ProgramKey BuildProgramKey() const;
+    std::unique_ptr<Program> CompileProgram(const ProgramKey& key);
     void UploadUniforms(Program& program);
     void UploadLights();
     void ApplySampler(std::uint32_t stage);

@@ -4,13 +4,15 @@
 
 #include <algorithm>
 
-#include "core/CPLog.h"
+#include "platform/codec/PixelFormat.h"
+#include "platform/system/PlatformLog.h"
 #include "platform/graphics/GraphicsDevice.h"
 
 namespace plat {
 
 namespace {
 
+// How OpenGL stores a format; its size and alpha come from the shared table.
 struct GlFormat {
     GLint internal;
     GLenum format, type;
@@ -20,15 +22,18 @@ struct GlFormat {
 
 GlFormat FormatOf(Format f)
 {
+    const PixelFormatInfo& info = PixelFormatOf(f);
+    auto gl = [&info](GLint internal, GLenum format, GLenum type) {
+        return GlFormat{internal, format, type, info.bytes, info.opaque};
+    };
     switch (f) {
-    case FmtX8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, true};
-    case FmtR5G6B5: return {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, true};
-    case FmtX1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, true};
-    case FmtA1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, false};
-    case FmtDxt1: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 8, false};
-    case FmtDxt3: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, 16, false};
-    case FmtDxt5: return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 16, false};
-    default: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, false};
+    case FmtR5G6B5: return gl(GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5);
+    case FmtX1R5G5B5:
+    case FmtA1R5G5B5: return gl(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
+    case FmtDxt1: return gl(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0);
+    case FmtDxt3: return gl(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0);
+    case FmtDxt5: return gl(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0);
+    default: return gl(GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV);
     }
 }
 
@@ -102,18 +107,17 @@ Texture::~Texture()
 
 bool Texture::IsCompressed(Format format)
 {
-    return format == FmtDxt1 || format == FmtDxt3 || format == FmtDxt5;
+    return PixelFormatOf(format).compressed;
 }
 
 std::uint32_t Texture::LevelPitch(Format format, std::uint32_t width)
 {
-    const GlFormat f = FormatOf(format);
-    return IsCompressed(format) ? std::max(1u, (width + 3) / 4) * f.bytes : width * f.bytes;
+    return plat::LevelPitch(format, width);
 }
 
 std::uint32_t Texture::LevelRows(Format format, std::uint32_t height)
 {
-    return IsCompressed(format) ? std::max(1u, (height + 3) / 4) : height;
+    return plat::LevelRows(format, height);
 }
 
 std::uint32_t Texture::LevelWidth(std::uint32_t level) const

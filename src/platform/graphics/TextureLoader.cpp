@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/codec/Dxt.h"
+#include "platform/codec/PixelFormat.h"
 #include "platform/graphics/GraphicsDevice.h"
 #include "platform/graphics/Texture.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 bool IsArgb32(Format f)
 {
-    return f == FmtA8R8G8B8 || f == FmtX8R8G8B8;
+    return PixelFormatOf(f).argb32;
 }
 
 bool SameLayout(Format a, Format b)

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "core/CPLog.h"
+#include "platform/system/PlatformLog.h"
 #include "platform/system/Window.h"
 
 namespace plat {

@@ -56,6 +56,14 @@ int SoundDevice::SetPrimaryFormat(const WaveFormat& f)
     return m_output->Reset(f.samplesPerSec, m_output->WantsHeadRelated()) ? SoundOk : SoundFailed;
 }
 
+void SoundDevice::NearestSupported(int& channels, int& frequency, int& bitsPerSample)
+{
+    channels = channels <= 1 ? 1 : 2;
+    bitsPerSample = bitsPerSample < 12 ? 8 : 16;
+    if (frequency < static_cast<int>(FrequencyMin)) frequency = static_cast<int>(FrequencyMin);
+    if (frequency > static_cast<int>(FrequencyMax)) frequency = static_cast<int>(FrequencyMax);
+}
+
 int SoundDevice::GetListener(SoundListener*& listener)
 {
     if (!m_listener) m_listener = std::make_unique<SoundListener>(m_output);

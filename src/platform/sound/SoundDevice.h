@@ -30,6 +30,9 @@ public:
     // The output's format: the sample rate is taken, the channel layout is
     // the system's.
     int SetPrimaryFormat(const WaveFormat& format);
+    // Moves a PCM format to the nearest one SetPrimaryFormat takes: 1 or 2
+    // channels, 8 or 16 bits, FrequencyMin to FrequencyMax samples a second.
+    static void NearestSupported(int& channels, int& frequency, int& bitsPerSample);
     // The listener, owned by the device.
     int GetListener(SoundListener*& listener);
     int CreateSoundBuffer(const SoundBufferDesc& desc, std::unique_ptr<SoundBuffer>& buffer);

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "files/StringUtils.h"
+#include "platform/system/AsciiText.h"
 
 namespace plat {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/CPLog.h"
+#include "platform/system/PlatformLog.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "core/CPLog.h"
+#include "platform/system/PlatformLog.h"
 
 namespace plat {
 
