@@ -2,10 +2,32 @@
 
 local running = true
 
+-- The demo models, lit and textured under the default camera: a flat
+-- layout seen from above, x to the right and y down the screen.
+SetDefaultCamera()
+local models = {}
+-- turn: radians about the up axis (the roll of the rotation).
+local function place(file, x, y, z, turn)
+  local model = LoadRenderObject(file, 20)
+  SetPTransformation(model, x, y, z, 0, 0, turn or 0)
+  models[#models + 1] = model
+end
+place("testground.rdf", 0, 0, -0.01)
+place("crate.rdf", -9, -5, 0, 0.3)
+place("jeep.rdf", 0, -4, 2.17, 0.5)
+place("house.rdf", 8, -4, 0)
+place("tree.rdf", -9, 5, 0)
+place("lamp.rdf", -3, 4, 0)
+place("tower.rdf", 9, 5, 0)
+
 local handlers = {
-  -- The program is shutting down: nothing of ours is left to release yet.
+  -- The program is shutting down: the models go back.
   release_all = function()
     running = false
+    for _, model in ipairs(models) do
+      Release(model)
+    end
+    models = {}
   end,
 }
 
@@ -15,6 +37,9 @@ while running do
     if handler then
       handler(GetCurrentParams(globalObject))
     end
+  end
+  for _, model in ipairs(models) do
+    DrawDynamicObject(model)
   end
   if running then
     Update()

@@ -6,6 +6,11 @@
 CPPerspectiveCamera* g_gameCamera = nullptr;
 float g_cameraZoom = -1.0f;
 
+CPPerspectiveCamera::~CPPerspectiveCamera()
+{
+    if (g_gameCamera == this) g_gameCamera = nullptr;
+}
+
 void CPPerspectiveCamera::UpdateMatrices()
 {
     const bool changed = m_viewDirty || m_projectionDirty;

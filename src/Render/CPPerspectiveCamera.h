@@ -8,6 +8,9 @@ class CPPerspectiveCamera : public CPBaseCamera {
 public:
     enum PlaneIndex { Near, Far, Left, Right, Top, Bottom };
 
+    // The game camera that sprites face goes with its camera.
+    ~CPPerspectiveCamera() override;
+
     std::uint32_t GetObjectSize() override { return 488; }
     std::string GetTypeName() override { return "CPPerspectiveCamera"; }
 

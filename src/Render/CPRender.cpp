@@ -49,6 +49,15 @@ CPPtr<CPBaseCamera> CPRender::GetPixelCamera() const
     return layer ? layer->camera : nullptr;
 }
 
+CPPtr<CPBaseCamera> CPRender::GetLayerCamera(std::int32_t number) const
+{
+    for (auto it = m_layers.upper_bound(number); it != m_layers.begin();) {
+        --it;
+        if (it->second.camera) return it->second.camera;
+    }
+    return nullptr;
+}
+
 CPPtr<CPRenderBlock> CPRender::GetRenderBlock() const
 {
     return m_renderBlock;

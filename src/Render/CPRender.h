@@ -85,6 +85,9 @@ public:
     const plat::PresentParams& GetPresentParams() const { return m_presentParams; }
     // The pixel-space camera SetDefaultStates made for the interface layers.
     CPPtr<CPBaseCamera> GetPixelCamera() const;
+    // The camera a layer is drawn with: its own, else that of the nearest
+    // layer below it that has one; empty when none has.
+    CPPtr<CPBaseCamera> GetLayerCamera(std::int32_t number) const;
     // The material of ground shadows ("shad.fx", layer 16), made by Start.
     CPPtr<CPMaterial> GetShadowMaterial() const;
     bool IsPostProcess() const { return m_postProcess; }

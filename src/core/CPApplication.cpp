@@ -19,6 +19,7 @@
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
 #include "scene/CPParticlesManager.h"
+#include "scene/CPModelLoader.h"
 #include "script/CPScriptManager.h"
 #include "Sound/CNAudio.h"
 #include "Sound/CNSoundCache.h"
@@ -48,6 +49,7 @@ void CPApplication::Init()
     new CPScriptManager();
     new CPMaterialManager();
     new CPEnemyTable();
+    new CPModelLoader();
     new CNAudio();
     new CPGameData();
 }
@@ -142,6 +144,7 @@ void CPApplication::Run()
     delete settings;
     delete g_materialManager;
     delete CPEnemyTable::Get();
+    delete g_modelLoader;
     delete audio;
     delete GetGameData();
     CPManagedObject::DumpObjects();

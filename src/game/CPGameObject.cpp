@@ -7,6 +7,8 @@
 #include "scene/CPDrawable.h"
 #include "scene/CPLight.h"
 #include "scene/CPParticleSystem.h"
+#include "scene/CPRenderObject.h"
+#include "scene/CPSprite.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
 
@@ -217,7 +219,30 @@ void CPGameObject::CopyFrom(CPPtr<CPGameObject> source)
     const CPGameObject& from = *source;
 
     // The mesh, animated and sprite copies join with their classes.
+    // The animated and particle copies join with their classes.
     m_drawableKind = from.m_drawableKind;
+    if (m_drawableKind == DrawableMesh) {
+        if (auto* part = dynamic_cast<CPRenderObject*>(from.m_asDrawable)) {
+            CPPtr<CPRenderObject> copy = new CPRenderObject(this);
+            copy->CopyFrom(part);
+            copy->SetOwner(this);
+            SetDrawable(copy, DrawableMesh);
+        }
+    }
+    if (m_drawableKind == DrawableSprite) {
+        if (auto* sprite = dynamic_cast<CPSprite*>(from.m_asDrawable)) {
+            CPPtr<CPSprite> copy = new CPSprite(sprite->GetHalfSize());
+            copy->SetMaterial(sprite->GetMaterial());
+            copy->angle = sprite->angle;
+            copy->colour = sprite->colour;
+            copy->uStart = sprite->uStart;
+            copy->vStart = sprite->vStart;
+            copy->uEnd = sprite->uEnd;
+            copy->vEnd = sprite->vEnd;
+            copy->SetOwner(this);
+            SetDrawable(copy, DrawableSprite);
+        }
+    }
     if (m_drawableKind == DrawableLight && from.m_asLight) {
         CPPtr<CPLight> light = new CPLight();
         light->SetOwner(this);
@@ -244,6 +269,7 @@ void CPGameObject::CopyFrom(CPPtr<CPGameObject> source)
 
     m_material = from.m_material;
     m_damagedMaterial = from.m_damagedMaterial;
+    m_shadowMaterial = from.m_shadowMaterial;
     flameIndex = from.flameIndex;
     objectClass = from.objectClass;
     health = from.health;

@@ -121,6 +121,9 @@ public:
     void SetDamagedMaterial(CPPtr<CPMaterial> material) { m_damagedMaterial = std::move(material); }
     CPPtr<CPMaterial> GetMaterial() const { return m_material; }
     CPPtr<CPMaterial> GetDamagedMaterial() const { return m_damagedMaterial; }
+    // What the object's ground shadow is drawn with.
+    void SetShadowMaterial(CPPtr<CPMaterial> material) { m_shadowMaterial = std::move(material); }
+    CPPtr<CPMaterial> GetShadowMaterial() const { return m_shadowMaterial; }
 
     // The physics description and body; empty for objects without physics.
     CPPtr<CPPhysicData> GetPhysicData() const { return m_physicData; }
@@ -171,4 +174,5 @@ protected:
     CPDrawable* m_asDrawable = nullptr;
     CPLight* m_asLight = nullptr;
     CPPtr<CPPhysicData> m_physicData;
+    CPPtr<CPMaterial> m_shadowMaterial;
 };

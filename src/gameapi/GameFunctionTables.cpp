@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "gameapi/CameraFunctions.h"
 #include "gameapi/InputFunctions.h"
 #include "gameapi/MissionFunctions.h"
 #include "gameapi/ScoreFunctions.h"
@@ -45,6 +46,7 @@ const luaL_Reg kTableA[] = {
     {"SetDifficulty", GameFunctions::SetDifficulty},
     {"GetDifficult", GameFunctions::GetDifficult},
     {"SaveActions", GameFunctions::SaveActions},
+    {"SetDefaultCamera", GameFunctions::SetDefaultCamera},
     {nullptr, nullptr},
 };
 

@@ -4,12 +4,17 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
 #include "files/CPTokenizer.h"
 #include "game/CPGameObject.h"
+#include "platform/math/Matrix.h"
+#include "Render/CPRender.h"
+#include "Render/CPRenderBlock.h"
+#include "scene/CPModelLoader.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
@@ -121,11 +126,54 @@ int StringToPointer(lua_State* L)
     return 1;
 }
 
+int SetPTransformation(lua_State* L)
+{
+    CPGameObject* object = ToObject<CPGameObject>(L, 1);
+    if (!object) return 0;
+    const auto number = [L](int i) { return static_cast<float>(lua_tonumber(L, i)); };
+    const plat::Matrix rotation = plat::MatrixRotationYawPitchRoll(number(5), number(6), number(7));
+    object->SetParentMatrix(rotation * plat::MatrixTranslation(number(2), number(3), number(4)));
+    object->SetBoundsValid(false);
+    object->SetDirty();
+    object->UpdateTransform();
+    return 0;
+}
+
 int CheckString(lua_State* L)
 {
     luaL_checkstring(L, 1);
     lua_pushvalue(L, lua_gettop(L));
     return 1;
+}
+
+int GetChildObject(lua_State* L)
+{
+    CPGameObject* object = ToObject<CPGameObject>(L, 1);
+    const char* name = luaL_checkstring(L, 2);
+    CPGameObject* found = nullptr;
+    if (object) {
+        std::vector<CPPtr<CPGameObject>> objects;
+        object->CollectObjects(objects);
+        for (const CPPtr<CPGameObject>& candidate : objects)
+            if (candidate->GetName() == name) {
+                found = candidate.Get();
+                break;
+            }
+    }
+    PushHandle(L, found);
+    return 1;
+}
+
+int SetVisible(lua_State* L)
+{
+    if (CPGameObject* object = ToObject<CPGameObject>(L, 1)) object->SetVisible(lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+int SetCollision(lua_State* L)
+{
+    if (CPGameObject* object = ToObject<CPGameObject>(L, 1)) object->SetCollision(lua_toboolean(L, 2) != 0);
+    return 0;
 }
 
 int SplitString(lua_State* L)
@@ -141,6 +189,53 @@ int SplitString(lua_State* L)
         ++count;
     }
     return count;
+}
+
+// The script owns one reference of the model and gives it back with Release.
+int LoadRenderObject(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    const auto base = static_cast<std::int32_t>(luaL_checknumber(L, 2));
+    CPPtr<CPGameObject> model;
+    if (g_modelLoader) g_modelLoader->LoadModel(model, name, base);
+    if (model) model->AddRef();
+    PushHandle(L, model.Get());
+    return 1;
+}
+
+int DrawDynamicObject(lua_State* L)
+{
+    CPGameObject* object = ToObject<CPGameObject>(L, 1);
+    CPRender* render = GetRender();
+    if (!object || !render) return 0;
+    if (CPPtr<CPRenderBlock> block = render->GetRenderBlock()) block->AddObject(object);
+    return 0;
+}
+
+int GetParentObject(lua_State* L)
+{
+    CPGameObject* object = ToObject<CPGameObject>(L, 1);
+    PushHandle(L, object ? object->GetParent() : nullptr);
+    return 1;
+}
+
+int ActivateObject(lua_State* L)
+{
+    if (CPGameObject* object = ToObject<CPGameObject>(L, 1))
+        object->Activate(static_cast<std::int32_t>(lua_tonumber(L, 2)));
+    return 0;
+}
+
+int DeactivateObject(lua_State* L)
+{
+    if (CPGameObject* object = ToObject<CPGameObject>(L, 1)) object->Deactivate();
+    return 0;
+}
+
+int SetFade(lua_State* L)
+{
+    if (CPRender* render = GetRender()) render->SetFade(static_cast<float>(lua_tonumber(L, 1)));
+    return 0;
 }
 
 int KillAllTasks(lua_State*)
@@ -178,8 +273,18 @@ const luaL_Reg kEngineFunctions[] = {
     {"GetCurrentParams", GetCurrentParams},
     {"PointerToString", PointerToString},
     {"StringToPointer", StringToPointer},
+    {"SetPTransformation", SetPTransformation},
     {"CheckString", CheckString},
+    {"GetChildObject", GetChildObject},
+    {"SetVisible", SetVisible},
+    {"SetCollision", SetCollision},
     {"SplitString", SplitString},
+    {"LoadRenderObject", LoadRenderObject},
+    {"DrawDynamicObject", DrawDynamicObject},
+    {"GetParentObject", GetParentObject},
+    {"ActivateObject", ActivateObject},
+    {"DeactivateObject", DeactivateObject},
+    {"SetFade", SetFade},
     {"KillAllTasks", KillAllTasks},
     {"ToInt", ToInt},
     {"PlayMusic", PlayMusic},

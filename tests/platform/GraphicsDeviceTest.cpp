@@ -190,7 +190,11 @@ Vec3 LightVertex(const Light& l, const Material& m, ColorValue diffuse, Color gl
         const Vec3 d = l.position - p;
         const float dist = Vec3Length(d);
         if (dist > l.range) atten = 0;
-        else atten = 1 / (l.attenuation0 + l.attenuation1 * dist + l.attenuation2 * dist * dist);
+        else {
+            // Three zero terms would divide by zero: such a light shines unattenuated.
+            const float q = l.attenuation0 + l.attenuation1 * dist + l.attenuation2 * dist * dist;
+            atten = q > 0 ? 1 / q : 1;
+        }
         L = d * (1 / dist);
     }
     const float ndotl = Vec3Dot(n, L);
@@ -221,6 +225,8 @@ TEST_F(GraphicsDeviceTest, LightsAVertexAsTheFixedFunctionPipelineDoes)
          McsMaterial},
         {"point light with attenuation", Point({0, 0, 3}, 10, 1, 0.5f, 0, {1, 1, 1, 1}), false, 0, McsMaterial},
         {"point light with quadratic attenuation", Point({0, 0, 3}, 10, 0, 0, 0.5f, {1, 1, 1, 1}), false, 0,
+         McsMaterial},
+        {"point light without attenuation terms", Point({0, 0, 3}, 10, 0, 0, 0, {0.5f, 0.5f, 0.5f, 1}), false, 0,
          McsMaterial},
         {"point light out of range", Point({0, 0, 3}, 1.5f, 1, 0, 0, {1, 1, 1, 1}), false, 0, McsMaterial},
         {"diffuse from the vertex colour", Directional({0, 0, 1}, {1, 1, 1, 1}), false, 0xff336699, McsColor1},

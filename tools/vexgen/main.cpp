@@ -3,6 +3,7 @@
 
 #include "Scores.h"
 #include "ParticleTextures.h"
+#include "DemoModels.h"
 #include "SoundAssets.h"
 #include "Textures.h"
 
@@ -17,5 +18,6 @@ int main(int argc, char** argv)
     ok = WriteTextures(argv[1]) && ok;
     ok = WriteDefaultScores(argv[1]) && ok;
     ok = WriteParticleTextures(argv[1]) && ok;
+    ok = WriteDemoModels(argv[1]) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,150 @@
+#include "scene/ApplySection.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "files/CPFindFile.h"
+#include "files/CPTokenizer.h"
+#include "files/StringUtils.h"
+#include "game/CPGameObject.h"
+#include "Render/CPMaterialManager.h"
+#include "Render/CPRender.h"
+#include "scene/CPRenderObject.h"
+#include "scene/CPSprite.h"
+#include "scene/CPVertexEffect.h"
+#include "script/CPScriptManager.h"
+
+namespace {
+
+const std::string* Key(SectionKeys& section, const char* key)
+{
+    return section.Find(key);
+}
+
+std::string KeyOrEmpty(SectionKeys& section, const char* key)
+{
+    const std::string* value = section.Find(key);
+    return value ? *value : std::string();
+}
+
+void AddVertexEffects(CPGameObject& object, const std::string& list)
+{
+    CPTokenizer items(list, ";", false);
+    std::string item;
+    while (items.NextToken(item)) {
+        Trim(item);
+        const std::size_t blank = item.find(' ');
+        const std::string keyword = item.substr(0, blank);
+        std::vector<std::string> arguments;
+        if (blank != std::string::npos) {
+            std::string rest = item.substr(blank + 1);
+            Trim(rest);
+            rest = rest.substr(0, rest.find(' '));
+            CPTokenizer fields(rest, ",", false);
+            std::string field;
+            while (fields.NextToken(field)) arguments.push_back(field);
+        }
+        CPVertexEffect* effect = CreateVertexEffect(keyword, arguments);
+        if (!effect) continue;
+        auto* part = object.GetDrawableKind() == DrawableMesh ? dynamic_cast<CPRenderObject*>(object.GetDrawable())
+                                                               : nullptr;
+        // Animated parts take their effects once animated drawables exist.
+        if (!part) {
+            delete effect;
+            continue;
+        }
+        part->AddEffect(effect);
+        part->SetStatic(0);
+    }
+}
+
+void Bake(CPGameObject& object, const std::string& bufferName)
+{
+    auto* part = object.GetDrawableKind() == DrawableMesh ? dynamic_cast<CPRenderObject*>(object.GetDrawable())
+                                                           : nullptr;
+    if (!part || part->IsStatic() != 0 || object.GetName() == "land") return;
+    // An empty part has nothing to bake or draw.
+    if (part->GetVertexCount() == 0 || part->GetIndexCount() == 0) return;
+    CPRender* render = GetRender();
+    if (!render) return;
+    CPMeshBuffers* buffers = render->GetMeshBuffers(bufferName, part->GetLocalVertices().data(),
+                                                    part->GetIndices().data(), part->GetVertexCount(),
+                                                    part->GetIndexCount());
+    if (!buffers) return;  // no device: the part stays dynamic and still draws
+    part->Bake(bufferName, buffers);
+}
+
+}  // namespace
+
+void ApplySection(CPPtr<CPGameObject> object, SectionKeys& section, std::int32_t materialTypeBase,
+                  const std::string& bufferName)
+{
+    if (!object) return;
+
+    // 1. Material.
+    const std::string effectFile = KeyOrEmpty(section, "effectfile");
+    const std::string texture1 = KeyOrEmpty(section, "texturefile1");
+    std::vector<std::string> textures{texture1};
+    for (const char* key : {"texturefile2", "texturefile3", "texturefile4"}) {
+        const std::string* texture = Key(section, key);
+        if (!texture) break;
+        textures.push_back(*texture);
+    }
+    const std::int32_t type = materialTypeBase + ParseInt(KeyOrEmpty(section, "type"));
+    CPPtr<CPMaterial> material;
+    if (g_materialManager) material = g_materialManager->GetMaterial(type, effectFile, textures);
+
+    // 2. Shadow material, before the section's own shadow key.
+    if (object->HasShadow()) {
+        CPPtr<CPMaterial> shadow;
+        if ((effectFile == "holey.fx" || effectFile == "holey_tree.fx") && g_materialManager)
+            shadow = g_materialManager->GetMaterial(16, "holey_shadow.fx", textures);
+        else if (CPRender* render = GetRender())
+            shadow = render->GetShadowMaterial();
+        object->SetShadowMaterial(shadow);
+    }
+
+    // 3. Drawable material.
+    switch (object->GetDrawableKind()) {
+    case DrawableMesh:
+        if (auto* part = dynamic_cast<CPRenderObject*>(object->GetDrawable())) part->SetMaterial(material);
+        break;
+    case DrawableSprite:
+        if (auto* sprite = dynamic_cast<CPSprite*>(object->GetDrawable())) sprite->SetMaterial(material);
+        break;
+    default:
+        break;
+    }
+
+    // 4. Flags.
+    if (const std::string* v = Key(section, "visible")) object->SetVisible(ParseInt(*v) != 0);
+    if (const std::string* v = Key(section, "shadow")) object->SetShadow(ParseInt(*v) != 0);
+    if (const std::string* v = Key(section, "param")) object->param = *v;
+    if (const std::string* v = Key(section, "collision")) object->SetCollision(ParseInt(*v) != 0);
+
+    // 5. Destructible structures.
+    if (const std::string* v = Key(section, "flametype")) {
+        const int value = ParseInt(*v);
+        object->health = static_cast<float>(value);
+        object->reward = static_cast<float>(value);
+        object->flameIndex = std::min(value, 3);
+        object->objectClass = std::min(value, 3);
+    }
+
+    // 6. Damaged look: only a loose texture counts.
+    const std::string damaged = texture1.substr(0, texture1.find('.')) + "_fire.tga";
+    if (SUCCEEDED(CPFindFile("Data\\Textures\\" + damaged).FindFirst()) && g_materialManager)
+        object->SetDamagedMaterial(g_materialManager->GetMaterial(20, "holey.fx", {damaged}));
+
+    // 7. Script.
+    if (const std::string* name = Key(section, "script")) {
+        if (CPScriptManager* scripts = CPScriptManager::Get())
+            if (CPPtr<CPLuaScript> script = scripts->GetScript(*name)) object->SetScript(script);
+    }
+
+    // 8. Vertex effects, or else static baking.
+    if (const std::string* list = Key(section, "vertexeffect")) AddVertexEffects(*object, *list);
+    else Bake(*object, bufferName);
+
+    // 9. Part animations ("animation") join with the animation files.
+}

@@ -1,0 +1,32 @@
+#include "scene/CPFlickEffect.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/CPGlobalTimer.h"
+
+CPFlickEffect::CPFlickEffect(float speed, std::int32_t low, std::int32_t high)
+    : m_speed(speed),
+      m_base(static_cast<std::uint8_t>(low + (high - low) / 2)),
+      m_high(static_cast<std::uint8_t>(high)),
+      m_amplitude(static_cast<float>(high - low) * 0.5f),
+      m_time(static_cast<float>(std::rand()))
+{
+}
+
+void CPFlickEffect::Update(float dt)
+{
+    m_time += dt;
+    const float level = m_base + m_amplitude * std::sin(m_time * m_speed);
+    m_level = std::isfinite(level) && level > 0 ? static_cast<std::uint32_t>(level) : 0;
+}
+
+void CPFlickEffect::Apply(CPVertex* destination, const CPVertex* source, std::uint32_t count)
+{
+    Update(g_frameTime);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        destination[i] = source[i];
+        destination[i].tu2 = (source[i].normal.x + 1) / 2;
+        destination[i].tv2 = (source[i].normal.y + 1) / 2;
+    }
+}

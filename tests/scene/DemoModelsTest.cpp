@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/CPManagedObject.h"
+#include "game/CPGameObject.h"
+#include "game/CPPhysicData.h"
+#include "scene/CPModelLoader.h"
+#include "scene/CPRenderObject.h"
+#include "support/ScratchDir.h"
+#include "MeshWriter.h"
+
+namespace {
+
+// The demo models as the build generated them, loaded without a renderer.
+class DemoModelsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory_symlink(std::string(VEXMOOR_GAME_DIR) + "/Data", m_dir.Path() + "/Data");
+        m_loader = new CPModelLoader();
+    }
+    void TearDown() override
+    {
+        delete m_loader;
+        CPManagedObject::CollectGarbage();
+    }
+    CPPtr<CPGameObject> Load(const std::string& name)
+    {
+        CPPtr<CPGameObject> model;
+        m_loader->LoadModel(model, name, 20);
+        return model;
+    }
+
+    ScratchDir m_dir;
+    CPModelLoader* m_loader = nullptr;
+};
+
+TEST_F(DemoModelsTest, EveryModelLoadsAsItself)
+{
+    const struct {
+        const char* file;
+        const char* root;
+        std::size_t children;
+    } models[] = {{"crate.rdf", "crate", 0}, {"jeep.rdf", "jeep", 4},     {"testground.rdf", "ground", 0},
+                  {"house.rdf", "house", 1}, {"tower.rdf", "tower", 1},   {"tree.rdf", "trunk", 1},
+                  {"lamp.rdf", "lamp", 2},   {"wrong.rdf", "wrong", 0}};
+    for (const auto& m : models) {
+        CPPtr<CPGameObject> model = Load(m.file);
+        ASSERT_TRUE(model) << m.file;
+        EXPECT_EQ(model->GetName(), m.root) << m.file;
+        EXPECT_EQ(model->GetChildren().size(), m.children) << m.file;
+        auto* part = dynamic_cast<CPRenderObject*>(model->GetDrawable());
+        ASSERT_TRUE(part) << m.file;
+        EXPECT_GT(part->GetIndexCount(), 0) << m.file;
+    }
+}
+
+TEST_F(DemoModelsTest, CarHasItsBodyAndFourWheelsWhereThePhysicsExpectsThem)
+{
+    CPPtr<CPGameObject> jeep = Load("jeep.rdf");
+    ASSERT_TRUE(jeep);
+    CPPtr<CPPhysicData> body = jeep->GetPhysicData();
+    ASSERT_TRUE(body);
+    EXPECT_FLOAT_EQ(body->mass, 10);
+    ASSERT_EQ(body->geometries.size(), 2u);  // chassis and cabin
+    EXPECT_EQ(body->geometries[0].shape, 0);
+    EXPECT_EQ(body->geometries[1].shape, 0);
+
+    const struct {
+        const char* name;
+        float x, y;
+    } wheels[] = {{"fr", 1.0f, -1.5f}, {"lf", -1.0f, -1.5f}, {"rr", 1.0f, 1.5f}, {"lr", -1.0f, 1.5f}};
+    for (const auto& w : wheels) {
+        CPPtr<CPGameObject> wheel = jeep->FindChild(w.name);
+        ASSERT_TRUE(wheel) << w.name;
+        EXPECT_FLOAT_EQ(wheel->GetPosition().x, w.x) << w.name;
+        EXPECT_FLOAT_EQ(wheel->GetPosition().y, w.y) << w.name;
+        // Resting on the ground plane z = −2.17: its lowest point touches it.
+        const float radius = wheel->GetMainBox().halfSize.z;
+        EXPECT_NEAR(radius, 0.45f, 1e-3) << w.name;
+        EXPECT_NEAR(wheel->GetPosition().z - radius, -2.17f, 1e-4) << w.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The animated layout, walked by hand: name, placement, body and bounding
+// records, frames, shapes, children.
+TEST(AnimatedMeshLayoutTest, FramesFollowTheNodeRecordsAndChildrenEnd)
+{
+    meshgen::Node root;
+    root.name = "flag";
+    root.frameTime = 0.25f;
+    root.frames.resize(3);
+    for (int f = 0; f < 3; ++f) {
+        root.frames[f].vertices.resize(static_cast<std::size_t>(f + 1));
+        root.frames[f].indices.assign(3, 0);
+    }
+    root.shapes.resize(2);
+    meshgen::Node child;
+    child.name = "cloth";
+    root.children.push_back(child);
+    const std::vector<std::uint8_t> bytes = meshgen::EncodeAnimatedMesh(root);
+
+    std::size_t at = 8;
+    auto i32 = [&](std::size_t where) {
+        std::int32_t v;
+        std::memcpy(&v, &bytes[where], 4);
+        return v;
+    };
+    EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[at]), "flag");
+    at += 260 + 28 + 52 + 52;
+    ASSERT_EQ(i32(at), 3);
+    float frameTime;
+    std::memcpy(&frameTime, &bytes[at + 4], 4);
+    EXPECT_FLOAT_EQ(frameTime, 0.25f);
+    at += 8;
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(i32(at), f + 1);
+        at += 4 + static_cast<std::size_t>(f + 1) * 48;
+        EXPECT_EQ(i32(at), 3);
+        at += 4 + 3 * 2;
+    }
+    EXPECT_EQ(i32(at), 2);
+    at += 4 + 2 * 52;
+    EXPECT_EQ(i32(at), 1);
+    at += 4;
+    EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[at]), "cloth");
+    at += 260 + 28 + 52 + 52 + 8 + 4 + 4;
+    EXPECT_EQ(at, bytes.size());
+}
+
+}  // namespace
