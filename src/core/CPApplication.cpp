@@ -24,6 +24,8 @@
 #include "Sound/CNAudio.h"
 #include "Sound/CNSoundCache.h"
 #include "Sound/CPMusic.h"
+#include "ui/CPFontManager.h"
+#include "ui/CPInterface.h"
 
 std::uint8_t g_appActive = 1;
 std::uint8_t g_appExiting = 0;
@@ -107,9 +109,12 @@ void CPApplication::Run()
         input->SetPriority(12);
         // Without input (no Actions.cfg, no devices) the game does not run.
         if (kernel->AddTask(input)) {
+            input->SetMouseRouting({InterfaceMouseMove, InterfaceMouseDown, InterfaceMouseUp});
+            (new CPFontManager())->Load();
             GetLog()->Write(1, "Main loop started\n");
             kernel->Execute();
             GetLog()->Write(1, "Main loop ended\n");
+            delete GetFontManager();
             delete scripts;
             audio->GetNamedSounds().Clear();
             g_soundCache->StopAndClear();

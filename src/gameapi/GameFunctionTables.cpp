@@ -4,6 +4,7 @@
 
 #include "gameapi/CameraFunctions.h"
 #include "gameapi/InputFunctions.h"
+#include "gameapi/InterfaceFunctions.h"
 #include "gameapi/MissionFunctions.h"
 #include "gameapi/ScoreFunctions.h"
 #include "gameapi/ShopFunctions.h"
@@ -12,9 +13,14 @@ namespace {
 
 const luaL_Reg kTableA[] = {
     {"SetKills", GameFunctions::SetKills},
+    {"GetChar", GameFunctions::GetChar},
     {"InitPlayer", GameFunctions::InitPlayer},
     {"GetEnemyData", GameFunctions::GetEnemyData},
     {"SetActions", GameFunctions::SetActions},
+    {"UpdateInterface", GameFunctions::UpdateInterface},
+    {"CreateInterface", GameFunctions::CreateInterface},
+    {"ActivateInterface", GameFunctions::ActivateInterface},
+    {"DeactivateInterface", GameFunctions::DeactivateInterface},
     {"GetWeaponInfo", GameFunctions::GetWeaponInfo},
     {"GetMineInfo", GameFunctions::GetMineInfo},
     {"GetSuperWeaponInfo", GameFunctions::GetSuperWeaponInfo},
@@ -29,6 +35,11 @@ const luaL_Reg kTableA[] = {
     {"GetEquipmentNames", GameFunctions::GetEquipmentNames},
     {"GetArmorNames", GameFunctions::GetArmorNames},
     {"GetEngineNames", GameFunctions::GetEngineNames},
+    {"SetWindowVisible", GameFunctions::SetWindowVisible},
+    {"SetWindowPosition", GameFunctions::SetWindowPosition},
+    {"SetText", GameFunctions::SetText},
+    {"SetTextString", GameFunctions::SetTextString},
+    {"SaveLog", GameFunctions::SaveLog},
     {"GetCarInfo", GameFunctions::GetCarInfo},
     {"SetCarInfo", GameFunctions::SetCarInfo},
     {"SetMoney", GameFunctions::SetMoney},
@@ -37,7 +48,9 @@ const luaL_Reg kTableA[] = {
     {"LoadMissionInfo", GameFunctions::LoadMissionInfo},
     {"GetCheckPointInfo", GameFunctions::GetCheckPointInfo},
     {"GetCheckPointsCount", GameFunctions::GetCheckPointsCount},
+    {"UpdateInterfaceBuffers", GameFunctions::UpdateInterfaceBuffers},
     {"CommitCarSettings", GameFunctions::CommitCarSettings},
+    {"SetWindowPositionShop", GameFunctions::SetWindowPositionShop},
     {"SetAssignKey", GameFunctions::SetAssignKey},
     {"SetAction", GameFunctions::SetAction},
     {"GetCurrentMission", GameFunctions::GetCurrentMission},
@@ -45,7 +58,10 @@ const luaL_Reg kTableA[] = {
     {"AutoSetting", GameFunctions::AutoSetting},
     {"SetDifficulty", GameFunctions::SetDifficulty},
     {"GetDifficult", GameFunctions::GetDifficult},
+    {"GetString", GameFunctions::GetString},
+    {"GetInt", GameFunctions::GetInt},
     {"SaveActions", GameFunctions::SaveActions},
+    {"SetTextPosition", GameFunctions::SetTextPosition},
     {"SetDefaultCamera", GameFunctions::SetDefaultCamera},
     {nullptr, nullptr},
 };
