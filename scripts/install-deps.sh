@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang lld libclang-rt-14-dev
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 libgles2
   libopenal-dev libopenal1
-  libbullet-dev liblua5.1-0-dev libstb-dev
+  libbullet-dev liblua5.1-0-dev libstb-dev fonts-dejavu-core
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -20,10 +20,34 @@ place("tree.rdf", -9, 5, 0)
 place("lamp.rdf", -3, 4, 0)
 place("tower.rdf", 9, 5, 0)
 
+-- The main menu over the scene; its own script draws it and answers its
+-- buttons. "Play" leaves an empty screen until there are levels to play.
+local menu = nil
+local function ShowMainMenu()
+  menu = CreateInterface("mainmenu", 0)
+  ActivateInterface(menu)
+end
+ShowMainMenu()
+
+local function ReleaseModels()
+  for _, model in ipairs(models) do
+    Release(model)
+  end
+  models = {}
+end
+
 local handlers = {
+  menu_play = function()
+    DeactivateInterface(menu)
+    ReleaseModels()
+  end,
   -- The program is shutting down: the models go back.
   release_all = function()
     running = false
+    if menu then
+      Release(menu)
+      menu = nil
+    end
     for _, model in ipairs(models) do
       Release(model)
     end

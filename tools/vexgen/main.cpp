@@ -6,6 +6,7 @@
 #include "DemoModels.h"
 #include "SoundAssets.h"
 #include "Textures.h"
+#include "MenuAssets.h"
 
 int main(int argc, char** argv)
 {
@@ -19,5 +20,6 @@ int main(int argc, char** argv)
     ok = WriteDefaultScores(argv[1]) && ok;
     ok = WriteParticleTextures(argv[1]) && ok;
     ok = WriteDemoModels(argv[1]) && ok;
+    ok = WriteMenuAssets(argv[1]) && ok;
     return ok ? 0 : 1;
 }
