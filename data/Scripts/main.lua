@@ -30,8 +30,16 @@ local function show_models()
   ActivateObject(models[#models], 100)
 end
 
+-- The main menu over the scene; its own script draws it and answers its
+-- buttons. "Play" leaves an empty screen until there are levels to play.
+local menu = nil
+local function ShowMainMenu()
+  menu = CreateInterface("mainmenu", 0)
+  ActivateInterface(menu)
+end
+
 -- The intro plays first; its end, a key or a click ends it, and the
--- models follow.
+-- models and the menu follow.
 local intro = true
 PlayVideo("intro.avi")
 
@@ -40,13 +48,29 @@ local function end_intro()
     intro = false
     StopVideo()
     show_models()
+    ShowMainMenu()
   end
 end
 
+local function ReleaseModels()
+  for _, model in ipairs(models) do
+    Release(model)
+  end
+  models = {}
+end
+
 local handlers = {
+  menu_play = function()
+    DeactivateInterface(menu)
+    ReleaseModels()
+  end,
   -- The program is shutting down: the models go back.
   release_all = function()
     running = false
+    if menu then
+      Release(menu)
+      menu = nil
+    end
     for _, model in ipairs(models) do
       Release(model)
     end

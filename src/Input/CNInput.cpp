@@ -147,11 +147,11 @@ void CNInput::UpdateMouse()
             // The button stays up for us: still held next frame, it counts as pressed then.
             SendKeyAssign(kButtonNames[b]);
         } else if (down && !m_buttons[b]) {
-            // The interface's mouse routing (InterfaceMouseDown) joins here.
+            RouteDown(static_cast<int>(b));
             if (const std::string* action = FindActionOfKey(kButtonNames[b])) SendKeyAction(*action, true);
             m_buttons[b] = 1;
         } else if (!down && !m_assignMode && m_buttons[b]) {
-            // The interface's mouse routing (InterfaceMouseUp) joins here.
+            RouteUp(static_cast<int>(b));
             if (const std::string* action = FindActionOfKey(kButtonNames[b])) SendKeyAction(*action, false);
             m_buttons[b] = 0;
         }
@@ -159,18 +159,26 @@ void CNInput::UpdateMouse()
 
     const bool middle = (state.buttons[2] & 0x80) != 0;
     if (middle && !m_buttons[2]) {
-        // The interface's mouse routing (InterfaceMouseDown) joins here.
+        RouteDown(2);
         SendToCategory("action_listener", "key_action", "mouse2,1");
         m_buttons[2] = 1;
     } else if (!middle && m_buttons[2]) {
-        // The interface's mouse routing (InterfaceMouseUp) joins here.
+        RouteUp(2);
         SendToCategory("action_listener", "key_action", "mouse2,0");
         m_buttons[2] = 0;
     }
 
-    if (m_cursorX != oldX || m_cursorY != oldY) {
-        // The interface's mouse routing (InterfaceMouseMove) joins here.
-    }
+    if ((m_cursorX != oldX || m_cursorY != oldY) && m_routing.move) m_routing.move(m_cursorX, m_cursorY);
+}
+
+void CNInput::RouteDown(int button) const
+{
+    if (m_routing.down) m_routing.down(button, m_cursorX, m_cursorY);
+}
+
+void CNInput::RouteUp(int button) const
+{
+    if (m_routing.up) m_routing.up(button, m_cursorX, m_cursorY);
 }
 
 void CNInput::UpdateKeyboard()

@@ -21,6 +21,15 @@ class Mouse;
 // the cursor, and the interface's mouse events. The bindings come from
 // Actions.cfg: per line the action name, the name key assignment refers to
 // and the key name.
+// Where the cursor's moves and the presses and releases of the left,
+// right and middle buttons go (the interfaces', which sit above input);
+// installed by the shell, absent in a game without interfaces.
+struct MouseRouting {
+    void (*move)(float x, float y) = nullptr;
+    void (*down)(int button, float x, float y) = nullptr;
+    void (*up)(int button, float x, float y) = nullptr;
+};
+
 class CNInput : public CPTask {
 public:
     CNInput();
@@ -54,6 +63,7 @@ public:
     void SetAction(const std::string& text, const std::string& keyName);
 
     void GetMousePosition(int& x, int& y) const;
+    void SetMouseRouting(const MouseRouting& routing) { m_routing = routing; }
     void ReleaseDevices();
     // Takes the devices while the application is active, else lets go.
     void SyncAcquire();
@@ -78,6 +88,10 @@ private:
     void SendKeyAction(const std::string& actionName, bool down) const;
     void SendKeyAssign(const std::string& keyName);
 
+    void RouteDown(int button) const;
+    void RouteUp(int button) const;
+
+    MouseRouting m_routing;
     float m_wheelTimer = 0.0f;
     std::unique_ptr<plat::Keyboard> m_keyboard;
     std::unique_ptr<plat::Mouse> m_mouse;

@@ -29,6 +29,8 @@
 #include "Sound/CNAudio.h"
 #include "Sound/CNSoundCache.h"
 #include "Sound/CPMusic.h"
+#include "ui/CPFontManager.h"
+#include "ui/CPInterface.h"
 
 
 CPApplication* CPApplication::s_instance = nullptr;
@@ -131,9 +133,12 @@ void CPApplication::Run()
         input->SetPriority(12);
         // Without input (no Actions.cfg, no devices) the game does not run.
         if (kernel->AddTask(input)) {
+            input->SetMouseRouting({InterfaceMouseMove, InterfaceMouseDown, InterfaceMouseUp});
+            (new CPFontManager())->Load();
             GetLog()->Write(1, "Main loop started\n");
             kernel->Execute();
             GetLog()->Write(1, "Main loop ended\n");
+            delete GetFontManager();
             delete scripts;
             audio->GetNamedSounds().Clear();
             g_soundCache->StopAndClear();

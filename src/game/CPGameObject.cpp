@@ -61,8 +61,10 @@ void CPGameObject::Activate(std::int32_t priority)
     if (m_script) {
         m_script->SetPriority(priority);
         if (CPKernel* kernel = CPKernel::Get()) kernel->AddTask(m_script);
-        // Held for the script, which gives it back through Release.
+        // Held for the script, which gives it back through Release; counted
+        // as that script's own reference.
         AddRef();
+        if (lua_State* state = m_script->GetState()) CountHeldReference(state, this);
         PostToScript("add_object");
     }
 }

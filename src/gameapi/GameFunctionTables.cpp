@@ -5,6 +5,7 @@
 #include "gameapi/CameraFunctions.h"
 #include "gameapi/InputFunctions.h"
 #include "gameapi/LevelFunctions.h"
+#include "gameapi/InterfaceFunctions.h"
 #include "gameapi/MissionFunctions.h"
 #include "gameapi/ScoreFunctions.h"
 #include "gameapi/ShopFunctions.h"
@@ -14,10 +15,15 @@ namespace {
 
 const luaL_Reg kTableA[] = {
     {"SetKills", GameFunctions::SetKills},
+    {"GetChar", GameFunctions::GetChar},
     {"InitPlayer", GameFunctions::InitPlayer},
     {"GetEnemyData", GameFunctions::GetEnemyData},
     {"CrossPlayerRay", GameFunctions::CrossPlayerRay},
     {"SetActions", GameFunctions::SetActions},
+    {"UpdateInterface", GameFunctions::UpdateInterface},
+    {"CreateInterface", GameFunctions::CreateInterface},
+    {"ActivateInterface", GameFunctions::ActivateInterface},
+    {"DeactivateInterface", GameFunctions::DeactivateInterface},
     {"SetDefaultCamera", GameFunctions::SetDefaultCamera},
     {"InitLevel", GameFunctions::InitLevel},
     {"DeleteLevel", GameFunctions::DeleteLevel},
@@ -35,6 +41,11 @@ const luaL_Reg kTableA[] = {
     {"GetEquipmentNames", GameFunctions::GetEquipmentNames},
     {"GetArmorNames", GameFunctions::GetArmorNames},
     {"GetEngineNames", GameFunctions::GetEngineNames},
+    {"SetWindowVisible", GameFunctions::SetWindowVisible},
+    {"SetWindowPosition", GameFunctions::SetWindowPosition},
+    {"SetText", GameFunctions::SetText},
+    {"SetTextString", GameFunctions::SetTextString},
+    {"SaveLog", GameFunctions::SaveLog},
     {"GetCarInfo", GameFunctions::GetCarInfo},
     {"SetCarInfo", GameFunctions::SetCarInfo},
     {"SetMoney", GameFunctions::SetMoney},
@@ -43,7 +54,9 @@ const luaL_Reg kTableA[] = {
     {"LoadMissionInfo", GameFunctions::LoadMissionInfo},
     {"GetCheckPointInfo", GameFunctions::GetCheckPointInfo},
     {"GetCheckPointsCount", GameFunctions::GetCheckPointsCount},
+    {"UpdateInterfaceBuffers", GameFunctions::UpdateInterfaceBuffers},
     {"CommitCarSettings", GameFunctions::CommitCarSettings},
+    {"SetWindowPositionShop", GameFunctions::SetWindowPositionShop},
     {"SetAssignKey", GameFunctions::SetAssignKey},
     {"SetAction", GameFunctions::SetAction},
     {"GetCurrentMission", GameFunctions::GetCurrentMission},
@@ -51,7 +64,10 @@ const luaL_Reg kTableA[] = {
     {"AutoSetting", GameFunctions::AutoSetting},
     {"SetDifficulty", GameFunctions::SetDifficulty},
     {"GetDifficult", GameFunctions::GetDifficult},
+    {"GetString", GameFunctions::GetString},
+    {"GetInt", GameFunctions::GetInt},
     {"SaveActions", GameFunctions::SaveActions},
+    {"SetTextPosition", GameFunctions::SetTextPosition},
     {nullptr, nullptr},
 };
 

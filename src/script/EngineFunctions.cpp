@@ -21,6 +21,7 @@
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
 #include "Sound/CPMusic.h"
+#include "ui/CPInterface.h"
 
 // Every function here checks what it is given: a nil, a wrong type or a
 // handle of an object already deleted makes it do nothing and give its
@@ -275,6 +276,33 @@ int SetFade(lua_State* L)
     return 0;
 }
 
+// A locked button leaves the mouse's notice at once: when it is the hot
+// element its look is put back and the next move finds the hot element anew.
+int LockButton(lua_State* L)
+{
+    CPInterface* face = ToObject<CPInterface>(L, 1);
+    const char* name = lua_tostring(L, 2);
+    if (!face || !name) return 0;
+    CPWindow* window = face->FindWindow(name);
+    if (!window) return 0;
+    window->SetEnabled(false);
+    if (face->GetHotWindow().Get() == window) {
+        // Leaving, not entering: a locked button must not keep its hover look.
+        if (window->OnMouseLeave(0, 0)) face->RebuildBuffers();
+        face->ClearHotWindow();
+    }
+    return 0;
+}
+
+int UnlockButton(lua_State* L)
+{
+    CPInterface* face = ToObject<CPInterface>(L, 1);
+    const char* name = lua_tostring(L, 2);
+    if (!face || !name) return 0;
+    if (CPWindow* window = face->FindWindow(name)) window->SetEnabled(true);
+    return 0;
+}
+
 int KillAllTasks(lua_State*)
 {
     if (CPKernel* kernel = CPKernel::Get()) kernel->KillAllTasks();
@@ -323,6 +351,8 @@ const luaL_Reg kEngineFunctions[] = {
     {"ActivateObject", ActivateObject},
     {"DeactivateObject", DeactivateObject},
     {"SetFade", SetFade},
+    {"LockButton", LockButton},
+    {"UnlockButton", UnlockButton},
     {"KillAllTasks", KillAllTasks},
     {"ToInt", ToInt},
     {"PlayMusic", PlayMusic},

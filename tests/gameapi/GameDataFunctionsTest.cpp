@@ -300,6 +300,10 @@ TEST(GameFunctionTablesTest, FunctionsStandInTheirRowsOrder)
         {"GetCheckPointInfo", 56}, {"GetCheckPointsCount", 58}, {"CommitCarSettings", 62}, {"SetAssignKey", 77},
         {"SetAction", 78},       {"GetCurrentMission", 79},   {"SetCurrentMission", 80},   {"AutoSetting", 85},
         {"SetDifficulty", 88},   {"GetDifficult", 89},        {"SaveActions", 93},
+        {"GetChar", 2},          {"UpdateInterface", 13},     {"CreateInterface", 14},     {"ActivateInterface", 15},
+        {"DeactivateInterface", 16}, {"SetWindowVisible", 41}, {"SetWindowPosition", 42},  {"SetText", 43},
+        {"SetTextString", 44},   {"SaveLog", 45},             {"UpdateInterfaceBuffers", 59},
+        {"SetWindowPositionShop", 64}, {"GetString", 91},     {"GetInt", 92},              {"SetTextPosition", 94},
     };
     const std::map<std::string, int> rowsB = {
         {"AddScore", 1},       {"GetScore", 2},       {"IsInTable", 3},     {"SetScoreLine", 4},

@@ -9,6 +9,7 @@
 #include "LevelAssets.h"
 #include "SoundAssets.h"
 #include "Textures.h"
+#include "MenuAssets.h"
 
 int main(int argc, char** argv)
 {
@@ -25,5 +26,6 @@ int main(int argc, char** argv)
     ok = WriteIntroVideo(argv[1]) && ok;
     ok = WriteDemoAnimations(argv[1]) && ok;
     ok = WriteLevelAssets(argv[1]) && ok;
+    ok = WriteMenuAssets(argv[1]) && ok;
     return ok ? 0 : 1;
 }

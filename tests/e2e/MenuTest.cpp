@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/codec/ImageWriter.h"
+#include "platform/graphics/GraphicsTypes.h"
+#include "support/Process.h"
+#include "support/ScratchDir.h"
+#include "support/Xvfb.h"
+
+namespace {
+
+const std::string kGameDir = VEXMOOR_GAME_DIR;
+const std::string kProgram = kGameDir + "/vexmoor";
+
+struct Screen {
+    std::uint32_t width = 0, height = 0;
+    std::vector<plat::Color> pixels;  // 0xAARRGGBB
+    plat::Color At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)]; }
+};
+
+std::uint32_t BigEndian(const std::string& b, std::size_t at)
+{
+    auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])); };
+    return (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
+}
+
+Screen Grab(const XvfbServer& x)
+{
+    Screen s;
+    int rc = 0;
+    const std::string b = RunAndCapture({"env", x.DisplayEnv(), "xwd", "-root", "-silent"}, &rc);
+    if (rc != 0 || b.size() < 100) return s;
+    const std::uint32_t headerSize = BigEndian(b, 0), width = BigEndian(b, 16), height = BigEndian(b, 20);
+    const std::uint32_t bitsPerPixel = BigEndian(b, 44), bytesPerLine = BigEndian(b, 48), colours = BigEndian(b, 76);
+    const std::size_t start = headerSize + colours * 12;
+    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || b.size() < start + std::size_t(bytesPerLine) * height) return s;
+    s.width = width;
+    s.height = height;
+    s.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t px = 0; px < width; ++px) {
+            const auto* p = reinterpret_cast<const unsigned char*>(&b[start + y * bytesPerLine + px * (bitsPerPixel / 8)]);
+            s.pixels[static_cast<std::size_t>(y) * width + px] = plat::ColorArgb(255, p[2], p[1], p[0]);
+        }
+    return s;
+}
+
+int Red(plat::Color c) { return (c >> 16) & 0xff; }
+int Green(plat::Color c) { return (c >> 8) & 0xff; }
+int Blue(plat::Color c) { return c & 0xff; }
+
+// The button's looks in the menu texture: dark blue, amber when hovered.
+bool NormalLook(plat::Color c) { return Blue(c) > Red(c) + 20 && Blue(c) < 120; }
+bool HoverLook(plat::Color c) { return Red(c) > 150 && Red(c) > Blue(c) + 80; }
+bool White(plat::Color c) { return Red(c) > 200 && Green(c) > 200 && Blue(c) > 200; }
+
+int Count(const Screen& s, int x0, int y0, int x1, int y1, bool (*test)(plat::Color))
+{
+    int hits = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (x >= 0 && y >= 0 && x < static_cast<int>(s.width) && y < static_cast<int>(s.height)) hits += test(s.At(x, y));
+    return hits;
+}
+
+// The layout's buttons (1024 × 768, anchored at the centre) on a 640 × 480
+// screen: 256 × 48 from x 192, at y 156 (Play), 216 (Options), 276 (Exit).
+constexpr int kButtonLeft = 192, kPlayTop = 156, kOptionsTop = 216, kExitTop = 276;
+
+class MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
+        std::filesystem::create_directory_symlink(kGameDir + "/Data", dir.Path() + "/Data");
+        dir.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\nmouse = 0\r\n");
+        dir.Write("Actions.cfg", "");
+    }
+
+    void Xdotool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"env", x.DisplayEnv(), "xdotool"});
+        int rc = 0;
+        const std::string output = RunAndCapture(args, &rc);
+        ASSERT_EQ(rc, 0) << output;
+    }
+
+    // The game's cursor follows the mouse's motion, not the pointer: pushed
+    // against the top left corner, then moved by (gx, gy) it stands there.
+    void MoveCursorTo(int gx, int gy)
+    {
+        for (int i = 0; i < 4; ++i) {
+            Xdotool({"mousemove_relative", "--", "-2000", "-2000"});
+            usleep(100000);
+        }
+        Xdotool({"mousemove_relative", "--", std::to_string(gx), std::to_string(gy)});
+        usleep(300000);
+    }
+
+    // Waits for the screen to show a region passing the test.
+    Screen WaitForRegion(int x0, int y0, int x1, int y1, bool (*test)(plat::Color), int atLeast)
+    {
+        Screen shot;
+        for (int i = 0; i < 40; ++i) {
+            shot = Grab(x);
+            if (shot.width >= 640 && Count(shot, x0, y0, x1, y1, test) >= atLeast) break;
+            usleep(250000);
+        }
+        return shot;
+    }
+
+    std::string StartGame(TestProcess& game)
+    {
+        if (!game.WaitForOutput("Main loop started", 60)) return "";
+        int rc = 0;
+        const std::string window = RunAndCapture(
+            {"env", x.DisplayEnv(), "xdotool", "search", "--sync", "--name", "^Vexmoor$"}, &rc);
+        if (rc != 0) return "";
+        return window.substr(0, window.find('\n'));
+    }
+
+    XvfbServer x{640, 480};
+    ScratchDir dir;
+};
+
+TEST_F(MenuTest, HoverClickAndExit)
+{
+    TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
+    const std::string window = StartGame(game);
+    ASSERT_FALSE(window.empty()) << game.Output();
+    Xdotool({"windowfocus", "--sync", window});
+
+    // The menu: three buttons in their normal look, the title in white.
+    Screen shot = WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, NormalLook, 4000);
+    if (const char* out = std::getenv("VEXMOOR_SCREENSHOT")) {
+        const std::vector<std::uint8_t> png = plat::EncodePng(shot.width, shot.height, shot.pixels.data());
+        if (FILE* f = std::fopen(out, "wb")) {
+            std::fwrite(png.data(), 1, png.size(), f);
+            std::fclose(f);
+        }
+    }
+    for (int top : {kPlayTop, kOptionsTop, kExitTop})
+        EXPECT_GT(Count(shot, kButtonLeft, top, kButtonLeft + 256, top + 48, NormalLook), 4000) << "button at " << top;
+    EXPECT_GT(Count(shot, 160, 76, 480, 140, White), 100) << "no title";
+    EXPECT_GT(Count(shot, 280, kPlayTop, 360, kPlayTop + 48, White), 40) << "no button text";
+
+    // Over Play: its hover look.
+    MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
+    shot = WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook, 4000);
+    EXPECT_GT(Count(shot, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook), 4000) << game.Output();
+    EXPECT_LT(Count(shot, kButtonLeft, kExitTop, kButtonLeft + 256, kExitTop + 48, HoverLook), 100);
+
+    // A click on Options reaches the menu script, which writes its hint.
+    MoveCursorTo(kButtonLeft + 30, kOptionsTop + 20);
+    Xdotool({"click", "1"});
+    shot = WaitForRegion(200, 336, 440, 372, White, 60);
+    EXPECT_GT(Count(shot, 200, 336, 440, 372, White), 60) << "no answer to the click";
+
+    // Exit ends the program through its whole shutdown.
+    MoveCursorTo(kButtonLeft + 30, kExitTop + 20);
+    Xdotool({"click", "1"});
+    EXPECT_EQ(game.Wait(60), 0) << game.Output();
+    EXPECT_NE(game.Output().find("Shutdown complete"), std::string::npos) << game.Output();
+}
+
+TEST_F(MenuTest, PlayClearsTheMenu)
+{
+    TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
+    const std::string window = StartGame(game);
+    ASSERT_FALSE(window.empty()) << game.Output();
+    Xdotool({"windowfocus", "--sync", window});
+    WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, NormalLook, 4000);
+
+    MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
+    Xdotool({"click", "1"});
+    Screen shot;
+    for (int i = 0; i < 40; ++i) {
+        shot = Grab(x);
+        if (shot.width >= 640 && Count(shot, kButtonLeft, kExitTop, kButtonLeft + 256, kExitTop + 48, NormalLook) < 100)
+            break;
+        usleep(250000);
+    }
+    EXPECT_LT(Count(shot, kButtonLeft, kExitTop, kButtonLeft + 256, kExitTop + 48, NormalLook), 100) << game.Output();
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Wait(60), 0) << game.Output();
+}
+
+}  // namespace
