@@ -265,7 +265,7 @@ Node Flag(int frames, float amplitude)
     flag.bounds.sy = 4;
     flag.bounds.sz = 0.2f;
     flag.bounds.mass = 1;  // enables the bounding box
-    flag.frameTime = 0.1f;
+    flag.frameTime = 0.1f * 2400;  // stored in 1/2400 s
     for (int f = 0; f < frames; ++f) {
         Node frame;
         meshgen::AddCylinderZ(frame, {0, 0, 0}, 0.06f, 4, 6);
