@@ -12,6 +12,7 @@ public:
     void Apply(CPVertex* destination, const CPVertex* source, std::uint32_t count) override;
     CPVertexEffect* Clone() const override { return new CPFlickEffect(*this); }
     std::uint32_t GetLevel() const { return m_level; }
+    std::uint8_t GetHigh() const { return m_high; }
 
 private:
     float m_speed;
