@@ -104,11 +104,13 @@ protected:
 
     // The ground as the level's mesh, then the jeep as the level loader
     // sets up the player's vehicle.
-    void LoadScene(const Vector3& start)
+    void LoadScene(const Vector3& start, const Vector3& groundAt = {0, 0, 0})
     {
         g_modelLoader->LoadModel(ground, "testground.rdf", 20);
         ASSERT_TRUE(ground);
         ASSERT_TRUE(ground->GetDrawable());
+        ground->SetPosition(groundAt);
+        ground->UpdateTransform();
         physics->AddLevelMesh(ground->GetDrawable());
         physics->CreateWorld();
         ASSERT_TRUE(physics->GetSimulator());
@@ -252,6 +254,39 @@ TEST_F(JeepOnGroundTest, StandsOnTheGroundAtItsBodyAfterTwentySecondsOfDriving)
     EXPECT_GE(maxX, px);
     EXPECT_LE(minY, py);
     EXPECT_GE(maxY, py);
+}
+
+TEST_F(JeepOnGroundTest, AGroundPlacedAboveTheOriginCarriesTheCarThere)
+{
+    // The terrain takes the part once at its owner's place, whether or not
+    // the part was drawn (and so moved into the world) before.
+    for (const bool drawnFirst : {false, true}) {
+        SCOPED_TRACE(drawnFirst);
+        g_modelLoader->LoadModel(ground, "testground.rdf", 20);
+        ASSERT_TRUE(ground);
+        ground->SetPosition({0, 0, 5});
+        ground->UpdateTransform();
+        if (drawnFirst) {
+            std::vector<CPVertex> v(static_cast<std::size_t>(ground->GetDrawable()->GetVertexCount()));
+            std::vector<std::uint16_t> i(static_cast<std::size_t>(ground->GetDrawable()->GetIndexCount()));
+            ground->GetDrawable()->Fill(v.data(), i.data(), 0);
+        }
+        physics->AddLevelMesh(ground->GetDrawable());
+        physics->CreateWorld();
+        g_modelLoader->LoadModel(jeep, "jeep.rdf", 20);
+        ASSERT_TRUE(jeep);
+        jeep->SetPosition({0, 0, 5 + kRestHeight + 0.3f});
+        jeep->UpdateTransform();
+        physics->AddObject(jeep);
+        physics->AddBody(jeep, true);
+        physics->AttachCar(jeep);
+        Drive(0, 0, 180);
+        EXPECT_NEAR(jeep->GetPosition().z, 5 + kRestHeight, 0.02f * kRestHeight);
+        physics->DestroyWorld();
+        jeep = nullptr;
+        ground = nullptr;
+        CPManagedObject::CollectGarbage();
+    }
 }
 
 TEST_F(JeepOnGroundTest, AMovingCarThrowsDustAndAParkedOneDoesNot)
