@@ -9,6 +9,8 @@
 #include "game/CPPhysics.h"
 #include "platform/math/Matrix.h"
 #include "platform/physics/PhysicsBody.h"
+#include "scene/CPParticlesManager.h"
+#include "scene/ParticleDesc.h"
 
 const char* const CPCar::WheelNames[WheelCount] = {"fr", "lf", "rr", "lr"};
 
@@ -197,9 +199,15 @@ void CPCar::OnControllerStep(plat::PhysicsController* controller, float dt)
 
 void CPCar::SpawnDust(const Vector3& at)
 {
-    (void)at;
     ++m_dustSpawned;
-    // With the particles manager: one particle of the batch "pil" at the
-    // contact, velocity (0, 0, 1.5), no acceleration, size 0.5 growing 2.0
-    // a second, 1.5 s of life, fading, no chain, callback or object.
+    if (!g_particlesManager) return;
+    ParticleDesc desc;
+    desc.batchName = "pil";
+    desc.position = at;
+    desc.velocity = {0, 0, 1.5f};
+    desc.size = 0.5f;
+    desc.sizeChange = 2.0f;
+    desc.lifetime = 1.5f;
+    desc.fade = true;
+    g_particlesManager->Spawn(desc);
 }

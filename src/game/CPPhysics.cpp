@@ -13,6 +13,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "Render/CPVertex.h"
 #include "scene/CPDrawable.h"
+#include "scene/CPRenderObject.h"
 
 CPPhysics* CPPhysics::s_instance = nullptr;
 
@@ -94,9 +95,16 @@ void CPPhysics::BuildTerrainMesh()
         const int vertexCount = mesh->GetVertexCount();
         const int indexCount = mesh->GetIndexCount();
         if (vertexCount <= 0) continue;
-        meshVertices.assign(static_cast<std::size_t>(vertexCount), CPVertex{});
-        meshIndices.assign(static_cast<std::size_t>(std::max(indexCount, 0)), 0);
-        mesh->Fill(meshVertices.data(), meshIndices.data(), 0);
+        if (auto* part = dynamic_cast<CPRenderObject*>(mesh.Get())) {
+            // A loaded part: baked ones fill nothing, and a fill is already
+            // in world space; its own vertices are in its owner's.
+            meshVertices = part->GetLocalVertices();
+            meshIndices = part->GetIndices();
+        } else {
+            meshVertices.assign(static_cast<std::size_t>(vertexCount), CPVertex{});
+            meshIndices.assign(static_cast<std::size_t>(std::max(indexCount, 0)), 0);
+            mesh->Fill(meshVertices.data(), meshIndices.data(), 0);
+        }
 
         const plat::Matrix world =
             mesh->GetOwner() ? mesh->GetOwner()->GetWorldMatrix() : plat::MatrixIdentity();

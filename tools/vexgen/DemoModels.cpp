@@ -183,7 +183,8 @@ float GroundHeight(float x, float y)
 
 Node Ground()
 {
-    Node ground = Named("ground");
+    // "land": a level mesh, kept in memory unbaked for the physics' terrain.
+    Node ground = Named("land");
     meshgen::AddTerrain(ground, 200, 100, GroundHeight, 10);
     PartBoxOf(ground, {-100, -100, -1}, {100, 100, 0});
     return ground;
