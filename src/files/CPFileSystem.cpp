@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "core/CPLog.h"
 #include "core/CPStringMap.h"
@@ -23,7 +24,34 @@ struct Archive {
     CPStringMap<ArchiveEntry> entries{100};
     int number = 0;
     std::string path;
+    // Opened at the first read and kept until the unmount: a read then
+    // costs no path lookup or open. The lock keeps each seek with its read.
+    std::FILE* file = nullptr;
+    std::mutex lock;
+    std::vector<std::uint8_t> piece;  // kReadPiece bytes once a file was read
+
+    Archive() = default;
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+    ~Archive()
+    {
+        if (file) std::fclose(file);
+    }
+
+    std::FILE* Open()
+    {
+        if (!file) {
+            file = plat::OpenFile(path, "rb");
+            // Unbuffered: each piece goes from the system straight into
+            // the piece buffer, with no copy through a stdio buffer.
+            if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+        }
+        return file;
+    }
 };
+
+// Bytes an archive read moves at a time.
+constexpr std::size_t kReadPiece = 256u << 10;
 
 // In search order after the mount.
 std::vector<std::unique_ptr<Archive>> g_archives;
@@ -186,19 +214,23 @@ HRESULT CPFileSystem::ReadFromArchives(std::string_view path, std::vector<std::u
     for (const auto& archive : g_archives) {
         const ArchiveEntry* entry = archive->entries.Find(key);
         if (!entry) continue;
-        std::FILE* file = plat::OpenFile(archive->path, "rb");
+        std::lock_guard<std::mutex> hold(archive->lock);
+        std::FILE* file = archive->Open();
         if (!file) continue;  // the next archive that holds it may open
         HRESULT result = E_FAIL;
         if (entry->offset <= static_cast<std::uint64_t>(LONG_MAX) &&
             std::fseek(file, static_cast<long>(entry->offset), SEEK_SET) == 0) {
             out.resize(entry->size);
-            // Piece by piece, each unscrambled while it is still in the cache.
-            constexpr std::size_t kReadPiece = 512u << 10;
+            // Piece by piece through a buffer that stays in the processor's
+            // cache, each unscrambled on its way into out: out is written
+            // once, where reading into it and unscrambling there went over
+            // it twice. Large pieces keep the system calls few.
+            if (archive->piece.empty()) archive->piece.resize(kReadPiece);
             std::size_t got = 0;
             while (got < out.size()) {
                 const std::size_t want = std::min(kReadPiece, out.size() - got);
-                const std::size_t n = std::fread(out.data() + got, 1, want, file);
-                Unscramble(out.data() + got, n, got);
+                const std::size_t n = std::fread(archive->piece.data(), 1, want, file);
+                UnscrambleCopy(out.data() + got, archive->piece.data(), n, got);
                 got += n;
                 if (n != want) break;
             }
@@ -206,7 +238,9 @@ HRESULT CPFileSystem::ReadFromArchives(std::string_view path, std::vector<std::u
             out.resize(got);
             if (got == entry->size) result = S_OK;
         }
-        std::fclose(file);
+        // A short read leaves an error flag that the next seek would not
+        // always clear.
+        std::clearerr(file);
         return result;
     }
     return E_FAIL;

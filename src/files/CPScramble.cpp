@@ -45,6 +45,12 @@ inline __attribute__((always_inline)) void ApplyPiece(std::uint8_t* __restrict b
         bytes[i] = static_cast<std::uint8_t>(Add ? bytes[i] + key[i] : bytes[i] - key[i]);
 }
 
+inline __attribute__((always_inline)) void SubtractPieceTo(std::uint8_t* __restrict to, const std::uint8_t* __restrict from,
+                                                        const std::uint8_t* __restrict key)
+{
+    for (std::size_t i = 0; i < kPiece; ++i) to[i] = static_cast<std::uint8_t>(from[i] - key[i]);
+}
+
 template <bool Add>
 inline __attribute__((always_inline)) void Apply(std::uint8_t* bytes, std::size_t count, std::size_t position)
 {
@@ -62,19 +68,39 @@ inline __attribute__((always_inline)) void Apply(std::uint8_t* bytes, std::size_
 
 // Each built twice, for the baseline and for 256-bit vectors, and chosen
 // by the processor at load time.
-__attribute__((target_clones("avx2", "default"))) void Add(std::uint8_t* bytes, std::size_t count,
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Add(std::uint8_t* bytes, std::size_t count,
                                                            std::size_t position)
 {
     Apply<true>(bytes, count, position);
 }
 
-__attribute__((target_clones("avx2", "default"))) void Subtract(std::uint8_t* bytes, std::size_t count,
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Subtract(std::uint8_t* bytes, std::size_t count,
                                                                 std::size_t position)
 {
     Apply<false>(bytes, count, position);
 }
 
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SubtractTo(
+    std::uint8_t* __restrict to, const std::uint8_t* __restrict from, std::size_t count, std::size_t position)
+{
+    std::size_t k = position % kKeySize;
+    for (; count >= kPiece; count -= kPiece, to += kPiece, from += kPiece) {
+        SubtractPieceTo(to, from, kLongKey.data() + k);
+        k += kPiece;
+        if (k >= kKeySize) k -= kKeySize;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        to[i] = static_cast<std::uint8_t>(from[i] - kLongKey[k]);
+        if (++k == kKeySize) k = 0;
+    }
+}
+
 }  // namespace
+
+void UnscrambleCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t count, std::size_t position)
+{
+    SubtractTo(to, from, count, position);
+}
 
 void Scramble(std::uint8_t* bytes, std::size_t count)
 {

@@ -10,3 +10,5 @@ void Unscramble(std::uint8_t* bytes, std::size_t count);
 // The same for a piece of a block: bytes[0] is byte position of the block,
 // so a block read piece by piece is unscrambled as it arrives.
 void Unscramble(std::uint8_t* bytes, std::size_t count, std::size_t position);
+// The same, from a piece's scrambled bytes into other memory, in one pass.
+void UnscrambleCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t count, std::size_t position);

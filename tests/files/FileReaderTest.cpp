@@ -149,9 +149,14 @@ TEST(ScrambleTest, PiecesUnscrambleAsTheWholeDoes)
     for (std::size_t cut : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{255}, std::size_t{256},
                             std::size_t{257}, std::size_t{1932}, std::size_t{1933}, std::size_t{4000}}) {
         std::vector<std::uint8_t> bytes = scrambled;
-        for (std::size_t at = 0; at < bytes.size(); at += cut)
-            Unscramble(bytes.data() + at, std::min(cut, bytes.size() - at), at);
+        std::vector<std::uint8_t> copied(bytes.size());
+        for (std::size_t at = 0; at < bytes.size(); at += cut) {
+            const std::size_t n = std::min(cut, bytes.size() - at);
+            Unscramble(bytes.data() + at, n, at);
+            UnscrambleCopy(copied.data() + at, scrambled.data() + at, n, at);
+        }
         EXPECT_EQ(bytes, plain) << cut;
+        EXPECT_EQ(copied, plain) << cut;
     }
     std::vector<std::uint8_t> whole = scrambled;
     Unscramble(whole.data(), whole.size());
@@ -268,21 +273,27 @@ TEST_F(FileReaderTest, TruncatedDataDropsOnlyTheEntriesPastTheEnd)
 
 TEST_F(FileReaderTest, ArchiveEntriesReadExactly)
 {
+    // Larger than two of the reader's pieces, with a ragged end.
     std::string binary;
-    for (int i = 0; i < 5000; ++i) binary += static_cast<char>(i * 7);
+    for (int i = 0; i < 600001; ++i) binary += static_cast<char>(i * 7 + (i >> 9));
     CPPackBuilder builder;
     builder.AddFile("Meshes/Car/Body.bin", Bytes(binary.begin(), binary.end()));
     builder.AddFile("empty.txt", std::string_view());
+    builder.AddFile("small.txt", std::string_view("small"));
     ASSERT_EQ(builder.Save("game3.dat"), S_OK);
     dir.Write("Data/game3.dat", dir.Read("game3.dat"));
     EXPECT_EQ(CPFileSystem::Mount(), S_OK);
-    EXPECT_EQ(Load("data\\meshes\\car\\body.bin"), binary);
-    EXPECT_EQ(Load("Data\\empty.txt"), "");
+    // In turn, twice: the archive stays open between reads.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Load("data\\meshes\\car\\body.bin"), binary);
+        EXPECT_EQ(Load("Data\\empty.txt"), "");
+        EXPECT_EQ(Load("Data\\Small.txt"), "small");
+    }
 
     std::vector<std::string> keys;
     CPFileSystem::ForEachEntry([&](const std::string& key) { keys.push_back(key); });
     std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, (std::vector<std::string>{"data\\empty.txt", "data\\meshes\\car\\body.bin"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"data\\empty.txt", "data\\meshes\\car\\body.bin", "data\\small.txt"}));
 }
 
 }  // namespace
