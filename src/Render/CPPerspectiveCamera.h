@@ -8,7 +8,8 @@ class CPPerspectiveCamera : public CPBaseCamera {
 public:
     enum PlaneIndex { Near, Far, Left, Right, Top, Bottom };
 
-    // The game camera that sprites face goes with its camera.
+    // Clears g_gameCamera when it names this camera, so nothing reads a
+    // camera that is gone.
     ~CPPerspectiveCamera() override;
 
     std::uint32_t GetObjectSize() override { return 488; }

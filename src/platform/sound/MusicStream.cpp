@@ -20,6 +20,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/sound/AvError.h"
 #include "platform/sound/AudioOutput.h"
 #include "platform/system/FileSystem.h"
 
@@ -30,13 +31,6 @@ namespace {
 constexpr int kBufferCount = 4;
 constexpr int kFramesPerBuffer = 4096;
 constexpr auto kServiceInterval = std::chrono::milliseconds(10);
-
-std::string AvErrorText(int error)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof(text));
-    return text;
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@ extern "C" {
 #include <mutex>
 #include <vector>
 
+#include "platform/sound/AvError.h"
 #include "platform/sound/MusicStream.h"
 #include "platform/system/Clock.h"
 #include "platform/system/FileSystem.h"
@@ -20,13 +21,6 @@ extern "C" {
 namespace plat {
 
 namespace {
-
-std::string AvErrorText(int error)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof(text));
-    return text;
-}
 
 double Seconds(std::int64_t counts)
 {

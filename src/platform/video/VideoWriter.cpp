@@ -10,18 +10,12 @@ extern "C" {
 
 #include <cstdio>
 
+#include "platform/sound/AvError.h"
 #include "platform/system/FileSystem.h"
 
 namespace plat {
 
 namespace {
-
-std::string AvErrorText(int error)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof(text));
-    return text;
-}
 
 // Everything one encoding holds, freed in any case.
 struct Encoding {
