@@ -194,7 +194,13 @@ TEST_F(MenuTest, PlayClearsTheMenu)
     Xdotool({"windowfocus", "--sync", window});
     WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, NormalLook, 4000);
 
-    MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
+    // The cursor follows relative motion; on a slowed program a move can
+    // land short, so it is made again until Play shows its hover look.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
+        const Screen hover = WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook, 4000);
+        if (Count(hover, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook) > 4000) break;
+    }
     Xdotool({"click", "1"});
     Screen shot;
     for (int i = 0; i < 40; ++i) {

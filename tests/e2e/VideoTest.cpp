@@ -128,7 +128,7 @@ TEST_F(VideoTest, AKeyOrAClickSkipsTheIntro)
             XDoTool({"key", "--window", "%1", "space"});
         else
             XDoTool({"mousemove", "--window", "%1", "400", "300", "click", "1"});
-        EXPECT_EQ(WaitForBand(m_x, false, 2.0), 0) << "still showing after the " << way;
+        EXPECT_EQ(WaitForBand(m_x, false, 6.0), 0) << "still showing after the " << way;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "support/Xvfb.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -9,14 +11,34 @@
 
 #include "support/Process.h"
 
+namespace {
+
+// A display is taken while the server named in its lock file lives. A lock
+// left by a server that was killed outright is cleared with its socket, or
+// the numbers would run out over many runs.
+bool DisplayTaken(int number)
+{
+    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    FILE* f = std::fopen(lock.c_str(), "r");
+    if (!f) return access(lock.c_str(), F_OK) == 0;
+    long pid = 0;
+    const bool read = std::fscanf(f, "%ld", &pid) == 1;
+    std::fclose(f);
+    if (read && pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) return true;
+    unlink(lock.c_str());
+    unlink(("/tmp/.X11-unix/X" + std::to_string(number)).c_str());
+    return access(lock.c_str(), F_OK) == 0;
+}
+
+}  // namespace
+
 XvfbServer::XvfbServer(int width, int height)
 {
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     for (int attempt = 0; attempt < 20 && m_display.empty(); ++attempt) {
         const int number = 100 + (getpid() * 7 + attempt * 13) % 800;
         const std::string display = ":" + std::to_string(number);
-        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-        if (access(lock.c_str(), F_OK) == 0) continue;
+        if (DisplayTaken(number)) continue;
         auto server = std::make_unique<TestProcess>(
             std::vector<std::string>{"Xvfb", display, "-screen", "0", screen, "-nolisten", "tcp"}, "");
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
@@ -31,7 +53,14 @@ XvfbServer::XvfbServer(int width, int height)
     }
 }
 
-XvfbServer::~XvfbServer() = default;
+XvfbServer::~XvfbServer()
+{
+    // Asked to end, the server removes its lock and socket itself.
+    if (m_server) {
+        m_server->Signal(SIGTERM);
+        m_server->Wait(5);
+    }
+}
 
 std::string XvfbServer::WindowGeometry(const std::string& title, int* exitCode) const
 {
