@@ -11,6 +11,7 @@
 
 #include "platform/graphics/GraphicsTypes.h"
 #include "support/Process.h"
+#include "support/ScreenShot.h"
 #include "support/ScratchDir.h"
 #include "support/Xvfb.h"
 
@@ -19,39 +20,8 @@ namespace {
 const std::string kGameDir = VEXMOOR_GAME_DIR;
 const std::string kProgram = kGameDir + "/vexmoor";
 
-struct Screen {
-    std::uint32_t width = 0, height = 0;
-    std::vector<plat::Color> pixels;  // 0xAARRGGBB
-    plat::Color At(std::uint32_t x, std::uint32_t y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
 
-std::uint32_t BigEndian(const std::string& b, std::size_t at)
-{
-    auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])); };
-    return (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
-}
 
-// The root window through xwd; empty when it could not be read.
-Screen Grab(const XvfbServer& x)
-{
-    Screen s;
-    int rc = 0;
-    const std::string b = RunAndCapture({"env", x.DisplayEnv(), "xwd", "-root", "-silent"}, &rc);
-    if (rc != 0 || b.size() < 100) return s;
-    const std::uint32_t headerSize = BigEndian(b, 0), width = BigEndian(b, 16), height = BigEndian(b, 20);
-    const std::uint32_t bitsPerPixel = BigEndian(b, 44), bytesPerLine = BigEndian(b, 48), colours = BigEndian(b, 76);
-    const std::size_t start = headerSize + colours * 12;
-    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || b.size() < start + std::size_t(bytesPerLine) * height) return s;
-    s.width = width;
-    s.height = height;
-    s.pixels.resize(static_cast<std::size_t>(width) * height);
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t px = 0; px < width; ++px) {
-            const auto* p = reinterpret_cast<const unsigned char*>(&b[start + y * bytesPerLine + px * (bitsPerPixel / 8)]);
-            s.pixels[static_cast<std::size_t>(y) * width + px] = plat::ColorArgb(255, p[2], p[1], p[0]);
-        }
-    return s;
-}
 
 // The default camera: 120.5 units above the origin, 10° high, so that a
 // point (x, y) on the ground shows at the centre plus (x, y) × scale.
@@ -95,7 +65,7 @@ TEST(AnimationsTest, DemoWalkerRunsTheDoorSwingsAndTheFireBurnsWhileTheRestStand
     // Shots half a second apart: what moves shows in some pair of them.
     std::vector<Screen> shots;
     for (int i = 0; i < 4; ++i) {
-        shots.push_back(Grab(x));
+        shots.push_back(GrabScreen(x));
         ASSERT_GE(shots.back().width, 640u);
         usleep(500000);
     }

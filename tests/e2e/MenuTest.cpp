@@ -13,6 +13,7 @@
 #include "platform/codec/ImageWriter.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "support/Process.h"
+#include "support/ScreenShot.h"
 #include "support/ScratchDir.h"
 #include "support/Xvfb.h"
 
@@ -21,56 +22,15 @@ namespace {
 const std::string kGameDir = VEXMOOR_GAME_DIR;
 const std::string kProgram = kGameDir + "/vexmoor";
 
-struct Screen {
-    std::uint32_t width = 0, height = 0;
-    std::vector<plat::Color> pixels;  // 0xAARRGGBB
-    plat::Color At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)]; }
-};
 
-std::uint32_t BigEndian(const std::string& b, std::size_t at)
-{
-    auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])); };
-    return (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
-}
 
-Screen Grab(const XvfbServer& x)
-{
-    Screen s;
-    int rc = 0;
-    const std::string b = RunAndCapture({"env", x.DisplayEnv(), "xwd", "-root", "-silent"}, &rc);
-    if (rc != 0 || b.size() < 100) return s;
-    const std::uint32_t headerSize = BigEndian(b, 0), width = BigEndian(b, 16), height = BigEndian(b, 20);
-    const std::uint32_t bitsPerPixel = BigEndian(b, 44), bytesPerLine = BigEndian(b, 48), colours = BigEndian(b, 76);
-    const std::size_t start = headerSize + colours * 12;
-    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || b.size() < start + std::size_t(bytesPerLine) * height) return s;
-    s.width = width;
-    s.height = height;
-    s.pixels.resize(static_cast<std::size_t>(width) * height);
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t px = 0; px < width; ++px) {
-            const auto* p = reinterpret_cast<const unsigned char*>(&b[start + y * bytesPerLine + px * (bitsPerPixel / 8)]);
-            s.pixels[static_cast<std::size_t>(y) * width + px] = plat::ColorArgb(255, p[2], p[1], p[0]);
-        }
-    return s;
-}
 
-int Red(plat::Color c) { return (c >> 16) & 0xff; }
-int Green(plat::Color c) { return (c >> 8) & 0xff; }
-int Blue(plat::Color c) { return c & 0xff; }
 
 // The button's looks in the menu texture: dark blue, amber when hovered.
 bool NormalLook(plat::Color c) { return Blue(c) > Red(c) + 20 && Blue(c) < 120; }
 bool HoverLook(plat::Color c) { return Red(c) > 150 && Red(c) > Blue(c) + 80; }
 bool White(plat::Color c) { return Red(c) > 200 && Green(c) > 200 && Blue(c) > 200; }
 
-int Count(const Screen& s, int x0, int y0, int x1, int y1, bool (*test)(plat::Color))
-{
-    int hits = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (x >= 0 && y >= 0 && x < static_cast<int>(s.width) && y < static_cast<int>(s.height)) hits += test(s.At(x, y));
-    return hits;
-}
 
 // The layout's buttons (1024 × 768, anchored at the centre) on a 640 × 480
 // screen: 256 × 48 from x 192, at y 156 (Play), 216 (Options), 276 (Exit).
@@ -111,8 +71,8 @@ protected:
     {
         Screen shot;
         for (int i = 0; i < 40; ++i) {
-            shot = Grab(x);
-            if (shot.width >= 640 && Count(shot, x0, y0, x1, y1, test) >= atLeast) break;
+            shot = GrabScreen(x);
+            if (shot.width >= 640 && CountPixels(shot, x0, y0, x1, y1, test) >= atLeast) break;
             usleep(250000);
         }
         return shot;
@@ -153,9 +113,9 @@ TEST_F(MenuTest, HoverClickAndExit)
         }
     }
     for (int top : {kPlayTop, kOptionsTop, kExitTop})
-        EXPECT_GT(Count(shot, kButtonLeft, top, kButtonLeft + 256, top + 48, NormalLook), 4000) << "button at " << top;
-    EXPECT_GT(Count(shot, 160, 76, 480, 140, White), 100) << "no title";
-    EXPECT_GT(Count(shot, 280, kPlayTop, 360, kPlayTop + 48, White), 40) << "no button text";
+        EXPECT_GT(CountPixels(shot, kButtonLeft, top, kButtonLeft + 256, top + 48, NormalLook), 4000) << "button at " << top;
+    EXPECT_GT(CountPixels(shot, 160, 76, 480, 140, White), 100) << "no title";
+    EXPECT_GT(CountPixels(shot, 280, kPlayTop, 360, kPlayTop + 48, White), 40) << "no button text";
 
     // Over Play: its hover look.
 #if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
@@ -170,14 +130,14 @@ TEST_F(MenuTest, HoverClickAndExit)
 #endif
     MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
     shot = WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook, 4000);
-    EXPECT_GT(Count(shot, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook), 4000) << game.Output();
-    EXPECT_LT(Count(shot, kButtonLeft, kExitTop, kButtonLeft + 256, kExitTop + 48, HoverLook), 100);
+    EXPECT_GT(CountPixels(shot, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook), 4000) << game.Output();
+    EXPECT_LT(CountPixels(shot, kButtonLeft, kExitTop, kButtonLeft + 256, kExitTop + 48, HoverLook), 100);
 
     // A click on Options reaches the menu script, which writes its hint.
     MoveCursorTo(kButtonLeft + 30, kOptionsTop + 20);
     Xdotool({"click", "1"});
     shot = WaitForRegion(200, 336, 440, 372, White, 60);
-    EXPECT_GT(Count(shot, 200, 336, 440, 372, White), 60) << "no answer to the click";
+    EXPECT_GT(CountPixels(shot, 200, 336, 440, 372, White), 60) << "no answer to the click";
 
     // Exit ends the program through its whole shutdown.
     MoveCursorTo(kButtonLeft + 30, kExitTop + 20);
@@ -199,17 +159,17 @@ TEST_F(MenuTest, PlayClearsTheMenu)
     for (int attempt = 0; attempt < 3; ++attempt) {
         MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
         const Screen hover = WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook, 4000);
-        if (Count(hover, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook) > 4000) break;
+        if (CountPixels(hover, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook) > 4000) break;
     }
     Xdotool({"click", "1"});
     Screen shot;
     for (int i = 0; i < 40; ++i) {
-        shot = Grab(x);
-        if (shot.width >= 640 && Count(shot, kButtonLeft, kExitTop, kButtonLeft + 256, kExitTop + 48, NormalLook) < 100)
+        shot = GrabScreen(x);
+        if (shot.width >= 640 && CountPixels(shot, kButtonLeft, kExitTop, kButtonLeft + 256, kExitTop + 48, NormalLook) < 100)
             break;
         usleep(250000);
     }
-    EXPECT_LT(Count(shot, kButtonLeft, kExitTop, kButtonLeft + 256, kExitTop + 48, NormalLook), 100) << game.Output();
+    EXPECT_LT(CountPixels(shot, kButtonLeft, kExitTop, kButtonLeft + 256, kExitTop + 48, NormalLook), 100) << game.Output();
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(60), 0) << game.Output();
 }

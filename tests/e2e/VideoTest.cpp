@@ -12,6 +12,7 @@
 
 #include "support/Process.h"
 #include "support/ScratchDir.h"
+#include "support/ScreenShot.h"
 #include "support/Xvfb.h"
 
 namespace {
@@ -22,32 +23,19 @@ const std::string kProgram = kGameDir + "/vexmoor";
 // The band along the top of every frame of the intro (tools/vexgen).
 constexpr int kBandR = 0x20, kBandG = 0x40, kBandB = 0xa0;
 
-std::uint32_t BigEndian(const std::vector<unsigned char>& b, std::size_t at)
-{
-    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
 
 // Pixels of the screen in the intro's band colour, from an xwd dump of the
 // root window; -1 when the dump cannot be read.
 int BandPixels(const XvfbServer& x)
 {
-    int rc = 0;
-    const std::string dump = RunAndCapture({"env", x.DisplayEnv(), "xwd", "-root", "-silent"}, &rc);
-    const std::vector<unsigned char> b(dump.begin(), dump.end());
-    if (rc != 0 || b.size() < 100) return -1;
-    const std::uint32_t headerSize = BigEndian(b, 0), width = BigEndian(b, 16), height = BigEndian(b, 20);
-    const std::uint32_t bitsPerPixel = BigEndian(b, 44), bytesPerLine = BigEndian(b, 48), colours = BigEndian(b, 76);
-    const std::size_t start = headerSize + colours * 12;
-    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || b.size() < start + std::size_t(bytesPerLine) * height) return -1;
+    const Screen screen = GrabScreen(x);
+    if (screen.Empty()) return -1;
     int count = 0;
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t px = 0; px < width; ++px) {
-            const unsigned char* p = &b[start + y * bytesPerLine + px * (bitsPerPixel / 8)];
-            // Little-endian dumps: blue, green, red. The video's compression
-            // moves flat colours by a few steps.
-            if (std::abs(p[0] - kBandB) <= 10 && std::abs(p[1] - kBandG) <= 10 && std::abs(p[2] - kBandR) <= 10)
-                ++count;
-        }
+    for (plat::Color c : screen.pixels) {
+        // The video's compression moves flat colours by a few steps.
+        if (std::abs(Blue(c) - kBandB) <= 10 && std::abs(Green(c) - kBandG) <= 10 && std::abs(Red(c) - kBandR) <= 10)
+            ++count;
+    }
     return count;
 }
 

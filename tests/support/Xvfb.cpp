@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/Process.h"
+#include "support/ScreenShot.h"
 
 namespace {
 
@@ -69,38 +70,14 @@ std::string XvfbServer::WindowGeometry(const std::string& title, int* exitCode) 
         exitCode);
 }
 
-namespace {
-
-std::uint32_t BigEndian(const std::vector<unsigned char>& b, std::size_t at)
-{
-    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-
-}  // namespace
-
 int XvfbServer::CountScreenPixels(std::uint32_t rgb) const
 {
-    int rc = 0;
-    const std::string dump = RunAndCapture({"env", DisplayEnv(), "xwd", "-root", "-silent"}, &rc);
-    const std::vector<unsigned char> b(dump.begin(), dump.end());
-    if (rc != 0 || b.size() < 100) {
-        std::fprintf(stderr, "xwd: exit %d, %zu bytes\n", rc, b.size());
+    const Screen screen = GrabScreen(*this);
+    if (screen.Empty()) {
+        std::fprintf(stderr, "xwd: no screen dump\n");
         return -1;
     }
-    const std::uint32_t headerSize = BigEndian(b, 0), width = BigEndian(b, 16), height = BigEndian(b, 20);
-    const std::uint32_t bitsPerPixel = BigEndian(b, 44), bytesPerLine = BigEndian(b, 48), colours = BigEndian(b, 76);
-    const std::size_t start = headerSize + colours * 12;
-    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || b.size() < start + std::size_t(bytesPerLine) * height) {
-        std::fprintf(stderr, "xwd: %u bits, %zu bytes\n", bitsPerPixel, b.size());
-        return -1;
-    }
-    const unsigned char red = (rgb >> 16) & 0xff, green = (rgb >> 8) & 0xff, blue = rgb & 0xff;
     int count = 0;
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t px = 0; px < width; ++px) {
-            const unsigned char* p = &b[start + y * bytesPerLine + px * (bitsPerPixel / 8)];
-            // Little-endian dumps: blue, green, red.
-            if (p[0] == blue && p[1] == green && p[2] == red) ++count;
-        }
+    for (plat::Color c : screen.pixels) count += (c & 0xffffffu) == rgb;
     return count;
 }
