@@ -207,6 +207,13 @@ bool CPWeaponsSystem::SplitLine(const std::string& line, WeaponRecordLine& out)
     return !out.name.empty();
 }
 
+bool CPWeaponsSystem::IsTypeWord(const std::string& word)
+{
+    for (const TypeWord& entry : kTypeWords)
+        if (word == entry.word) return true;
+    return false;
+}
+
 std::vector<std::string> CPWeaponsSystem::SplitParameters(const std::string& text)
 {
     std::vector<std::string> parameters;
