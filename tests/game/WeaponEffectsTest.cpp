@@ -375,6 +375,27 @@ TEST_F(GaussTest, DamageOverridesAndEnemyShots)
     EXPECT_TRUE(weapons->CreatePrototype("ok", "gauss", "player;1;25;0.3;b.tga;b.fx;40;hit;none"));
 }
 
+TEST_F(GaussTest, OnlyEnemyShotsMeetThePlayer)
+{
+    Tree({Crate(20)});
+    g_frameTime = 1.0f / 60;
+    const Vector3 muzzle{-5, 0, 1}, d{1, 0, 0};
+    const struct {
+        const char* record;
+        std::size_t impacts;  // the player (enemy shots only), the crate, the end of the range
+    } cases[] = {{"player;600;25;0.3;b.tga;b.fx;40;hit;none", 2}, {"enemy;600;25;0.3;b.tga;b.fx;40;hit;none", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        particles->FindBatch("spark")->ClearParticles();
+        CPPtr<CPGauss> shot = new CPGauss("shot");
+        ASSERT_TRUE(shot->Init(Params(c.record)));
+        weapons->AddPrototype(c.record, shot);
+        weapons->Create(c.record, &muzzle, &d, -1, {}, nullptr, false);
+        for (int i = 0; i < 40; ++i) weapons->Update();
+        EXPECT_EQ(Spawned("spark").size(), c.impacts);
+    }
+}
+
 TEST_F(GaussTest, AnImpactRecordThatIsItselfAGaussShotStaysBounded)
 {
     Tree({Crate(10)});
