@@ -37,7 +37,7 @@ CPPtr<CPWeaponObject> CPSparks::Clone()
 bool CPSparks::Init(const std::vector<std::string>& parameters)
 {
     batchName = Param(parameters, 0);
-    count = ParamInt(parameters, 1);
+    count = std::min(ParamInt(parameters, 1), MaxCount);
     particleSize = ParamFloat(parameters, 2);
     particleSpeed = ParamFloat(parameters, 3);
     spread = ParamFloat(parameters, 4);

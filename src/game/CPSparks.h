@@ -9,6 +9,9 @@
 // direction; the object itself is done at its first update.
 class CPSparks : public CPWeaponObject {
 public:
+    // Particles of one launch at most: a garbled count cannot stall a frame.
+    static constexpr std::int32_t MaxCount = 10000;
+
     explicit CPSparks(std::string name) : CPWeaponObject(std::move(name)) {}
 
     CPPtr<CPWeaponObject> Clone() override;

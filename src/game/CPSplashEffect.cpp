@@ -1,5 +1,6 @@
 #include "game/CPSplashEffect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/CPRandom.h"
@@ -32,7 +33,7 @@ bool CPSplashEffect::Init(const std::vector<std::string>& parameters)
 {
     batchName = Param(parameters, 0);
     secondName = Param(parameters, 1);
-    trailCount = ParamInt(parameters, 2);
+    trailCount = std::min(ParamInt(parameters, 2), MaxTrails);
     smallestSize = ParamFloat(parameters, 3);
     largestSize = ParamFloat(parameters, 4);
     spread = ParamFloat(parameters, 5);

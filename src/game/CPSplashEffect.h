@@ -13,6 +13,8 @@ class CPSplashEffect : public CPWeaponObject {
 public:
     // Stains of one trail at most: a tiny step cannot make a trail endless.
     static constexpr int MaxStainsPerTrail = 100;
+    // Trails of one launch at most: a garbled count cannot stall a frame.
+    static constexpr std::int32_t MaxTrails = 100;
 
     explicit CPSplashEffect(std::string name) : CPWeaponObject(std::move(name)) {}
 

@@ -161,7 +161,14 @@ TEST_F(EffectsTest, SplashesLayGrowingTrailsAlongTheirDirection)
         }
     }
 
-    // A tiny step cannot make a trail endless.
+    // A garbled trail count is held to its bound, and a tiny step cannot
+    // make a trail endless.
+    CPPtr<CPSplashEffect> many = new CPSplashEffect("blood2");
+    many->Init(Params("stain;x;2000000000;1;2;30"));
+    EXPECT_EQ(many->trailCount, CPSplashEffect::MaxTrails);
+    CPPtr<CPSparks> swarm = new CPSparks("s");
+    swarm->Init(Params("spark;2000000000;0.1;1;0;0;1;none"));
+    EXPECT_EQ(swarm->count, CPSparks::MaxCount);
     particles->FindBatch("stain")->ClearParticles();
     CPPtr<CPSplashEffect> fine = new CPSplashEffect("xelth1");
     fine->Init(Params("stain;x;3;1;0.0000001;0"));
