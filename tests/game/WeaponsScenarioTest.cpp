@@ -1,0 +1,265 @@
+// The weapons on the real renderer, physics, particles and scripts, in one
+// process: a demo script loads a level, places an emplacement and fires
+// the gauss beam at a crate until it breaks, then drops sparks and blood; a
+// "gamemenu" script writes each money total to a file. Screenshots of the
+// beam, the sparks, the burning crate and the dark, sunk wreck go to the
+// build folder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LevelWriter.h"
+#include "core/CPAppState.h"
+#include "core/CPGlobalTimer.h"
+#include "core/CPKernel.h"
+#include "core/CPManagedObject.h"
+#include "core/CPSettings.h"
+#include "game/CPGameData.h"
+#include "game/CPLevel.h"
+#include "game/CPLevelBranch.h"
+#include "game/CPPhysics.h"
+#include "game/CPWeaponsSystem.h"
+#include "platform/codec/ImageWriter.h"
+#include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/Texture.h"
+#include "Render/CPMaterialManager.h"
+#include "Render/CPRender.h"
+#include "scene/CPModelLoader.h"
+#include "scene/CPParticleSystem.h"
+#include "scene/CPParticlesManager.h"
+#include "script/CPLuaScript.h"
+#include "script/CPScriptManager.h"
+#include "support/GraphicsFixture.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// The level's objects are drawn as the level update will draw them: the
+// tree's visible leaves, seen through the level's camera.
+class LevelDrawer : public CPTask {
+public:
+    std::uint32_t GetObjectSize() override { return sizeof(LevelDrawer); }
+    std::string GetTypeName() override { return "LevelDrawer"; }
+    int GetKind() override { return 1; }
+    void Update() override
+    {
+        CPLevel* level = GetLevel();
+        if (!level || !level->treeRoot) return;
+        level->camera->Update();
+        level->treeRoot->CollectVisible(*level->camera->GetPerspectiveCamera());
+    }
+};
+
+const char* kLevel =
+    "half 100 100\n"
+    "light 0xFFF4E0 0.4 0.3 -1\n"
+    "player 0 60 0 0\n"
+    // Sunk a little, so that a shot along the ground meets its side.
+    "sfw2_0_crate 0 20 -0.5 0\n"
+    "house 40 30 0 0\n"
+    "tree -20 35 0 0\n";
+
+const char* kDemo =
+    "local gun = LoadRenderObject('tower.rdf', 20)\n"
+    "SetPTransformation(gun, 0, 0, 0, 0, 0, 0)\n"
+    "local frame = 0\n"
+    "while true do\n"
+    "  frame = frame + 1\n"
+    // A shot every 45 frames, five in all: the third breaks the crate.
+    "  if frame % 45 == 1 and frame < 225 then Shot('gauss1', gun, 0, 0, 1, 0, 1, 0) end\n"
+    "  if frame == 300 then SetBonus2(3, 5, 'sparks') SetBonus2(-3, 5, 'blood1') end\n"
+    "  DrawDynamicObject(gun)\n"
+    "  Update()\n"
+    "end\n";
+
+const char* kMenu =
+    "local f = io.open('money.txt', 'w')\n"
+    "while true do\n"
+    "  while SetNextCommand(globalObject) do\n"
+    "    if GetCurrentCommand(globalObject) == 'change_money' then\n"
+    "      f:write(GetCurrentParams(globalObject), '\\n') f:flush()\n"
+    "    end\n"
+    "  end\n"
+    "  Update()\n"
+    "end\n";
+
+class WeaponsScenarioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_appActive = 1;
+        screenWidth = kWidth;
+        screenHeight = kHeight;
+        fullScreen = 0;
+        bloom = 0;
+        statistic = 0;
+        fs::create_directory(dir.Path() + "/Data");
+        for (const fs::directory_entry& entry : fs::directory_iterator(std::string(VEXMOOR_GAME_DIR) + "/Data")) {
+            const std::string name = entry.path().filename();
+            if (name != "Levels" && name != "Scripts") fs::create_symlink(entry.path(), dir.Path() + "/Data/" + name);
+        }
+        LevelFile level;
+        std::string error;
+        ASSERT_TRUE(levelgen::ParseLevelSource(kLevel, level, error)) << error;
+        dir.Write("Data/Levels/weapons.lvl", levelgen::EncodeLevel(level));
+
+        kernel = new CPKernel();
+        kernel->SetWindow(GraphicsFixture::SharedWindow());
+        new CPMaterialManager();
+        new CPModelLoader();
+        data = new CPGameData();
+        scripts = new CPScriptManager();
+        render = new CPRender();
+        render->SetPriority(10000);
+        ASSERT_TRUE(kernel->AddTask(render));
+        particles = new CPParticlesManager();
+        particles->SetPriority(9000);
+        ASSERT_TRUE(kernel->AddTask(particles));
+        physics = new CPPhysics();
+        physics->SetPriority(400);
+        weapons = new CPWeaponsSystem();
+        weapons->SetPriority(390);
+        ASSERT_TRUE(kernel->AddTask(weapons));
+        drawer = new LevelDrawer();
+        drawer->SetPriority(500);
+        ASSERT_TRUE(kernel->AddTask(drawer));
+    }
+    void TearDown() override
+    {
+        g_gameCamera = nullptr;
+        if (weapons) weapons->Clear();
+        kernel->KillAllTasks();
+        for (int i = 0; i < 3; ++i) kernel->RunPass();
+        menu = demo = nullptr;
+        delete scripts;
+        delete GetLevel();
+        CPManagedObject::CollectGarbage();
+        drawer = nullptr;
+        weapons = nullptr;
+        physics = nullptr;
+        particles = nullptr;
+        if (render) render->Stop();
+        render = nullptr;
+        CPManagedObject::CollectGarbage();
+        delete data;
+        delete g_modelLoader;
+        delete g_materialManager;
+        CPManagedObject::CollectGarbage();
+        delete kernel;
+        g_frameTime = 0;
+        screenWidth = 800;
+        screenHeight = 600;
+    }
+    CPPtr<CPLuaScript> Script(const std::string& name, const char* source, int priority)
+    {
+        CPPtr<CPLuaScript> script = new CPLuaScript();
+        EXPECT_EQ(script->LoadSource(name, source), 0);
+        scripts->AddScript(script, {});
+        script->SetPriority(priority);
+        EXPECT_TRUE(kernel->AddTask(script));
+        return script;
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            g_frameTime = 1.0f / 60.0f;
+            kernel->RunPass();
+        }
+    }
+    // The last frame drawn, kept as a PNG beside the build.
+    std::vector<plat::Color> Screenshot(const std::string& name)
+    {
+        std::vector<plat::Color> pixels;
+        plat::Surface* back = nullptr;
+        plat::GraphicsDevice* device = render->GetDevice();
+        if (device->GetBackBuffer(&back) != plat::Ok) return pixels;
+        device->ReadPixels(back, {0, 0, kWidth, kHeight}, pixels);
+        back->Release();
+        if (pixels.size() == static_cast<std::size_t>(kWidth * kHeight)) {
+            const std::string folder = std::string(VEXMOOR_BINARY_DIR) + "/screenshots";
+            fs::create_directories(folder);
+            const auto png = plat::EncodePng(kWidth, kHeight, pixels.data());
+            std::ofstream(folder + "/weapons_" + name + ".png", std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        }
+        return pixels;
+    }
+    static int Differing(const std::vector<plat::Color>& a, const std::vector<plat::Color>& b)
+    {
+        int count = 0;
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i];
+        return count;
+    }
+
+    ScratchDir dir;
+    CPKernel* kernel = nullptr;
+    CPGameData* data = nullptr;
+    CPScriptManager* scripts = nullptr;
+    CPPtr<CPRender> render;
+    CPPtr<CPParticlesManager> particles;
+    CPPtr<CPPhysics> physics;
+    CPPtr<CPWeaponsSystem> weapons;
+    CPPtr<LevelDrawer> drawer;
+    CPPtr<CPLuaScript> menu;
+    CPPtr<CPLuaScript> demo;
+};
+
+TEST_F(WeaponsScenarioTest, TheGaussBeamBreaksTheCrateWhichBurnsPaysAndSinks)
+{
+    CPLevel* level = new CPLevel();
+    ASSERT_TRUE(level->Load("weapons"));
+    physics->CreateWorld();
+    ASSERT_TRUE(kernel->AddTask(physics));
+    level->camera->target = {0, 12, 0};
+    level->camera->distance = 30;
+    level->camera->yaw = -1.5707964f;
+    level->camera->Attach(16);
+    // Sprites, particles and beams face the game's camera.
+    g_gameCamera = level->camera->GetPerspectiveCamera().Get();
+    ASSERT_EQ(level->groups[GroupStageTargets][0].size(), 1u);
+    CPPtr<CPGameObject> crate = level->groups[GroupStageTargets][0].front();
+    ASSERT_EQ(crate->objectClass, 3);
+    ASSERT_FLOAT_EQ(crate->health, 40.0f);
+    const float startZ = crate->GetPosition().z;
+
+    menu = Script("gamemenu", kMenu, 21);
+    Frames(2);
+    const std::vector<plat::Color> before = Screenshot("before");
+    demo = Script("demo", kDemo, 20);
+
+    // The first shot's beam, a few frames out.
+    Frames(5);
+    const std::vector<plat::Color> beam = Screenshot("beam");
+    EXPECT_GT(Differing(before, beam), 50);
+    EXPECT_FLOAT_EQ(crate->health, 25.0f);
+    ASSERT_TRUE(crate->GetFlames());  // burning from the first counted hit
+    Frames(40);
+    Screenshot("burning");
+
+    // The third shot breaks it; the wreck shakes while its flames burn.
+    Frames(160);
+    EXPECT_LE(crate->health, 0.0f);
+    EXPECT_TRUE(crate->GetFlames()->IsWreck());
+    Frames(120);
+    Screenshot("sparks_and_blood");
+    Frames(120);
+    Screenshot("wreck");
+    EXPECT_LT(crate->GetPosition().z, startZ);
+    EXPECT_GE(crate->GetPosition().z, startZ - 0.75f);
+    EXPECT_GE(crate->GetFlames()->GetWreckSteps(), 2);
+    EXPECT_EQ(dir.Read("money.txt"), "40.000000\n");
+    EXPECT_FLOAT_EQ(data->money, 40.0f);
+    EXPECT_EQ(data->score, 40);
+}
+
+}  // namespace
