@@ -10,6 +10,7 @@
 #include "gameapi/ScoreFunctions.h"
 #include "gameapi/ShopFunctions.h"
 #include "gameapi/VideoFunctions.h"
+#include "gameapi/WeaponFunctions.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ const luaL_Reg kTableA[] = {
     {"GetInt", GameFunctions::GetInt},
     {"SaveActions", GameFunctions::SaveActions},
     {"SetTextPosition", GameFunctions::SetTextPosition},
+    {"Shot", GameFunctions::Shot},
+    {"SetBonus2", GameFunctions::SetBonus2},
     {nullptr, nullptr},
 };
 
