@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "scene/CPParticleBatch.h"
 #include "scene/CPParticlesManager.h"
 #include "scene/CPRenderObject.h"
+#include "Sound/CNAudio.h"
+#include "Sound/CNSound.h"
 #include "PlayerFixture.h"
 
 namespace {
@@ -502,6 +505,92 @@ TEST_F(PlayerFireTest, FlamesDamageWhatTheyTouchOncePerTick)
     // Frames 1, 5, 9 and 13.
     EXPECT_EQ(ticks, 4);
     logger->Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's own sounds through OpenAL: each mode plays its sound, the
+// engine loops until the car is deactivated or gone, and the weapon
+// switches play theirs.
+TEST_F(PlayerFireTest, EachModePlaysItsSoundAndTheEngineStopsWithTheCar)
+{
+    const auto oldDir = std::filesystem::current_path();
+    std::filesystem::current_path(VEXMOOR_GAME_DIR);
+    auto* audio = new CNAudio();
+    audio->Init(nullptr);
+    const struct {
+        const char* weapon;
+        std::int32_t sound;  // -1: none
+    } cases[] = {{"lgun", -1},
+                 {"hmgun", CPPlayer::SoundHmgun1},
+                 {"hmgun2", CPPlayer::SoundHmgun2},
+                 {"hmgun3", CPPlayer::SoundHmgun3},
+                 {"ssrlauncher", -1},
+                 {"ssrlauncher2", CPPlayer::SoundRocket2},
+                 {"ssrlauncher3", CPPlayer::SoundRocket3},
+                 {"rlauncher", -1},
+                 {"firethrower", CPPlayer::SoundPlasma1},
+                 {"firethrower2", CPPlayer::SoundPlasma2},
+                 {"firethrower3", CPPlayer::SoundPlasma3},
+                 {"shotgun", -1},
+                 {"gauss", -1},
+                 {"plasma", CPPlayer::SoundFlame},
+                 {"mystery", -1}};
+    for (const auto& c : cases) {
+        Arm(c.weapon);
+        for (const CPPtr<CNSound>& sound : player->weaponSounds) {
+            ASSERT_TRUE(sound) << c.weapon;
+            sound->Stop();
+            sound->Rewind();
+        }
+        player->fire = true;
+        player->shotTimer = -1;
+        player->Fire({0, 0, 0}, nullptr);
+        for (std::int32_t i = 0; i < CPPlayer::WeaponSoundCount; ++i)
+            EXPECT_EQ(player->weaponSounds[static_cast<std::size_t>(i)]->IsPlaying(), i == c.sound)
+                << c.weapon << " " << CPPlayer::kWeaponSoundFiles[i];
+    }
+
+    // The engine: started by the restart flag, stopped with the car (the
+    // cars of the cases above go first: each stops the shared sound).
+    CPManagedObject::CollectGarbage();
+    CPPtr<CNSound> engine = audio->GetSound("motor_high");
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(player->engineSound, engine);
+    player->engineSoundRestart = true;
+    Frames(1, 0.01f);
+    EXPECT_TRUE(engine->IsPlaying());
+    player->Activate(200);
+    player->Deactivate();
+    EXPECT_FALSE(engine->IsPlaying());
+    player->engineSoundRestart = true;
+    Frames(1, 0.01f);
+    EXPECT_TRUE(engine->IsPlaying());
+    level->SetPlayer(nullptr);
+    player = nullptr;
+    CPManagedObject::CollectGarbage();
+    EXPECT_FALSE(engine->IsPlaying());
+
+    // Switching: "change_weapon" for a new slot, "undo_weapon" for the same.
+    MakePlayer({"lgun"});
+    data->currentCar.weapons = {"lgun", "", ""};
+    player->weaponSlot = -1;
+    player->NextWeapon();
+    EXPECT_TRUE(audio->GetSound("change_weapon")->IsPlaying());
+    EXPECT_FALSE(audio->GetSound("undo_weapon")->IsPlaying());
+    player->NextWeapon();
+    EXPECT_TRUE(audio->GetSound("undo_weapon")->IsPlaying());
+
+    level->SetPlayer(nullptr);
+    player = nullptr;
+    car = nullptr;
+    CPManagedObject::CollectGarbage();
+    audio->GetNamedSounds().Clear();
+    delete audio;
+    CPManagedObject::CollectGarbage();
+    std::filesystem::current_path(oldDir);
 }
 
 }  // namespace
