@@ -284,6 +284,8 @@ void CPPlayer::SelectWeapon()
 void CPPlayer::Fire(const Vector3& point, CPPtr<CPGameObject> object)
 {
     if (dead) return;
+    // A point a script got wrong would leave the aim and the mines NaN.
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return;
     aimPoint = point;
     m_aimSet = true;
     // A weapon object that the scripts set without a slot only hears the point.

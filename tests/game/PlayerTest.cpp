@@ -422,6 +422,8 @@ TEST_F(PlayerTest, BadCatalogueNumbersGiveNoNaN)
             for (int i = 0; i < 20; ++i) {
                 Frames(1, 0.05f);
                 player->Fire({5, -20, 0}, nullptr);
+                player->Fire({std::numeric_limits<float>::quiet_NaN(), 0, std::numeric_limits<float>::infinity()},
+                             nullptr);
                 player->Damage(1);
             }
             for (float v : {player->engineTemperature, player->mineFill, player->mineTimer, player->shotTimer,
