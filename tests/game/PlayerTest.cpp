@@ -154,6 +154,7 @@ TEST_F(PlayerTest, EquipmentTable)
         std::string first, second;
         float repair, bullets, firerate, regeneration, income;
         bool laser;
+        float damage = 1.0f;
     };
     const Case cases[] = {
         {"", "", 0, 1, 1, 1, 0, false},
@@ -162,6 +163,8 @@ TEST_F(PlayerTest, EquipmentTable)
         {"analyzer", "analyzer", 0, 1, 1, 1, 5, false},  // not twice the income
         {"laser", "unknown", 0, 1, 1, 1, 0, true},
         {"nothing", "bamper1", 0, 1, 1, 1, 0, false},
+        {"damage", "repair", 2, 1, 1, 1, 0, false, 1.4f},
+        {"", "", 0, 1, 1, 1, 0, false},  // the next level resets the damage factor
     };
     for (const Case& c : cases) {
         MakePlayer();
@@ -173,6 +176,7 @@ TEST_F(PlayerTest, EquipmentTable)
         EXPECT_EQ(player->regenerationFactor, c.regeneration) << c.first;
         EXPECT_EQ(player->income, c.income) << c.first;
         EXPECT_EQ(player->laserOn, c.laser) << c.first;
+        EXPECT_FLOAT_EQ(g_damageFactor, c.damage) << c.first;
         ASSERT_TRUE(player->laserBeam);
         EXPECT_EQ(player->laserBeam->IsVisible(), c.laser) << c.first;
     }
