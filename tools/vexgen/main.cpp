@@ -10,6 +10,7 @@
 #include "SoundAssets.h"
 #include "Textures.h"
 #include "MenuAssets.h"
+#include "JeepWeapons.h"
 #include "WeaponAssets.h"
 
 int main(int argc, char** argv)
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     ok = WriteDemoAnimations(argv[1]) && ok;
     ok = WriteLevelAssets(argv[1]) && ok;
     ok = WriteMenuAssets(argv[1]) && ok;
+    ok = WriteJeepWeaponTextures(argv[1]) && ok;
     ok = WriteWeaponAssets(argv[1]) && ok;
     return ok ? 0 : 1;
 }
