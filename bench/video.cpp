@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
 #include "core/CPSettings.h"
@@ -42,19 +44,28 @@ struct Scene {
     explicit Scene(int bloomSetting)
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vexmoor-bench-video";
-        const std::filesystem::path game = VEXMOOR_GAME_DIR "/Data";
-        std::filesystem::create_directories(dir / "Data" / "Effects");
-        for (const char* folder : {"Meshes", "Textures", "Animations"})
-            if (!std::filesystem::exists(std::filesystem::symlink_status(dir / "Data" / folder)))
-                std::filesystem::create_directory_symlink(game / folder, dir / "Data" / folder);
-        for (const std::filesystem::directory_entry& effect : std::filesystem::directory_iterator(game / "Effects"))
-            std::filesystem::copy_file(effect.path(), dir / "Data" / "Effects" / effect.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
-        for (const char* name : {"bloom.fx", "bloom2.fx"})
-            std::filesystem::copy_file(std::filesystem::path(VEXMOOR_SOURCE_DIR) / "data" / "Effects" / name,
-                                       dir / "Data" / "Effects" / name,
-                                       std::filesystem::copy_options::overwrite_existing);
+        // A folder of this process's own, made once and gone at exit.
+        static const std::filesystem::path dir = [] {
+            const std::filesystem::path d =
+                std::filesystem::temp_directory_path() / ("vexmoor-bench-video-" + std::to_string(getpid()));
+            const std::filesystem::path game = VEXMOOR_GAME_DIR "/Data";
+            std::filesystem::remove_all(d);
+            std::filesystem::create_directories(d / "Data" / "Effects");
+            for (const char* folder : {"Meshes", "Textures", "Animations"})
+                std::filesystem::create_directory_symlink(game / folder, d / "Data" / folder);
+            for (const std::filesystem::directory_entry& effect : std::filesystem::directory_iterator(game / "Effects"))
+                std::filesystem::copy_file(effect.path(), d / "Data" / "Effects" / effect.path().filename());
+            for (const char* name : {"bloom.fx", "bloom2.fx"})
+                std::filesystem::copy_file(std::filesystem::path(VEXMOOR_SOURCE_DIR) / "data" / "Effects" / name,
+                                           d / "Data" / "Effects" / name,
+                                           std::filesystem::copy_options::overwrite_existing);
+            std::atexit([] {
+                std::filesystem::current_path(std::filesystem::temp_directory_path());
+                std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                            ("vexmoor-bench-video-" + std::to_string(getpid())));
+            });
+            return d;
+        }();
         std::filesystem::current_path(dir);
         screenWidth = kWidth;
         screenHeight = kHeight;
