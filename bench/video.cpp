@@ -1,14 +1,13 @@
 // Bloom and video: the frame time of the demo's scene at 800 x 600 with
-// bloom off and on (goal: bloom adds at most 25%), and a 640 x 480 video decoded and
-// copied into its texture frame by frame against its own running time
-// (goal: at least 4 times faster than real time). Each prints its ratio.
+// bloom off and on (goal: bloom adds at most 25%), and a 640 x 480 video
+// decoded and copied into its texture frame by frame against its own running
+// time (goal: at least 4 times faster than real time). Each prints its ratio.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
