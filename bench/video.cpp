@@ -1,15 +1,17 @@
-// Bloom and video: the frame time of one scene at 800 x 600 with bloom off
-// and on (goal: bloom adds at most 25%), and a 640 x 480 video decoded and
-// copied into its texture frame by frame against its own running time
-// (goal: at least 4 times faster than real time). Each prints its ratio.
+// Bloom and video: the frame time of the demo's scene at 800 x 600 with
+// bloom off and on (goal: bloom adds at most 25%), and a 640 x 480 video
+// decoded and copied into its texture frame by frame against its own running
+// time (goal: at least 4 times faster than real time). Each prints its ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
@@ -21,46 +23,18 @@
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
 #include "Render/CPRenderBlock.h"
-#include "scene/CPDrawable.h"
+#include "game/CPGameObject.h"
+#include "platform/math/Matrix.h"
+#include "Render/CPPerspectiveCamera.h"
+#include "scene/CPModelLoader.h"
 
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-// A quad in pixels, written every frame.
-class Quad : public CPDrawable {
-public:
-    Quad(CPPtr<CPMaterial> material, float x, float y, float size, std::uint32_t colour)
-        : m_material(std::move(material)), m_x(x), m_y(y), m_size(size), m_colour(colour)
-    {
-    }
-    std::uint32_t GetObjectSize() override { return sizeof(*this); }
-    std::string GetTypeName() override { return "Quad"; }
-    std::int32_t IsStatic() override { return 0; }
-    void SetStatic(std::int32_t) override {}
-    std::int32_t GetVertexCount() override { return 4; }
-    std::int32_t GetIndexCount() override { return 6; }
-    void Fill(CPVertex* v, std::uint16_t* i, std::uint16_t first) override
-    {
-        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int k = 0; k < 4; ++k) {
-            v[k] = CPVertex{};
-            v[k].position = {m_x + corners[k][0] * m_size, m_y + corners[k][1] * m_size, 0.5f};
-            v[k].diffuse = m_colour;
-        }
-        const std::uint16_t order[6] = {0, 1, 2, 0, 2, 3};
-        for (int k = 0; k < 6; ++k) i[k] = static_cast<std::uint16_t>(first + order[k]);
-    }
-    CPPtr<CPMaterial> GetMaterial() override { return m_material; }
-
-private:
-    CPPtr<CPMaterial> m_material;
-    float m_x, m_y, m_size;
-    std::uint32_t m_colour;
-};
-
 // The engine's renderer on an offscreen window, in a folder with the demo's
-// effects; torn down whole so that the next scene can start with other settings.
+// effects (the bloom's from the sources), meshes and textures; torn down
+// whole so that the next scene can start with other settings.
 struct Scene {
     plat::Window* window = nullptr;
     CPKernel* kernel = nullptr;
@@ -69,15 +43,28 @@ struct Scene {
     explicit Scene(int bloomSetting)
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vexmoor-bench-video";
-        std::filesystem::create_directories(dir / "Data" / "Effects");
-        for (const char* name : {"bloom.fx", "bloom2.fx", "_default.fx", "error.fx", "shad.fx"})
-            std::filesystem::copy_file(std::filesystem::path(VEXMOOR_SOURCE_DIR) / "data" / "Effects" / name,
-                                       dir / "Data" / "Effects" / name,
-                                       std::filesystem::copy_options::overwrite_existing);
-        std::ofstream(dir / "Data" / "Effects" / "flat.fx")
-            << "technique main { pass p0 { Lighting = false; ZEnable = false; CullMode = None;\n"
-               "  ColorOp[0] = SelectArg2; ColorArg2[0] = Diffuse; } }\n";
+        // A folder of this process's own, made once and gone at exit.
+        static const std::filesystem::path dir = [] {
+            const std::filesystem::path d =
+                std::filesystem::temp_directory_path() / ("vexmoor-bench-video-" + std::to_string(getpid()));
+            const std::filesystem::path game = VEXMOOR_GAME_DIR "/Data";
+            std::filesystem::remove_all(d);
+            std::filesystem::create_directories(d / "Data" / "Effects");
+            for (const char* folder : {"Meshes", "Textures", "Animations"})
+                std::filesystem::create_directory_symlink(game / folder, d / "Data" / folder);
+            for (const std::filesystem::directory_entry& effect : std::filesystem::directory_iterator(game / "Effects"))
+                std::filesystem::copy_file(effect.path(), d / "Data" / "Effects" / effect.path().filename());
+            for (const char* name : {"bloom.fx", "bloom2.fx"})
+                std::filesystem::copy_file(std::filesystem::path(VEXMOOR_SOURCE_DIR) / "data" / "Effects" / name,
+                                           d / "Data" / "Effects" / name,
+                                           std::filesystem::copy_options::overwrite_existing);
+            std::atexit([] {
+                std::filesystem::current_path(std::filesystem::temp_directory_path());
+                std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                            ("vexmoor-bench-video-" + std::to_string(getpid())));
+            });
+            return d;
+        }();
         std::filesystem::current_path(dir);
         screenWidth = kWidth;
         screenHeight = kHeight;
@@ -104,9 +91,18 @@ struct Scene {
     }
 };
 
-double g_frameWithoutBloom = 0.0;
+// Frame times of the runs so far, bloom off [0] and on [1].
+std::vector<double> g_frames[2];
 
-// 400 grey squares and 20 white ones over the whole screen.
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The demo's scene as its main script shows it: the test ground filling
+// the screen under the default camera, the car, the buildings, the tree and
+// the lamp with its glow, each model handed to the render queue every frame.
 void BM_BloomFrame(benchmark::State& state)
 {
     Scene scene(static_cast<int>(state.range(0)));
@@ -114,28 +110,65 @@ void BM_BloomFrame(benchmark::State& state)
         state.SkipWithError("no device");
         return;
     }
-    scene.render->SetCamera(20, scene.render->GetPixelCamera());
-    CPPtr<CPMaterial> material = g_materialManager->GetMaterial(20, "flat.fx", {});
-    std::vector<CPPtr<CPDrawable>> quads;
-    for (int n = 0; n < 420; ++n)
-        quads.push_back(new Quad(material, static_cast<float>(n % 20 * 40), static_cast<float>(n / 20 * 28), 24,
-                                 n % 21 == 0 ? 0xffffffff : 0xff505860));
+    CPPtr<CPPerspectiveCamera> camera = new CPPerspectiveCamera();
+    camera->SetFieldOfView(0.17453294f);
+    camera->SetNear(10);
+    camera->SetFar(500);
+    camera->SetEye({0, 0, 120.5f});
+    camera->SetTarget({0, 0, 0});
+    camera->SetUp({0, -1, 0});
+    camera->UpdateMatrices();
+    scene.render->SetCamera(19, camera);
+    struct Placement {
+        const char* file;
+        float x, y, z, turn;
+    };
+    const Placement placements[] = {
+        {"testground.rdf", 0, 0, -0.01f, 0}, {"crate.rdf", -9, -5, 0, 0.3f}, {"jeep.rdf", 0, -4, 2.17f, 0.5f},
+        {"house.rdf", 8, -4, 0, 0},          {"tree.rdf", -9, 5, 0, 0},      {"lamp.rdf", -3, 4, 0, 0},
+        {"tower.rdf", 9, 5, 0, 0},           {"walker.rdf", 4, 1, 0, 1.2f},  {"door.rdf", -5, -1, 0, 0},
+        {"campfire.rdf", 3, -2, 0, 0},
+    };
+    CPModelLoader loader;
+    std::vector<CPPtr<CPGameObject>> models;
+    for (const Placement& p : placements) {
+        CPPtr<CPGameObject> model;
+        loader.LoadModel(model, p.file, 20);
+        if (!model) {
+            state.SkipWithError(p.file);
+            return;
+        }
+        model->SetParentMatrix(plat::MatrixRotationYawPitchRoll(0, 0, p.turn) * plat::MatrixTranslation(p.x, p.y, p.z));
+        model->SetBoundsValid(false);
+        model->SetDirty();
+        model->UpdateTransform();
+        models.push_back(model);
+    }
     CPPtr<CPRenderBlock> block = scene.render->GetRenderBlock();
     scene.render->Update();
     using Clock = std::chrono::steady_clock;
     Clock::duration total{};
     for (auto _ : state) {
         const auto start = Clock::now();
-        for (const CPPtr<CPDrawable>& quad : quads) block->AddDrawable(quad);
+        for (const CPPtr<CPGameObject>& model : models) block->AddObject(model.Get());
         scene.render->Update();
         total += Clock::now() - start;
     }
     const double frame = std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
     state.counters["ms/frame"] = frame;
-    if (state.range(0) == 0) g_frameWithoutBloom = frame;
-    else if (g_frameWithoutBloom > 0) state.counters["ratio to bloom off"] = frame / g_frameWithoutBloom;
+    const bool on = state.range(0) != 0;
+    g_frames[on].push_back(frame);
+    if (on && !g_frames[0].empty()) state.counters["ratio to bloom off"] = Median(g_frames[1]) / Median(g_frames[0]);
 }
-BENCHMARK(BM_BloomFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Off and on by turns, so that a change in the machine's load falls on both,
+// each run a fixed number of frames (one run per pair member): each ratio is
+// of the medians so far, the last one of all five pairs.
+BENCHMARK(BM_BloomFrame)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int i = 0; i < 5; ++i) b->Arg(0)->Arg(1);
+    })
+    ->Iterations(150)
+    ->Unit(benchmark::kMillisecond);
 
 constexpr int kVideoFps = 25, kVideoFrames = 75;
 
