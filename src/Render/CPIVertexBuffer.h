@@ -6,6 +6,7 @@
 #include "Render/CPVertex.h"
 
 namespace plat {
+class GraphicsDevice;
 class VertexBuffer;
 class IndexBuffer;
 }
@@ -13,14 +14,15 @@ class CPIVBlock;
 
 // The shared buffer a render block writes its batches into every frame: a
 // ring of three dynamic vertex/index buffer pairs used in turn, one per
-// lock, each locked with discard (one pair when static).
+// lock, each locked with discard (one pair when static). Made on the device
+// of the render block that owns it.
 class CPIVertexBuffer : public CPManagedObject, public CPDeviceResource {
 public:
     static constexpr std::int32_t kDefaultVertexCapacity = 65536;
     static constexpr std::int32_t kDefaultIndexCapacity = 262144;
     static constexpr int kMaxPairs = 3;
 
-    CPIVertexBuffer();
+    explicit CPIVertexBuffer(plat::GraphicsDevice* device);
     ~CPIVertexBuffer() override;
 
     std::uint32_t GetObjectSize() override { return 120; }
@@ -54,6 +56,7 @@ private:
     // frame, since its first contents are still to be drawn.
     bool NextPair();
 
+    plat::GraphicsDevice* m_device;
     plat::VertexBuffer* m_vertexBuffers[kMaxPairs] = {};
     plat::IndexBuffer* m_indexBuffers[kMaxPairs] = {};
     std::int32_t m_currentPair = 0;

@@ -232,8 +232,8 @@ TEST_F(MaterialTest, TheVideoEntryAndTheDrawLists)
     CPPtr<CPMaterial> m = g_materialManager->GetMaterial(200, "interface.fx", {"video"});
     EXPECT_EQ(m->GetTextureBlock()->GetTexture(0), video);
 
-    m->AddBlock(nullptr);
-    m->AddBlock(nullptr);
+    m->AddBlock(nullptr, nullptr);
+    m->AddBlock(nullptr, nullptr);
     EXPECT_EQ(m->GetBlocks().size(), 2u);
     g_materialManager->ClearDrawLists();
     EXPECT_TRUE(m->GetBlocks().empty());
