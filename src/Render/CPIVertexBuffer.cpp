@@ -32,6 +32,12 @@ void CPIVertexBuffer::ReleaseBuffers()
     m_indexWrite = nullptr;
 }
 
+void CPIVertexBuffer::ForgetDevice()
+{
+    ReleaseBuffers();
+    m_device = nullptr;
+}
+
 void CPIVertexBuffer::OnLostDevice()
 {
     ReleaseBuffers();

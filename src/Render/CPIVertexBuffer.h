@@ -30,6 +30,10 @@ public:
     void OnLostDevice() override;
     void OnResetDevice() override;
 
+    // Its device is going away: the buffers go now, and a later reset of
+    // another device makes none.
+    void ForgetDevice();
+
     // Capacities of 0 mean the defaults.
     bool Create(bool isStatic, std::int32_t vertexCapacity, std::int32_t indexCapacity);
     // Locks the current pair (counts of 0: whole buffers) and starts a frame.

@@ -39,7 +39,6 @@ CPRender::CPRender()
 CPRender::~CPRender()
 {
     Stop();
-    if (m_renderBlock) m_renderBlock->DetachRender();
     m_meshBuffers.Clear();
     if (g_render == this) g_render = nullptr;
 }
@@ -676,7 +675,10 @@ void CPRender::DrawStatistics()
 
 void CPRender::Stop()
 {
+    // Nothing is made on the device from now on; what is still alive of a
+    // frame on it goes while it lives.
     if (g_materialManager && m_device) g_materialManager->SetDevice(nullptr);
+    if (m_renderBlock) m_renderBlock->DetachRender();
     g_bloom.OnLostDevice();
     if (m_font) m_font->Release();
     if (m_device) m_device->Release();

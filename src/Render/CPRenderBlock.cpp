@@ -26,6 +26,12 @@ bool CPRenderBlock::CreateBuffer(bool isStatic, std::int32_t vertexCapacity, std
     return false;
 }
 
+void CPRenderBlock::DetachRender()
+{
+    m_render = nullptr;
+    if (m_buffer) m_buffer->ForgetDevice();
+}
+
 void CPRenderBlock::AddObject(CPRenderItem* object)
 {
     if (!object) return;

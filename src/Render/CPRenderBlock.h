@@ -64,8 +64,9 @@ public:
     void Rebuild();
 
     CPIVertexBuffer* GetBuffer() const { return m_buffer.Get(); }
-    // The renderer is going away: submitting reaches it no more.
-    void DetachRender() { m_render = nullptr; }
+    // The renderer lets its device go: the block submits to it no more and
+    // its buffer lets go of everything it made on that device.
+    void DetachRender();
     // Batches filled since the last Clear.
     std::size_t GetFrameBatchCount() const { return m_frame.size(); }
     // The batch a material collects into this frame, or null.
