@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Buffer.h"
@@ -35,12 +36,20 @@ struct Scene {
     plat::GraphicsDevice* device = nullptr;
     std::vector<CPVertex> vertices;
     std::vector<std::uint16_t> indices;
-    // Seconds per frame of each repetition.
-    std::vector<double> layerSeconds, handSeconds;
+    // Iterations and seconds per frame of each run.
+    std::vector<std::pair<benchmark::IterationCount, double>> layerSeconds, handSeconds;
 };
 
-double Median(std::vector<double> v)
+// The median over the runs of the most iterations: the repetitions, not the
+// short runs that settle how many iterations a repetition makes.
+double Median(const std::vector<std::pair<benchmark::IterationCount, double>>& runs, std::size_t* count)
 {
+    benchmark::IterationCount most = 0;
+    for (const auto& run : runs) most = std::max(most, run.first);
+    std::vector<double> v;
+    for (const auto& run : runs)
+        if (run.first == most) v.push_back(run.second);
+    *count = v.size();
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
@@ -144,8 +153,9 @@ void BM_GraphicsLayer(benchmark::State& state)
     state.counters["calls/s"] = benchmark::Counter(double(state.iterations()) * kCalls, benchmark::Counter::kIsRate);
     state.counters["triangles/s"] =
         benchmark::Counter(double(state.iterations()) * kTriangles, benchmark::Counter::kIsRate);
-    s.layerSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                             static_cast<double>(state.iterations()));
+    s.layerSeconds.emplace_back(state.iterations(),
+                                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                                    static_cast<double>(state.iterations()));
     d->SetTexture(0, nullptr);
     d->SetStreamSource(nullptr, 0, 0);
     d->SetIndices(nullptr);
@@ -242,14 +252,14 @@ in vec4 c; in vec2 uv; uniform sampler2D tex; out vec4 o; void main() { o = c * 
         benchmark::Counter(double(state.iterations()) * kTriangles, benchmark::Counter::kIsRate);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                            static_cast<double>(state.iterations());
-    s.handSeconds.push_back(seconds);
+    s.handSeconds.emplace_back(state.iterations(), seconds);
     // Above 1: the layer is that many times faster than the hand-written
     // program; the medians of the repetitions so far, so the last is of all.
-    const double layer = Median(s.layerSeconds), hand = Median(s.handSeconds);
+    std::size_t layerRuns = 0, handRuns = 0;
+    const double layer = Median(s.layerSeconds, &layerRuns), hand = Median(s.handSeconds, &handRuns);
     if (layer > 0) {
         state.counters["layer/hand speed"] = hand / layer;
-        std::printf("layer/hand speed, medians of %zu and %zu runs: %.3f\n", s.layerSeconds.size(),
-                    s.handSeconds.size(), hand / layer);
+        std::printf("layer/hand speed, medians of %zu and %zu runs: %.3f\n", layerRuns, handRuns, hand / layer);
     }
     glDeleteFramebuffers(1, &fbo);
     glDeleteRenderbuffers(2, rb);

@@ -9,7 +9,6 @@
 #include "platform/graphics/GraphicsDevice.h"
 #include "platform/graphics/Texture.h"
 #include "platform/video/VideoStream.h"
-#include "Render/CPRender.h"
 #include "Render/CPTexture.h"
 #include "Render/CPTextureManager.h"
 #include "script/CPScriptManager.h"
@@ -75,8 +74,6 @@ void CPAVIPlayer::UpdateTextureEntry()
 
 HRESULT CPAVIPlayer::OpenVideo(const std::string& name)
 {
-    CPRender* render = g_render;
-    m_device = render ? render->GetDevice() : nullptr;
     m_endPending = false;
 
     ReleaseStreams();

@@ -33,6 +33,8 @@ public:
 
     // Prepares the stream of Data\Video\<name> and the texture, stopped.
     HRESULT OpenVideo(const std::string& name);
+    // The device the texture is made on, given by the texture manager.
+    void SetDevice(plat::GraphicsDevice* device) { m_device = device; }
 
     bool IsPlaying() const { return m_playing; }
     bool IsPrepared() const { return m_stream != nullptr; }

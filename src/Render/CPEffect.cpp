@@ -6,7 +6,6 @@
 #include "core/CPLog.h"
 #include "files/CPFileReader.h"
 #include "Render/CPEffectManager.h"
-#include "Render/CPRender.h"
 #include "Render/CPTextureBlock.h"
 
 namespace {
@@ -49,11 +48,9 @@ void CPEffect::OnResetDevice()
 
 bool CPEffect::Compile(const std::uint8_t* data, std::size_t size, const std::string& sourceName)
 {
-    CPRender* render = g_render;
     std::string errors;
     plat::Effect* effect = nullptr;
-    const plat::Result r =
-        plat::CreateEffect(render ? render->GetDevice() : nullptr, data, size, sourceName.c_str(), &effect, &errors);
+    const plat::Result r = plat::CreateEffect(m_device, data, size, sourceName.c_str(), &effect, &errors);
     if (plat::Failed(r)) {
         LogPlatformError("Render\\PEffect", __LINE__, "CreateEffect", errors.c_str());
         return false;

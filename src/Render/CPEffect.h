@@ -11,10 +11,11 @@ class CPTextureBlock;
 
 // One effect file of Data\Effects, compiled, with its first technique
 // selected and the handles of its texture parameters "tex0", "tex1", ...
-// up to the first one it lacks. Shared by name through the effect manager.
+// up to the first one it lacks. Shared by name through the effect manager,
+// which makes it on the device it was given (none before the renderer has one).
 class CPEffect : public CPManagedObject, public CPDeviceResource {
 public:
-    CPEffect() = default;
+    explicit CPEffect(plat::GraphicsDevice* device) : m_device(device) {}
     ~CPEffect() override;
 
     std::uint32_t GetObjectSize() override { return 60; }
@@ -39,6 +40,7 @@ public:
 private:
     bool Compile(const std::uint8_t* data, std::size_t size, const std::string& sourceName);
 
+    plat::GraphicsDevice* m_device;
     std::vector<plat::EffectHandle> m_textureHandles;
     plat::Effect* m_effect = nullptr;
     std::string m_name;

@@ -16,9 +16,9 @@ CPEffectManager::~CPEffectManager()
 CPPtr<CPEffect> CPEffectManager::GetEffect(const std::string& name)
 {
     if (CPEffect** found = m_effects.Find(name)) return *found;
-    CPPtr<CPEffect> effect = new CPEffect();
+    CPPtr<CPEffect> effect = new CPEffect(m_device);
     if (!effect->Load(name)) {
-        effect = new CPEffect();
+        effect = new CPEffect(m_device);
         if (!effect->Load(kErrorEffect)) effect->LoadBuiltIn();
     }
     m_effects[name] = effect.Get();

@@ -19,9 +19,15 @@ public:
     CPPtr<CPEffect> GetEffect(const std::string& name);
     void RemoveEffect(CPEffect* effect);
 
+    // The device new effects are compiled for: the renderer's while it has
+    // one, else none.
+    void SetDevice(plat::GraphicsDevice* device) { m_device = device; }
+    plat::GraphicsDevice* GetDevice() const { return m_device; }
+
     static constexpr const char* kErrorEffect = "error.fx";
 
 private:
+    plat::GraphicsDevice* m_device = nullptr;
     CPStringMap<CPEffect*> m_effects{100};
 };
 

@@ -7,9 +7,8 @@
 #include "platform/graphics/GraphicsDevice.h"
 #include "Render/CPIVBlock.h"
 #include "Render/CPMeshBuffers.h"
-#include "Render/CPRender.h"
 
-CPIVertexBuffer::CPIVertexBuffer() = default;
+CPIVertexBuffer::CPIVertexBuffer(plat::GraphicsDevice* device) : m_device(device) {}
 
 CPIVertexBuffer::~CPIVertexBuffer()
 {
@@ -31,6 +30,12 @@ void CPIVertexBuffer::ReleaseBuffers()
     }
     m_vertexWrite = nullptr;
     m_indexWrite = nullptr;
+}
+
+void CPIVertexBuffer::ForgetDevice()
+{
+    ReleaseBuffers();
+    m_device = nullptr;
 }
 
 void CPIVertexBuffer::OnLostDevice()
@@ -56,8 +61,7 @@ bool CPIVertexBuffer::Create(bool isStatic, std::int32_t vertexCapacity, std::in
     m_currentPair = 0;
     m_appendedIndices = 0;
     m_appendedVertices = 0;
-    CPRender* render = g_render;
-    plat::GraphicsDevice* device = render ? render->GetDevice() : nullptr;
+    plat::GraphicsDevice* device = m_device;
     if (!device) return false;
     const std::uint32_t usage = isStatic ? 0u : plat::UsageDynamic;
     m_pairCount = isStatic ? 1 : kMaxPairs;

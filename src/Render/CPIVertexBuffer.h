@@ -6,6 +6,7 @@
 #include "Render/CPVertex.h"
 
 namespace plat {
+class GraphicsDevice;
 class VertexBuffer;
 class IndexBuffer;
 }
@@ -13,20 +14,25 @@ class CPIVBlock;
 
 // The shared buffer a render block writes its batches into every frame: a
 // ring of three dynamic vertex/index buffer pairs used in turn, one per
-// lock, each locked with discard (one pair when static).
+// lock, each locked with discard (one pair when static). Made on the device
+// of the render block that owns it.
 class CPIVertexBuffer : public CPManagedObject, public CPDeviceResource {
 public:
     static constexpr std::int32_t kDefaultVertexCapacity = 65536;
     static constexpr std::int32_t kDefaultIndexCapacity = 262144;
     static constexpr int kMaxPairs = 3;
 
-    CPIVertexBuffer();
+    explicit CPIVertexBuffer(plat::GraphicsDevice* device);
     ~CPIVertexBuffer() override;
 
     std::uint32_t GetObjectSize() override { return 120; }
     std::string GetTypeName() override { return "CPIVertexBuffer"; }
     void OnLostDevice() override;
     void OnResetDevice() override;
+
+    // Its device is going away: the buffers go now, and a later reset of
+    // another device makes none.
+    void ForgetDevice();
 
     // Capacities of 0 mean the defaults.
     bool Create(bool isStatic, std::int32_t vertexCapacity, std::int32_t indexCapacity);
@@ -54,6 +60,7 @@ private:
     // frame, since its first contents are still to be drawn.
     bool NextPair();
 
+    plat::GraphicsDevice* m_device;
     plat::VertexBuffer* m_vertexBuffers[kMaxPairs] = {};
     plat::IndexBuffer* m_indexBuffers[kMaxPairs] = {};
     std::int32_t m_currentPair = 0;

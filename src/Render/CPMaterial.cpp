@@ -13,11 +13,11 @@ CPMaterial::~CPMaterial()
     if (g_materialManager) g_materialManager->RemoveMaterial(this);
 }
 
-void CPMaterial::AddBlock(CPIVBlock* block)
+void CPMaterial::AddBlock(CPIVBlock* block, CPRender* render)
 {
     m_blocks.push_back(block);
     // Entered once; the renderer clears the flag when it lets the material go.
-    if (m_entered || !g_render) return;
-    g_render->AddMaterial(this);
+    if (m_entered || !render) return;
+    render->AddMaterial(this);
     m_entered = true;
 }

@@ -9,6 +9,7 @@
 #include "Render/CPTextureBlock.h"
 
 class CPIVBlock;
+class CPRender;
 
 // What triangles are drawn with: a render layer (the type), a shared effect
 // and a shared texture block. Made only by the material manager, which hands
@@ -22,7 +23,9 @@ public:
     std::uint32_t GetObjectSize() override { return 52; }
     std::string GetTypeName() override { return "CPMaterial - " + m_effect->GetName(); }
 
-    void AddBlock(CPIVBlock* block);
+    // Collects a batch of the frame and, unless it is already there, enters
+    // the material into the layer tree of the renderer the batch is for.
+    void AddBlock(CPIVBlock* block, CPRender* render);
     // Empties the list, keeping its storage for the next frame.
     void ClearBlocks() { m_blocks.clear(); }
 

@@ -29,6 +29,12 @@ CPMaterialManager::~CPMaterialManager()
     if (g_materialManager == this) g_materialManager = nullptr;
 }
 
+void CPMaterialManager::SetDevice(plat::GraphicsDevice* device)
+{
+    m_textureManager->SetDevice(device);
+    m_effectManager->SetDevice(device);
+}
+
 CPPtr<CPMaterial> CPMaterialManager::GetMaterial(std::int32_t type, const std::string& effectFile,
                                                  const std::vector<std::string>& textureFiles)
 {

@@ -8,6 +8,9 @@
 #include "core/CPPtr.h"
 #include "Render/CPMaterial.h"
 
+namespace plat {
+class GraphicsDevice;
+}
 class CPTextureManager;
 class CPEffectManager;
 
@@ -28,6 +31,11 @@ public:
     void ClearDrawLists();
 
     std::size_t GetMaterialCount() const { return m_materials.size(); }
+
+    // The device textures and effects are made on from now on: the renderer
+    // hands over its device when it makes it and takes it back (null) when
+    // it lets it go.
+    void SetDevice(plat::GraphicsDevice* device);
 
     static constexpr std::int32_t kFullQualityType = 198;
 

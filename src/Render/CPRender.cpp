@@ -81,13 +81,15 @@ bool CPRender::Start()
         return false;
     }
     plat::Font::Create(m_device, 16, 700, &m_font);
+    // Textures and effects are made on this device from now on.
+    if (g_materialManager) g_materialManager->SetDevice(m_device);
 
     m_framesCounted = 0;
     m_startTime = m_accumulatedTime = g_runningTime;
     std::snprintf(m_modeText, sizeof(m_modeText), "%dx%dx%d", screenWidth, screenHeight, screenBPP);
 
     // The result goes unheeded: a block without a buffer is never rebuilt.
-    m_renderBlock = new CPRenderBlock();
+    m_renderBlock = new CPRenderBlock(this);
     m_renderBlock->CreateBuffer(false, 0, 0);
     SetDefaultStates();
 
@@ -673,6 +675,10 @@ void CPRender::DrawStatistics()
 
 void CPRender::Stop()
 {
+    // Nothing is made on the device from now on; what is still alive of a
+    // frame on it goes while it lives.
+    if (g_materialManager && m_device) g_materialManager->SetDevice(nullptr);
+    if (m_renderBlock) m_renderBlock->DetachRender();
     g_bloom.OnLostDevice();
     if (m_font) m_font->Release();
     if (m_device) m_device->Release();

@@ -5,7 +5,7 @@
 #include "Render/CPMaterial.h"
 #include "Render/CPRender.h"
 
-CPRenderBlock::CPRenderBlock()
+CPRenderBlock::CPRenderBlock(CPRender* render) : m_render(render)
 {
     m_kept.reserve(100);
 }
@@ -20,10 +20,16 @@ CPRenderBlock::~CPRenderBlock()
 
 bool CPRenderBlock::CreateBuffer(bool isStatic, std::int32_t vertexCapacity, std::int32_t indexCapacity)
 {
-    m_buffer = new CPIVertexBuffer();
+    m_buffer = new CPIVertexBuffer(m_render ? m_render->GetDevice() : nullptr);
     if (m_buffer->Create(isStatic, vertexCapacity, indexCapacity)) return true;
     m_buffer = nullptr;
     return false;
+}
+
+void CPRenderBlock::DetachRender()
+{
+    m_render = nullptr;
+    if (m_buffer) m_buffer->ForgetDevice();
 }
 
 void CPRenderBlock::AddObject(CPRenderItem* object)
@@ -45,7 +51,7 @@ void CPRenderBlock::AddSingleObject(CPRenderItem* object)
         break;
     case DrawableLight:
         if (plat::Light* light = object->GetRenderLight()) {
-            if (CPRender* render = g_render) render->AddLight(*light);
+            if (m_render) m_render->AddLight(*light);
         }
         break;
     default:
@@ -126,9 +132,8 @@ void CPRenderBlock::Clear()
 
 void CPRenderBlock::Submit()
 {
-    CPRender* render = g_render;
-    if (render) render->AddRenderBlock(this);
-    for (Kept* kept : m_frame) kept->material->AddBlock(kept->batch.Get());
+    if (m_render) m_render->AddRenderBlock(this);
+    for (Kept* kept : m_frame) kept->material->AddBlock(kept->batch.Get(), m_render);
 }
 
 void CPRenderBlock::Rebuild()

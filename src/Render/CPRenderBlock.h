@@ -12,13 +12,15 @@
 class CPIVBlock;
 class CPIVertexBuffer;
 class CPMaterial;
+class CPRender;
 
 // The render queue of one submitter: the drawables handed to it during a
 // frame, batched by material. Each batch is written into the shared buffer
 // at the next rebuild and drawn with one indexed draw per effect pass.
+// Made by the renderer it submits to, whose device its buffer is made on.
 class CPRenderBlock : public CPManagedObject, public CPDeviceResource {
 public:
-    CPRenderBlock();
+    explicit CPRenderBlock(CPRender* render);
     ~CPRenderBlock() override;
 
     std::uint32_t GetObjectSize() override { return 76; }
@@ -62,6 +64,9 @@ public:
     void Rebuild();
 
     CPIVertexBuffer* GetBuffer() const { return m_buffer.Get(); }
+    // The renderer lets its device go: the block submits to it no more and
+    // its buffer lets go of everything it made on that device.
+    void DetachRender();
     // Batches filled since the last Clear.
     std::size_t GetFrameBatchCount() const { return m_frame.size(); }
     // The batch a material collects into this frame, or null.
@@ -76,6 +81,7 @@ private:
 
     void Batch(CPMaterial* material, CPRenderable* drawable);
 
+    CPRender* m_render;
     CPPtr<CPIVertexBuffer> m_buffer;
     // One batch per material ever seen, reused frame after frame; node
     // addresses stay put, so the frame list may point into it.

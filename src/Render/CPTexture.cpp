@@ -8,7 +8,6 @@
 #include "platform/system/FileSystem.h"
 #include "platform/graphics/Texture.h"
 #include "platform/graphics/TextureLoader.h"
-#include "Render/CPRender.h"
 #include "Render/CPTextureManager.h"
 
 CPTexture::~CPTexture()
@@ -38,11 +37,9 @@ bool CPTexture::Load(const std::string& name, bool fullQuality)
     if (FAILED(reader.Load())) return false;
 
     const plat::Format format = (!fullQuality && dxt5 != 0) ? plat::FmtDxt5 : plat::FmtUnknown;
-    CPRender* render = g_render;
     std::string error;
-    const plat::Result r = plat::CreateTextureFromFileInMemory(render ? render->GetDevice() : nullptr, reader.GetData(),
-                                                               reader.GetDataSize(), 0, format, plat::PoolManaged,
-                                                               &m_texture, nullptr, &error);
+    const plat::Result r = plat::CreateTextureFromFileInMemory(m_device, reader.GetData(), reader.GetDataSize(), 0,
+                                                               format, plat::PoolManaged, &m_texture, nullptr, &error);
     if (plat::Failed(r)) {
         LogPlatformError("Render\\PTexture", __LINE__, plat::ResultName(r),
                          (path + ": " + (error.empty() ? plat::ResultDescription(r) : error)).c_str());

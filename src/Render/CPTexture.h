@@ -5,13 +5,15 @@
 #include "core/CPManagedObject.h"
 
 namespace plat {
+class GraphicsDevice;
 class Texture;
 }
 
-// One texture of Data\Textures, shared by name through the texture manager.
+// One texture of Data\Textures, shared by name through the texture manager,
+// which makes it on the device it was given (none before the renderer has one).
 class CPTexture : public CPManagedObject {
 public:
-    CPTexture() = default;
+    explicit CPTexture(plat::GraphicsDevice* device) : m_device(device) {}
     ~CPTexture() override;
 
     std::uint32_t GetObjectSize() override { return 44; }
@@ -33,6 +35,7 @@ public:
     static constexpr const char* kVideoName = "VIDEO";
 
 private:
+    plat::GraphicsDevice* m_device;
     plat::Texture* m_texture = nullptr;
     std::string m_name;
     std::uint32_t m_width = 0;

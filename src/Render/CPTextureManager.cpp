@@ -8,7 +8,7 @@ CPTextureManager::CPTextureManager()
 {
     g_textureManager = this;
     m_videoPlayer = new CPAVIPlayer();
-    m_video = new CPTexture();
+    m_video = new CPTexture(nullptr);
     m_textures[kVideoTexture] = m_video.Get();
 }
 
@@ -28,9 +28,9 @@ CPTextureManager::~CPTextureManager()
 CPPtr<CPTexture> CPTextureManager::GetTexture(const std::string& name, bool fullQuality)
 {
     if (CPTexture** found = m_textures.Find(name)) return *found;
-    CPPtr<CPTexture> texture = new CPTexture();
+    CPPtr<CPTexture> texture = new CPTexture(m_device);
     if (!texture->Load(name, fullQuality)) {
-        texture = new CPTexture();
+        texture = new CPTexture(m_device);
         texture->Load(kErrorTexture, false);
     }
     m_textures[name] = texture.Get();
@@ -64,6 +64,12 @@ void CPTextureManager::RemoveTextureBlock(CPTextureBlock* block)
 {
     const auto it = std::find(m_blocks.begin(), m_blocks.end(), block);
     if (it != m_blocks.end()) m_blocks.erase(it);
+}
+
+void CPTextureManager::SetDevice(plat::GraphicsDevice* device)
+{
+    m_device = device;
+    m_videoPlayer->SetDevice(device);
 }
 
 CPTexture* CPTextureManager::FindTexture(const std::string& name)

@@ -29,10 +29,16 @@ public:
     // The entry the video player fills: the texture registered as "video".
     CPTexture* FindTexture(const std::string& name);
 
+    // The device new textures and the video are made on: the renderer's
+    // while it has one, else none.
+    void SetDevice(plat::GraphicsDevice* device);
+    plat::GraphicsDevice* GetDevice() const { return m_device; }
+
     static constexpr const char* kErrorTexture = "error.tga";
     static constexpr const char* kVideoTexture = "video";
 
 private:
+    plat::GraphicsDevice* m_device = nullptr;
     std::list<CPTextureBlock*> m_blocks;
     CPStringMap<CPTexture*> m_textures{100};
     CPPtr<CPTexture> m_video;

@@ -232,9 +232,29 @@ TEST_F(MaterialTest, TheVideoEntryAndTheDrawLists)
     CPPtr<CPMaterial> m = g_materialManager->GetMaterial(200, "interface.fx", {"video"});
     EXPECT_EQ(m->GetTextureBlock()->GetTexture(0), video);
 
-    m->AddBlock(nullptr);
-    m->AddBlock(nullptr);
+    m->AddBlock(nullptr, nullptr);
+    m->AddBlock(nullptr, nullptr);
     EXPECT_EQ(m->GetBlocks().size(), 2u);
     g_materialManager->ClearDrawLists();
     EXPECT_TRUE(m->GetBlocks().empty());
+}
+
+TEST_F(MaterialTest, TexturesAreMadeOnTheDeviceTheRendererHandsOver)
+{
+    m_dir.Write("Data/Textures/a.tga", SolidTga(4, 4, 0xff20c040));
+    m_dir.Write("Data/Textures/b.tga", SolidTga(4, 4, 0xff20c040));
+    // A stopped renderer has taken its device back: nothing is made on the released one.
+    m_render->Stop();
+    CPPtr<CPMaterial> stopped = g_materialManager->GetMaterial(250, "interface.fx", {"a.tga"});
+    EXPECT_EQ(stopped->GetTextureBlock()->GetTexture(0)->GetTexture(), nullptr);
+    stopped = nullptr;
+    CPManagedObject::CollectGarbage();
+
+    ASSERT_TRUE(m_render->Start());
+    m_device = m_render->GetDevice();
+    CPPtr<CPMaterial> started = g_materialManager->GetMaterial(250, "interface.fx", {"b.tga"});
+    Texture* texture = started->GetTextureBlock()->GetTexture(0)->GetTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDevice(), m_device);
+    EXPECT_PRED3(ColorNear, DrawAndRead(started.Get()), 0xff20c040u, 8);
 }

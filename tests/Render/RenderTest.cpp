@@ -248,7 +248,7 @@ CPPtr<CPIVBlock> Batch(std::initializer_list<CPPtr<CPRenderable>> drawables)
 
 TEST_F(RenderTest, RingWritesItsPairsInTurnAndAStaticBufferOnlyOne)
 {
-    CPPtr<CPIVertexBuffer> ring = new CPIVertexBuffer();
+    CPPtr<CPIVertexBuffer> ring = new CPIVertexBuffer(m_device);
     ASSERT_TRUE(ring->Create(false, 0, 0));
     EXPECT_EQ(ring->GetVertexCapacity(), 65536);
     EXPECT_EQ(ring->GetIndexCapacity(), 262144);
@@ -261,7 +261,7 @@ TEST_F(RenderTest, RingWritesItsPairsInTurnAndAStaticBufferOnlyOne)
         ring->Unlock();
     }
     EXPECT_EQ(pairs, (std::vector<int>{0, 1, 2, 0}));
-    CPPtr<CPIVertexBuffer> fixed = new CPIVertexBuffer();
+    CPPtr<CPIVertexBuffer> fixed = new CPIVertexBuffer(m_device);
     ASSERT_TRUE(fixed->Create(true, 16, 16));
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(fixed->Lock(0, 0));
@@ -278,7 +278,7 @@ TEST_F(RenderTest, RingWritesItsPairsInTurnAndAStaticBufferOnlyOne)
 
 TEST_F(RenderTest, CapacityTestsAreStrictForBatchesAndDrawables)
 {
-    CPPtr<CPIVertexBuffer> ring = new CPIVertexBuffer();
+    CPPtr<CPIVertexBuffer> ring = new CPIVertexBuffer(m_device);
     ASSERT_TRUE(ring->Create(false, 16, 24));
     ASSERT_TRUE(ring->Lock(0, 0));
     CPPtr<CPIVBlock> a = Batch({new TestDrawable(10, 12)});
@@ -305,7 +305,7 @@ TEST_F(RenderTest, CapacityTestsAreStrictForBatchesAndDrawables)
 
 TEST_F(RenderTest, APairIsNeverWrittenTwiceInAFrame)
 {
-    CPPtr<CPIVertexBuffer> ring = new CPIVertexBuffer();
+    CPPtr<CPIVertexBuffer> ring = new CPIVertexBuffer(m_device);
     ASSERT_TRUE(ring->Create(false, 16, 64));
     ASSERT_TRUE(ring->Lock(0, 0));
     std::vector<CPPtr<CPIVBlock>> batches;
@@ -334,7 +334,7 @@ TEST_F(RenderTest, APairIsNeverWrittenTwiceInAFrame)
 
 TEST_F(RenderTest, DrawablesTooLargeForAPairAreSkippedAndAFailedLockAppendsNothing)
 {
-    CPPtr<CPIVertexBuffer> ring = new CPIVertexBuffer();
+    CPPtr<CPIVertexBuffer> ring = new CPIVertexBuffer(m_device);
     ASSERT_TRUE(ring->Create(false, 16, 64));
     ASSERT_TRUE(ring->Lock(0, 0));
     CPPtr<TestDrawable> huge = new TestDrawable(16, 3), small = new TestDrawable(3, 3);
@@ -359,7 +359,7 @@ TEST_F(RenderTest, DrawablesTooLargeForAPairAreSkippedAndAFailedLockAppendsNothi
 
 TEST_F(RenderTest, StaticDrawablesAreGroupedByTheirBuffers)
 {
-    CPPtr<CPIVertexBuffer> ring = new CPIVertexBuffer();
+    CPPtr<CPIVertexBuffer> ring = new CPIVertexBuffer(m_device);
     ASSERT_TRUE(ring->Create(false, 64, 64));
     ASSERT_TRUE(ring->Lock(0, 0));
     CPMeshBuffers m1, m2;

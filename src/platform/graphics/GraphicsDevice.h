@@ -154,7 +154,21 @@ private:
     // Single-sampled framebuffer holding the surface's pixels (resolves a
     // multisampled one first).
     unsigned ReadableFramebuffer(Surface* surface);
+    // Brings OpenGL up to the cached state before a draw, group by group,
+    // touching only what changed; false when nothing can be drawn.
     bool ApplyState();
+    bool ApplyFramebuffer();
+    void ApplyViewport();
+    void ApplyDepth();
+    void ApplyCull();
+    void ApplyFill();
+    void ApplyBlend();
+    void ApplyColorMask();
+    void ApplyDepthBias();
+    // The program for the current state, its uniforms and lights.
+    bool ApplyProgram();
+    void ApplyTextures();
+    std::uint32_t RenderStateValue(RenderState s) const { return m_renderStates[static_cast<int>(s)]; }
     // The program for the current state: its key, then the cache, compiling
     // on a miss.
     Program* FindProgram();

@@ -97,67 +97,96 @@ void GraphicsDevice::BindElementBuffer(unsigned buffer)
 
 bool GraphicsDevice::ApplyState()
 {
-    const std::uint32_t* rs = m_renderStates;
-    auto R = [rs](RenderState s) { return rs[static_cast<int>(s)]; };
-    if (m_dirty & DFramebuffer) {
-        if (!m_renderTarget) return false;
-        const GLuint fb = FramebufferFor(m_renderTarget, m_depthSurface);
-        if (!fb) return false;
-        if (fb != m_boundFramebuffer) {
-            glBindFramebuffer(GL_FRAMEBUFFER, fb);
-            m_boundFramebuffer = fb;
-        }
-        m_dirty &= ~DFramebuffer;
-    }
-    if (m_dirty & DViewport) {
-        glViewport(static_cast<GLint>(m_viewport.x), static_cast<GLint>(m_viewport.y),
-                   static_cast<GLsizei>(m_viewport.width), static_cast<GLsizei>(m_viewport.height));
-        glDepthRange(m_viewport.minZ, m_viewport.maxZ);
-        m_dirty &= ~DViewport;
-    }
-    if (m_dirty & DDepth) {
-        if (R(RenderState::ZEnable)) glEnable(GL_DEPTH_TEST);
-        else glDisable(GL_DEPTH_TEST);
-        glDepthFunc(GlCompare(R(RenderState::ZFunc)));
-        glDepthMask(R(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
-    }
-    if (m_dirty & DCull) {
-        const std::uint32_t cull = R(RenderState::CullMode);
-        if (cull == CullCW || cull == CullCCW) {
-            glEnable(GL_CULL_FACE);
-            glCullFace(cull == CullCCW ? GL_BACK : GL_FRONT);
-        } else {
-            glDisable(GL_CULL_FACE);
-        }
-    }
-    if (m_dirty & DFill) {
-        const std::uint32_t fill = R(RenderState::FillMode);
-        glPolygonMode(GL_FRONT_AND_BACK, fill == FillPoint ? GL_POINT : fill == FillWireframe ? GL_LINE : GL_FILL);
-    }
-    if (m_dirty & DBlend) {
-        if (R(RenderState::AlphaBlendEnable)) glEnable(GL_BLEND);
-        else glDisable(GL_BLEND);
-        glBlendFunc(GlBlend(R(RenderState::SrcBlend)), GlBlend(R(RenderState::DestBlend)));
-        glBlendEquation(GlBlendOp(R(RenderState::BlendOp)));
-    }
-    if (m_dirty & DColorMask) {
-        const std::uint32_t m = R(RenderState::ColorWriteEnable);
-        glColorMask((m & ColorWriteRed) != 0, (m & ColorWriteGreen) != 0, (m & ColorWriteBlue) != 0,
-                    (m & ColorWriteAlpha) != 0);
-    }
-    if (m_dirty & DDepthBias) {
-        const float bias = BitsFloat(R(RenderState::DepthBias));
-        const float slope = BitsFloat(R(RenderState::SlopeScaleDepthBias));
-        if (bias == 0 && slope == 0) {
-            glDisable(GL_POLYGON_OFFSET_FILL);
-        } else {
-            // The bias is in depth units; OpenGL counts steps of the 16-bit buffer.
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(slope, bias * 65535.0f);
-        }
-    }
+    if ((m_dirty & DFramebuffer) && !ApplyFramebuffer()) return false;
+    if (m_dirty & DViewport) ApplyViewport();
+    if (m_dirty & DDepth) ApplyDepth();
+    if (m_dirty & DCull) ApplyCull();
+    if (m_dirty & DFill) ApplyFill();
+    if (m_dirty & DBlend) ApplyBlend();
+    if (m_dirty & DColorMask) ApplyColorMask();
+    if (m_dirty & DDepthBias) ApplyDepthBias();
     m_dirty &= ~(DDepth | DCull | DFill | DBlend | DColorMask | DDepthBias);
+    if (!ApplyProgram()) return false;
+    ApplyTextures();
+    return true;
+}
 
+bool GraphicsDevice::ApplyFramebuffer()
+{
+    if (!m_renderTarget) return false;
+    const GLuint fb = FramebufferFor(m_renderTarget, m_depthSurface);
+    if (!fb) return false;
+    if (fb != m_boundFramebuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        m_boundFramebuffer = fb;
+    }
+    m_dirty &= ~DFramebuffer;
+    return true;
+}
+
+void GraphicsDevice::ApplyViewport()
+{
+    glViewport(static_cast<GLint>(m_viewport.x), static_cast<GLint>(m_viewport.y),
+               static_cast<GLsizei>(m_viewport.width), static_cast<GLsizei>(m_viewport.height));
+    glDepthRange(m_viewport.minZ, m_viewport.maxZ);
+    m_dirty &= ~DViewport;
+}
+
+void GraphicsDevice::ApplyDepth()
+{
+    if (RenderStateValue(RenderState::ZEnable)) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GlCompare(RenderStateValue(RenderState::ZFunc)));
+    glDepthMask(RenderStateValue(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
+}
+
+void GraphicsDevice::ApplyCull()
+{
+    const std::uint32_t cull = RenderStateValue(RenderState::CullMode);
+    if (cull == CullCW || cull == CullCCW) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(cull == CullCCW ? GL_BACK : GL_FRONT);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+}
+
+void GraphicsDevice::ApplyFill()
+{
+    const std::uint32_t fill = RenderStateValue(RenderState::FillMode);
+    glPolygonMode(GL_FRONT_AND_BACK, fill == FillPoint ? GL_POINT : fill == FillWireframe ? GL_LINE : GL_FILL);
+}
+
+void GraphicsDevice::ApplyBlend()
+{
+    if (RenderStateValue(RenderState::AlphaBlendEnable)) glEnable(GL_BLEND);
+    else glDisable(GL_BLEND);
+    glBlendFunc(GlBlend(RenderStateValue(RenderState::SrcBlend)), GlBlend(RenderStateValue(RenderState::DestBlend)));
+    glBlendEquation(GlBlendOp(RenderStateValue(RenderState::BlendOp)));
+}
+
+void GraphicsDevice::ApplyColorMask()
+{
+    const std::uint32_t m = RenderStateValue(RenderState::ColorWriteEnable);
+    glColorMask((m & ColorWriteRed) != 0, (m & ColorWriteGreen) != 0, (m & ColorWriteBlue) != 0,
+                (m & ColorWriteAlpha) != 0);
+}
+
+void GraphicsDevice::ApplyDepthBias()
+{
+    const float bias = BitsFloat(RenderStateValue(RenderState::DepthBias));
+    const float slope = BitsFloat(RenderStateValue(RenderState::SlopeScaleDepthBias));
+    if (bias == 0 && slope == 0) {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    } else {
+        // The bias is in depth units; OpenGL counts steps of the 16-bit buffer.
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(slope, bias * 65535.0f);
+    }
+}
+
+bool GraphicsDevice::ApplyProgram()
+{
     if ((m_dirty & DProgram) || !m_currentProgram) {
         Program* program = FindProgram();
         if (!program->name) return false;
@@ -173,6 +202,11 @@ bool GraphicsDevice::ApplyState()
         UploadLights();
         m_dirty &= ~DLights;
     }
+    return true;
+}
+
+void GraphicsDevice::ApplyTextures()
+{
     for (int i = 0; i < kMaxTextureStages; ++i) {
         if (!m_textures[i]) continue;
         const GLuint name = m_textures[i]->GetName();
@@ -186,7 +220,6 @@ bool GraphicsDevice::ApplyState()
             m_dirtySamplers &= ~(1u << i);
         }
     }
-    return true;
 }
 
 }  // namespace plat
