@@ -68,6 +68,15 @@ const luaL_Reg kTableA[] = {
     {"GetInt", GameFunctions::GetInt},
     {"SaveActions", GameFunctions::SaveActions},
     {"SetTextPosition", GameFunctions::SetTextPosition},
+    {"StartLevel", GameFunctions::StartLevel},
+    {"StopLevel", GameFunctions::StopLevel},
+    {"SetCameraPos", GameFunctions::SetCameraPos},
+    {"SetCameraZAngle", GameFunctions::SetCameraZAngle},
+    {"CrossInterfaceRay", GameFunctions::CrossInterfaceRay},
+    {"ChangeCheckpointPosition", GameFunctions::ChangeCheckpointPosition},
+    {"SetLevelTime", GameFunctions::SetLevelTime},
+    {"GetPlayerPosition", GameFunctions::GetPlayerPosition},
+    {"GetCurrentResolution", GameFunctions::GetCurrentResolution},
     {nullptr, nullptr},
 };
 
@@ -82,6 +91,7 @@ const luaL_Reg kTableB[] = {
     {"GetRealCarInfo", GameFunctions::GetRealCarInfo},
     {"SetDifficult", GameFunctions::SetDifficult},
     {"GetDifficulty", GameFunctions::GetDifficulty},
+    {"ShowCheckPoint", GameFunctions::ShowCheckPoint},
     {nullptr, nullptr},
 };
 

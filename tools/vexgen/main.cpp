@@ -10,6 +10,7 @@
 #include "SoundAssets.h"
 #include "Textures.h"
 #include "MenuAssets.h"
+#include "LevelPlayAssets.h"
 
 int main(int argc, char** argv)
 {
@@ -27,5 +28,6 @@ int main(int argc, char** argv)
     ok = WriteDemoAnimations(argv[1]) && ok;
     ok = WriteLevelAssets(argv[1]) && ok;
     ok = WriteMenuAssets(argv[1]) && ok;
+    ok = WriteLevelPlayAssets(argv[1]) && ok;
     return ok ? 0 : 1;
 }
