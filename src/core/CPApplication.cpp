@@ -16,6 +16,7 @@
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "game/CPPhysics.h"
+#include "game/CPWeaponsSystem.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/MessageQueue.h"
 #include "platform/system/Window.h"
@@ -127,6 +128,10 @@ void CPApplication::Run()
         if (!kernel->AddTask(particles)) GetLog()->Write(0, "The particles manager could not start\n");
         // The level start adds the physics task; it lives for the whole run.
         CPPtr<CPPhysics> physics = new CPPhysics();
+        CPPtr<CPWeaponsSystem> weapons = new CPWeaponsSystem();
+        weapons->SetPriority(390);
+        // Refused without Data\weapons.dat: the game then runs without shots.
+        if (!kernel->AddTask(weapons)) GetLog()->Write(0, "The weapons system could not start\n");
 
         CNInput::RestoreMissingActions();
         CPPtr<CNInput> input = new CNInput();
@@ -154,9 +159,12 @@ void CPApplication::Run()
         // is the player's and stays as it is, and none is made up empty.
         if (input->HasLoadedActions()) input->WriteActions("Actions.cfg");
 
-        // A level still loaded goes before the physics its bodies live in.
+        // Live shots and a level still loaded go before the physics their
+        // bodies live in.
+        weapons->Clear();
         delete GetLevel();
         CPManagedObject::CollectGarbage();
+        weapons = nullptr;
         physics = nullptr;
         input = nullptr;
         particles = nullptr;

@@ -88,6 +88,13 @@ public:
     // The unscrambled bytes that SaveScores writes.
     std::vector<std::uint8_t> FormatScores() const;
 
+    // A catalogue's record of that name; null when the catalogue lacks it.
+    const MineInfo* FindMine(std::string_view name) const { return mines.Find(name); }
+    const BumperInfo* FindBumper(std::string_view name) const { return bumpers.Find(name); }
+    const EquipmentInfo* FindEquipment(std::string_view name) const { return equipment.Find(name); }
+    const ArmorInfo* FindArmor(std::string_view name) const { return armour.Find(name); }
+    const EngineInfo* FindEngine(std::string_view name) const { return engines.Find(name); }
+
     static CPGameData* Get() { return s_instance; }
 
     std::vector<ScoreEntry> highScores;

@@ -21,9 +21,35 @@
 
 class AI_Entity;
 class CPCar;
+class CPGameObject;
 class CPDrawable;
 class CPLight;
 class CPParticleSystem;
+
+// What the damage rules need of the game above the scene: the level's
+// stage and target gates, the reward, the effect records of the weapons
+// system and the enemy brains. The weapons system installs it; without it a
+// hit only reaches the object's script.
+class DamageWorld {
+public:
+    virtual ~DamageWorld() = default;
+    // Whether a destructible target's hit counts: its stage is the level's,
+    // or it is a current target.
+    virtual bool CountsHit(CPGameObject& target) = 0;
+    // The level is told, and the reward is paid.
+    virtual void OnTargetDestroyed(CPGameObject& target) = 0;
+    // A weapon record launched at the point, pointing up.
+    virtual void CreateEffect(const std::string& record, const Vector3& point) = 0;
+    // The hit handed to the enemy brain driving the object, when the AI
+    // still knows it.
+    virtual void ForwardToAI(CPGameObject& target, const Vector3& point, const Vector3& direction, float amount,
+                             bool noSplash, bool quiet, bool weakOnly) = 0;
+    virtual void SetGibOnDeath(CPGameObject& target, bool on) = 0;
+};
+
+// Scales every damage dealt to enemies and destructible targets; the
+// player's equipment sets it.
+extern float g_damageFactor;
 
 // The base of every object placed in a level: a name, a transform relative
 // to its parent, a tree of children with a name index, one drawable,
@@ -158,6 +184,25 @@ public:
     void SetAIEntity(AI_Entity* entity) { m_aiEntity = entity; }
     AI_Entity* GetAIEntity() const { return m_aiEntity; }
 
+    // A hit: the script hears of it, the enemy brain takes it and a
+    // destructible target (class 3) loses health, burns and pays when it
+    // breaks.
+    void Damage(const Vector3& point, const Vector3& direction, float amount, bool noSplash, bool quiet,
+                bool weakOnly);
+    // The damaged look or the flames of the first counted hit.
+    void ShowDamage();
+    // The damaged look of this object and its subtree, with an explosion
+    // from each destructible part that has one.
+    void ShowDestruction();
+    // A wreck settles: a small random tilt and a drop of at most 0.25.
+    void SinkAndTilt();
+    void SetGibOnDeath(bool on);
+    // The flame system burning on the object once hit; empty before.
+    CPPtr<CPParticleSystem> GetFlames() const;
+    // Where the damage rules reach the game; null for none.
+    static void SetDamageWorld(DamageWorld* world) { s_damageWorld = world; }
+    static DamageWorld* GetDamageWorld() { return s_damageWorld; }
+
     // Filled by the model loader; the damage rules read them.
     std::int32_t flameIndex = -1;
     std::int32_t objectClass = 0;
@@ -206,6 +251,8 @@ protected:
     bool m_animated = false;
     bool m_hasPose = false;
     plat::Matrix m_pose;
+    CPPtr<CPParticleSystem> m_flames;
+    static DamageWorld* s_damageWorld;
     // Declared after the data: released before it, as the car drives its body.
     CPPtr<CPCar> m_car;
 };

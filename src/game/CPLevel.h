@@ -106,6 +106,8 @@ public:
     // The player the level construction creates; tests place one here.
     void SetPlayer(CPPtr<CPPlayer> newPlayer) { player = std::move(newPlayer); }
     CPPtr<CPPlayer> GetPlayer() const { return player; }
+    // Hands the aim point and the aimed-at object to the player's weapon.
+    void SetPlayerWeaponPos(const Vector3& point, CPPtr<CPGameObject> object);
 
     // The sleep cell of a point; false when it lies outside the grid.
     bool CellOf(const Vector3& position, std::int32_t& column, std::int32_t& row) const;

@@ -13,6 +13,7 @@
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "game/CPPhysics.h"
+#include "game/CPWeaponsSystem.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPPerspectiveCamera.h"
@@ -60,6 +61,12 @@ std::string Text(const char* key)
 void PostMissionText()
 {
     Send("gamemenu", "mission_text", Text("ffd"));
+}
+
+void Sparks(const Vector3& at)
+{
+    const Vector3 up{0, 0, 1};
+    if (CPWeaponsSystem* weapons = GetWeaponsSystem()) weapons->Create("check_sparks", &at, &up, -1, {}, nullptr, false);
 }
 
 }  // namespace
@@ -203,7 +210,9 @@ void CPLevel::Build(const std::string& name, ObjectList& staticObjects, ObjectLi
     // 15. Dynamic objects sleep in their cells until the player comes near.
     for (const CPPtr<CPGameObject>& object : dynamicObjects) AddToGrid(object);
 
-    // 16. Weapon and equipment join with the player's arms.
+    // 16. The first fitted weapon, then the bought equipment.
+    player->ChooseStartWeapon();
+    player->ApplyEquipment();
 }
 
 void CPLevel::BuildPlayer()
@@ -303,6 +312,10 @@ void CPLevel::Stop()
 {
     if (!IsStarted()) return;
     if (g_particlesManager) g_particlesManager->Clear();
+    if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+        weapons->Clear();
+        weapons->Clear();
+    }
     if (levelObject) levelObject->Deactivate();
     // Objects a group still holds outlive the list: they must not stay awake.
     for (const CPPtr<CPGameObject>& object : awakeObjects) object->Deactivate();
@@ -365,7 +378,7 @@ void CPLevel::Update()
     // 3-6.
     timeLeft -= dt;
     UpdateActiveGrid();
-    // PLAYER-UPDATE player->Update();
+    player->Update();
     const Vector3 p = player->GetPosition();
     if (treeRoot) treeRoot->UpdateActivation(p.x, p.y, kReach);
 
@@ -392,7 +405,7 @@ void CPLevel::Update()
         const Vector3& c = currentCheckpoint->GetPosition();
         if ((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) < 16.0f) {
             lastCheckpointPosition = c;
-            // The sparks join with the weapons system.
+            Sparks(c);
             currentCheckpoint->SetVisible(false);
             char text[512];
             std::snprintf(text, sizeof(text), "%s,%f,%f,%d",
@@ -577,7 +590,7 @@ void CPLevel::ShowNextCheckPoint()
         currentCheckpoint->SetVisible(true);
         SendToCategory("main", "say_show", "");
         if (minimap) minimap->SetTarget(currentCheckpoint);
-        // The sparks join with the weapons system.
+        Sparks(currentCheckpoint->GetPosition());
         ShowStageObjects();
         UpdateStageObjects();
     } else {

@@ -10,6 +10,7 @@
 #include "gameapi/ScoreFunctions.h"
 #include "gameapi/ShopFunctions.h"
 #include "gameapi/VideoFunctions.h"
+#include "gameapi/WeaponFunctions.h"
 
 namespace {
 
@@ -77,6 +78,10 @@ const luaL_Reg kTableA[] = {
     {"SetLevelTime", GameFunctions::SetLevelTime},
     {"GetPlayerPosition", GameFunctions::GetPlayerPosition},
     {"GetCurrentResolution", GameFunctions::GetCurrentResolution},
+    {"SetWeaponPos", GameFunctions::SetWeaponPos},
+    {"SetCarParams", GameFunctions::SetCarParams},
+    {"Shot", GameFunctions::Shot},
+    {"SetBonus2", GameFunctions::SetBonus2},
     {nullptr, nullptr},
 };
 

@@ -10,6 +10,7 @@
 #include "gameapi/ScriptArgs.h"
 #include "platform/math/Matrix.h"
 #include "script/ScriptHandles.h"
+#include "Sound/CNSound.h"
 
 namespace GameFunctions {
 
@@ -148,6 +149,31 @@ int GetCurrentResolution(lua_State* L)
     lua_pushnumber(L, screenWidth);
     lua_pushnumber(L, screenHeight);
     return 2;
+}
+
+int SetWeaponPos(lua_State* L)
+{
+    CPLevel* level = GetLevel();
+    if (!level) return 0;
+    // Held for the call: the aim may outlive the object's other owners.
+    CPPtr<CPGameObject> object = ToObject<CPGameObject>(L, 4);
+    level->SetPlayerWeaponPos({ArgFloat(L, 1), ArgFloat(L, 2), ArgFloat(L, 3)}, object);
+    return 0;
+}
+
+int SetCarParams(lua_State* L)
+{
+    auto* vehicle = ToObject<CPPlayer>(L, 1);
+    if (!vehicle) return 0;
+    const float throttle = ArgFloat(L, 2);
+    vehicle->steering = ArgFloat(L, 3);
+    // Starting or stopping: the engine's sound starts over.
+    if ((vehicle->throttle == 0) != (throttle == 0)) {
+        if (vehicle->engineSound) vehicle->engineSound->Stop();
+        if (throttle != 0) vehicle->engineSoundRestart = true;
+    }
+    vehicle->throttle = throttle;
+    return 0;
 }
 
 int ShowCheckPoint(lua_State*)

@@ -24,6 +24,10 @@ int ChangeCheckpointPosition(lua_State* L);
 int SetLevelTime(lua_State* L);
 int GetPlayerPosition(lua_State* L);
 int GetCurrentResolution(lua_State* L);
+// x, y, z, object: where the player's weapon aims.
+int SetWeaponPos(lua_State* L);
+// vehicle, throttle, steering: the driver's inputs.
+int SetCarParams(lua_State* L);
 // Makes the next checkpoint current and opens the next stage.
 int ShowCheckPoint(lua_State* L);
 

@@ -118,11 +118,11 @@ void CPParticleSystem::Update()
         const float threshold = (Random01() + 1) * 0.1f;
         if (threshold < m_timeSinceWreckStep && m_wreckSteps < 2 + PRand() % 2) {
             if (m_owner) {
+                // The wreck shakes: its damaged look, an explosion, a tilt
+                // and a sinking.
                 CPPtr<CPGameObject> wreck = m_owner->GetScriptOwner();
-                // The wreck shake of the object (its damaged look, an
-                // explosion, a tilt and a sinking) is called here once the
-                // game objects have it: ShowDestruction, then SinkAndTilt.
-                (void)wreck;
+                wreck->ShowDestruction();
+                wreck->SinkAndTilt();
             }
             m_timeSinceWreckStep = 0;
             ++m_wreckSteps;

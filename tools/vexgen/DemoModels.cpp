@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "JeepWeapons.h"
 #include "MeshWriter.h"
 #include "platform/codec/ImageWriter.h"
 #include "platform/graphics/GraphicsTypes.h"
@@ -161,6 +162,7 @@ Node Jeep()
         meshgen::AddCylinderX(wheel, {0, 0, 0}, kWheelRadius, 0.35f, 16);
         jeep.children.push_back(wheel);
     }
+    AddJeepWeapons(jeep);
     return jeep;
 }
 

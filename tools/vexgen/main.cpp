@@ -11,6 +11,7 @@
 #include "Textures.h"
 #include "MenuAssets.h"
 #include "LevelPlayAssets.h"
+#include "JeepWeapons.h"
 
 int main(int argc, char** argv)
 {
@@ -29,5 +30,6 @@ int main(int argc, char** argv)
     ok = WriteLevelAssets(argv[1]) && ok;
     ok = WriteMenuAssets(argv[1]) && ok;
     ok = WriteLevelPlayAssets(argv[1]) && ok;
+    ok = WriteJeepWeaponTextures(argv[1]) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,117 @@
+#include "game/CPWeaponObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "files/CPTokenizer.h"
+#include "platform/math/Matrix.h"
+#include "scene/CPRenderObject.h"
+#include "Sound/CNAudio.h"
+#include "Sound/CNSound.h"
+#include "Sound/CNSoundCache.h"
+
+CPWeaponObject::CPWeaponObject(std::string name) : CPGameObject(std::move(name))
+{
+    ownMesh = new CPRenderObject(this);
+    SetDrawable(ownMesh, DrawableMesh);
+}
+
+CPWeaponObject::~CPWeaponObject() = default;
+
+bool CPWeaponObject::Init(const std::vector<std::string>& parameters)
+{
+    // A record without parameters has no sound.
+    if (parameters.empty()) return true;
+    soundName = parameters.back();
+    std::string mode;
+    CPTokenizer parts(soundName, ",", true);
+    std::string part;
+    std::string first;
+    if (parts.NextToken(part)) first = part;
+    if (parts.NextToken(part)) mode = part;
+    soundName = first;
+    if (soundName == "none" || soundName.empty()) return true;
+    if (!g_soundCache) return true;
+    if (mode == "2d") {
+        is2d = true;
+        launchSound = g_soundCache->GetSound(soundName, false, false);
+    } else {
+        is2d = false;
+        launchSound = g_soundCache->GetSound(soundName, true, false);
+    }
+    return true;
+}
+
+bool CPWeaponObject::TurnOnto(const Vector3& d, plat::Quaternion& rotation)
+{
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > 1e-12f) || !std::isfinite(length)) return false;
+    const plat::Vec3 n{d.x / length, d.y / length, d.z / length};
+    const float cosine = std::clamp(-n.y, -1.0f, 1.0f);
+    const plat::Vec3 axis{n.z, 0, -n.x};
+    if (axis.x * axis.x + axis.z * axis.z < 1e-12f) {
+        // Along the y axis: -y onto -y is no turn, onto +y a half turn
+        // about x.
+        rotation = n.y < 0 ? plat::QuaternionIdentity() : plat::QuaternionRotationAxis({1, 0, 0}, -std::acos(-1.0f));
+        return true;
+    }
+    rotation = plat::QuaternionRotationAxis(plat::Vec3Normalize(axis), -std::acos(cosine));
+    return true;
+}
+
+void CPWeaponObject::Launch(const Vector3* position, const Vector3* newDirection, float newDamageOverride,
+                            CPPtr<CPGameObject> owner, const float* speedReference, bool newHoming)
+{
+    (void)owner;
+    (void)speedReference;
+    damageOverride = newDamageOverride;
+    if (position) startPoint = *position;
+    if (newDirection) direction = *newDirection;
+    homing = newHoming;
+
+    plat::Quaternion turn;
+    if (TurnOnto(direction, turn)) {
+        m_rotation = turn;
+        m_boundsValid = false;
+        m_dirty = true;
+        if (m_physicData) m_physicData->SetBodyRotation(turn);
+    }
+
+    if (launchSound) {
+        if (!is2d) {
+            if (CNAudio* audio = GetAudio()) audio->SetSoundPosition(launchSound, startPoint, {0, 0, 0});
+        }
+        launchSound->Stop();
+        launchSound->Rewind();
+        launchSound->Play(0, 0);
+    }
+}
+
+void CPWeaponObject::CopyPrototypeFields(CPPtr<CPWeaponObject> target)
+{
+    if (!target) return;
+    target->launchSound = launchSound;
+    target->is2d = is2d;
+}
+
+std::string CPWeaponObject::Param(const std::vector<std::string>& parameters, std::size_t index)
+{
+    return index < parameters.size() ? parameters[index] : std::string();
+}
+
+float CPWeaponObject::ParamFloat(const std::vector<std::string>& parameters, std::size_t index)
+{
+    if (index >= parameters.size()) return 0;
+    return static_cast<float>(std::strtod(parameters[index].c_str(), nullptr));
+}
+
+std::int32_t CPWeaponObject::ParamInt(const std::vector<std::string>& parameters, std::size_t index)
+{
+    if (index >= parameters.size()) return 0;
+    const long long value = std::strtoll(parameters[index].c_str(), nullptr, 10);
+    return static_cast<std::int32_t>(std::clamp<long long>(value, std::numeric_limits<std::int32_t>::min(),
+                                                           std::numeric_limits<std::int32_t>::max()));
+}

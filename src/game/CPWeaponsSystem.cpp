@@ -1,0 +1,316 @@
+#include "game/CPWeaponsSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+#include "core/CPLog.h"
+#include "files/CPFileReader.h"
+#include "files/CPLineReader.h"
+#include "files/CPTokenizer.h"
+#include "game/CPGameData.h"
+#include "game/CPLevel.h"
+#include "game/CPSimpleObject.h"
+#include "game/CPSparks.h"
+#include "Render/CPRender.h"
+#include "Render/CPRenderBlock.h"
+#include "script/CPScriptManager.h"
+
+CPWeaponsSystem* CPWeaponsSystem::s_instance = nullptr;
+
+CPWeaponsSystem* GetWeaponsSystem()
+{
+    return CPWeaponsSystem::Get();
+}
+
+namespace {
+
+using Factory = CPPtr<CPWeaponObject> (*)(const std::string& name);
+
+template <class T>
+CPPtr<CPWeaponObject> Make(const std::string& name)
+{
+    return new T(name);
+}
+
+// The type words and their classes; a word whose class is still to come
+// has none and its lines add nothing.
+struct TypeWord {
+    const char* word;
+    Factory make;
+};
+
+const TypeWord kTypeWords[] = {
+    {"simple", Make<CPSimpleObject>},
+    {"s_explosion", nullptr},
+    {"s_explosion1", nullptr},
+    {"g_explosion", nullptr},
+    {"rocket", nullptr},
+    {"s_rocket", nullptr},
+    {"trasser", nullptr},
+    {"gauss", nullptr},
+    {"gib", nullptr},
+    {"gib1", nullptr},
+    {"plazma", nullptr},
+    {"s_plazma", nullptr},
+    {"sparks", Make<CPSparks>},
+    {"blood", nullptr},
+    {"oil", nullptr},
+    {"xelth", nullptr},
+    {"mine", nullptr},
+    {"emp", nullptr},
+    {"bonus", nullptr},
+    {"super", nullptr},
+    {"super2", nullptr},
+    {"super3", nullptr},
+};
+
+bool InGroup(CPLevel& level, std::int32_t group, std::int32_t index, CPGameObject* object)
+{
+    if (index < 0 || index >= kGroupsPerArray) return false;
+    for (const CPPtr<CPGameObject>& member : level.groups[group][static_cast<std::size_t>(index)])
+        if (member.Get() == object) return true;
+    return false;
+}
+
+void EraseFromGroup(CPLevel& level, std::int32_t group, std::int32_t index, CPGameObject* object)
+{
+    if (index < 0 || index >= kGroupsPerArray) return;
+    level.groups[group][static_cast<std::size_t>(index)].remove_if(
+        [object](const CPPtr<CPGameObject>& member) { return member.Get() == object; });
+}
+
+// The damage rules' reach into the level, the game state and this system.
+class WeaponsDamageWorld : public DamageWorld {
+public:
+    bool CountsHit(CPGameObject& target) override
+    {
+        CPLevel* level = GetLevel();
+        if (!level) return false;
+        if (target.stage != -1) return target.stage == level->currentStage;
+        return InGroup(*level, GroupTargetGroups, level->currentTargetGroup, &target);
+    }
+
+    void OnTargetDestroyed(CPGameObject& target) override
+    {
+        if (CPLevel* level = GetLevel()) {
+            EraseFromGroup(*level, GroupTargetGroups, level->currentTargetGroup, &target);
+            EraseFromGroup(*level, GroupStageTargets, level->currentStage, &target);
+        }
+        CPGameData* data = GetGameData();
+        if (!data) return;
+        const double up = std::ceil(static_cast<double>(target.reward));
+        const double r = std::isfinite(up) ? std::clamp(up, -2147483648.0, 2147483647.0) : 0.0;
+        data->money += static_cast<float>(r);
+        if (CPScriptManager* scripts = GetScriptManager()) {
+            char text[512];
+            std::snprintf(text, sizeof text, "%f", static_cast<double>(data->money));
+            scripts->SendCommandByName("gamemenu", "change_money", text);
+        }
+        const std::int64_t score = static_cast<std::int64_t>(data->score) + static_cast<std::int64_t>(r);
+        data->score = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            score, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    }
+
+    void CreateEffect(const std::string& record, const Vector3& point) override
+    {
+        CPWeaponsSystem* weapons = GetWeaponsSystem();
+        if (!weapons) return;
+        const Vector3 up{0, 0, 1};
+        weapons->Create(record, &point, &up, -1, {}, nullptr, true);
+    }
+
+    void ForwardToAI(CPGameObject&, const Vector3&, const Vector3&, float, bool, bool, bool) override
+    {
+        // The enemy brains take their hits here once the AI task is in.
+    }
+
+    void SetGibOnDeath(CPGameObject&, bool) override
+    {
+        // The break-apart flag of an enemy brain, once the AI task is in.
+    }
+};
+
+WeaponsDamageWorld g_weaponsDamageWorld;
+
+const char* const kShakingRecords[] = {"rocket_exp1", "rocket_exp2", "rocket_exp3", "mine_exp1",
+                                       "mine_exp2",   "mine_exp3",   "player_death"};
+
+}  // namespace
+
+CPWeaponsSystem::CPWeaponsSystem()
+{
+    s_instance = this;
+    m_priority = 390;
+    CPGameObject::SetDamageWorld(&g_weaponsDamageWorld);
+}
+
+CPWeaponsSystem::~CPWeaponsSystem()
+{
+    Clear();
+    m_pools.Clear();
+    if (CPGameObject::GetDamageWorld() == &g_weaponsDamageWorld) CPGameObject::SetDamageWorld(nullptr);
+    if (s_instance == this) s_instance = nullptr;
+}
+
+bool CPWeaponsSystem::Start()
+{
+    CPFileReader reader("Data\\weapons.dat", false);
+    if (FAILED(reader.Load())) {
+        GetLog()->Write(0, "Data\\weapons.dat could not be read: no weapon works\n");
+        return false;
+    }
+    ReadRecords(reader.GetText());
+    return CPTask::Start();
+}
+
+void CPWeaponsSystem::ReadRecords(std::string_view text)
+{
+    CPLineReader lines(text.data(), text.size());
+    std::string line;
+    while (lines.ReadLine(line)) {
+        if (!lines.IsPlainLine()) continue;
+        WeaponRecordLine record;
+        if (!SplitLine(line, record)) continue;
+        CPPtr<CPWeaponObject> prototype = CreatePrototype(record.name, record.typeWord, record.parameters);
+        AddPrototype(record.name, prototype);
+    }
+}
+
+void CPWeaponsSystem::AddPrototype(const std::string& name, CPPtr<CPWeaponObject> prototype)
+{
+    if (prototype) m_pools[name].push_back(std::move(prototype));
+}
+
+bool CPWeaponsSystem::SplitLine(const std::string& line, WeaponRecordLine& out)
+{
+    CPTokenizer fields(line, " ", true);
+    std::string field;
+    int index = 0;
+    out = {};
+    while (fields.NextToken(field)) {
+        if (index == 0) {
+            out.name = field;
+        } else if (index == 1) {
+            out.typeWord = field;
+        } else {
+            out.parameters += field;
+        }
+        ++index;
+    }
+    return !out.name.empty();
+}
+
+std::vector<std::string> CPWeaponsSystem::SplitParameters(const std::string& text)
+{
+    std::vector<std::string> parameters;
+    CPTokenizer parts(text, ";", true);
+    std::string part;
+    while (parts.NextToken(part)) parameters.push_back(part);
+    return parameters;
+}
+
+CPPtr<CPWeaponObject> CPWeaponsSystem::CreatePrototype(const std::string& name, const std::string& typeWord,
+                                                       const std::string& parameterText)
+{
+    const std::vector<std::string> parameters = SplitParameters(parameterText);
+    Factory make = nullptr;
+    for (const TypeWord& entry : kTypeWords)
+        if (typeWord == entry.word) make = entry.make;
+    if (!make) return {};
+    CPPtr<CPWeaponObject> object = make(name);
+    // A record its class cannot run would stay in play for ever.
+    if (!object || !object->Init(parameters)) return {};
+    return object;
+}
+
+const std::vector<CPPtr<CPWeaponObject>>* CPWeaponsSystem::GetPool(const std::string& name) const
+{
+    return m_pools.Find(name);
+}
+
+void CPWeaponsSystem::Create(const std::string& name, const Vector3* position, const Vector3* direction,
+                             float damageOverride, CPPtr<CPGameObject> owner, const float* speedReference,
+                             bool homing)
+{
+    // Without a level the classes' ray tests and the shake have nothing to
+    // work on.
+    if (!GetLevel()) return;
+    if (m_createDepth >= MaxCreateDepth) return;
+    std::vector<CPPtr<CPWeaponObject>>* pool = m_pools.Find(name);
+    if (!pool || pool->empty()) return;
+
+    CPPtr<CPWeaponObject> object;
+    if (pool->size() == 1) {
+        object = pool->front()->Clone();
+        if (!object) return;
+    } else {
+        object = pool->back();
+        pool->pop_back();
+    }
+
+    StartShake(object->GetName(), position);
+
+    ++m_createDepth;
+    object->Launch(position, direction, damageOverride, std::move(owner), speedReference, homing);
+    --m_createDepth;
+    m_live.push_back(object);
+}
+
+void CPWeaponsSystem::StartShake(const std::string& name, const Vector3* position)
+{
+    CPLevel* level = GetLevel();
+    if (!level || level->shakeCooldown != 0) return;
+    bool shakes = false;
+    for (const char* record : kShakingRecords)
+        if (name == record) shakes = true;
+    if (!shakes) return;
+    level->shakeTime = 0;
+    level->shakeCooldown = 0.15f;
+    float add = 0;
+    if (position && level->player) {
+        const Vector3& p = level->player->GetPosition();
+        const float dx = p.x - position->x, dy = p.y - position->y, dz = p.z - position->z;
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        add = std::max(0.0f, 90.0f - d) / 90.0f;
+    }
+    level->shakeAmplitude = std::min(3.0f, level->shakeAmplitude + add);
+}
+
+void CPWeaponsSystem::Update()
+{
+    if (!GetLevel()) {
+        Clear();
+        return;
+    }
+    CPPtr<CPRenderBlock> block = g_render ? g_render->GetRenderBlock() : CPPtr<CPRenderBlock>();
+    const std::size_t before = m_live.size();
+    std::size_t visited = 0;
+    for (auto it = m_live.begin(); it != m_live.end();) {
+        if (visited >= before + MaxNewPerPass) break;
+        ++visited;
+        CPPtr<CPWeaponObject> object = *it;
+        if (!object->Update()) {
+            m_pools[object->GetName()].push_back(object);
+            it = m_live.erase(it);
+        } else {
+            if (block) block->AddObject(object);
+            ++it;
+        }
+    }
+}
+
+void CPWeaponsSystem::Retire(const CPPtr<CPWeaponObject>& object)
+{
+    if (object) object->Retire();
+}
+
+void CPWeaponsSystem::Clear()
+{
+    // Taken out first: a retiring object may not reach the list it leaves.
+    std::list<CPPtr<CPWeaponObject>> live;
+    live.swap(m_live);
+    for (const CPPtr<CPWeaponObject>& object : live) Retire(object);
+}

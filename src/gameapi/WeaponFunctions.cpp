@@ -1,0 +1,54 @@
+#include "gameapi/WeaponFunctions.h"
+
+#include <cmath>
+#include <string>
+
+#include "game/CPGameObject.h"
+#include "game/CPWeaponsSystem.h"
+#include "gameapi/ScriptArgs.h"
+#include "platform/math/Matrix.h"
+#include "script/ScriptHandles.h"
+
+namespace GameFunctions {
+
+namespace {
+
+float ArgFloat(lua_State* L, int index)
+{
+    return static_cast<float>(lua_tonumber(L, index));
+}
+
+}  // namespace
+
+int Shot(lua_State* L)
+{
+    const std::string name = luaL_checkstring(L, 1);
+    CPGameObject* object = ToObject<CPGameObject>(L, 2);
+    if (!object) return 0;
+    const plat::Vec3 p{ArgFloat(L, 3), ArgFloat(L, 4), ArgFloat(L, 5)};
+    const plat::Vec3 q{p.x + ArgFloat(L, 6), p.y + ArgFloat(L, 7), p.z + ArgFloat(L, 8)};
+    const plat::Matrix& world = object->GetWorldMatrix();
+    const plat::Vec3 from = plat::Vec3TransformCoord(p, world);
+    const plat::Vec3 to = plat::Vec3TransformCoord(q, world);
+    Vector3 direction{to.x - from.x, to.y - from.y, 0};
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+    if (length != 0) direction = {direction.x / length, direction.y / length, 0};
+    const Vector3 position{from.x, from.y, 0};
+    if (CPWeaponsSystem* weapons = GetWeaponsSystem())
+        weapons->Create(name, &position, &direction, -1.0f, {}, nullptr, false);
+    return 0;
+}
+
+int SetBonus2(lua_State* L)
+{
+    const float x = ArgFloat(L, 1);
+    const float y = ArgFloat(L, 2);
+    const std::string name = ArgText(L, 3);
+    const Vector3 position{x, y, 0};
+    const Vector3 direction{x, y, 0};
+    if (CPWeaponsSystem* weapons = GetWeaponsSystem())
+        weapons->Create(name, &position, &direction, -1.0f, {}, nullptr, false);
+    return 0;
+}
+
+}  // namespace GameFunctions

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/CPLevel.h"
+#include "game/CPPlayer.h"
+#include "game/CPSparks.h"
+#include "game/CPWeaponObject.h"
+#include "game/CPWeaponsSystem.h"
+#include "platform/math/Matrix.h"
+
+namespace {
+
+// A weapon object whose frames are scripted by the test.
+class ProbeObject : public CPWeaponObject {
+public:
+    explicit ProbeObject(std::string name, int frames = 1) : CPWeaponObject(std::move(name)), frames(frames) {}
+    CPPtr<CPWeaponObject> Clone() override
+    {
+        CPPtr<ProbeObject> copy = new ProbeObject(GetName(), frames);
+        CopyPrototypeFields(copy);
+        copy->serial = ++s_clones;
+        copy->onLaunch = onLaunch;
+        copy->onUpdate = onUpdate;
+        return copy;
+    }
+    bool Update() override
+    {
+        ++updates;
+        if (!onUpdate.empty() && GetWeaponsSystem()) GetWeaponsSystem()->Create(onUpdate, &startPoint, &direction, -1, {}, nullptr, false);
+        return updates < frames;
+    }
+    void Launch(const Vector3* position, const Vector3* d, float damage, CPPtr<CPGameObject> owner,
+                const float* speed, bool homing) override
+    {
+        CPWeaponObject::Launch(position, d, damage, owner, speed, homing);
+        updates = 0;
+        ++launches;
+        if (!onLaunch.empty()) GetWeaponsSystem()->Create(onLaunch, position, d, -1, {}, nullptr, false);
+    }
+    int frames;
+    int updates = 0;
+    int launches = 0;
+    int serial = 0;
+    std::string onLaunch;
+    std::string onUpdate;
+    static int s_clones;
+};
+int ProbeObject::s_clones = 0;
+
+class WeaponsSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        level = std::make_unique<CPLevel>();
+        weapons = new CPWeaponsSystem();
+    }
+    void TearDown() override
+    {
+        weapons = nullptr;
+        level.reset();
+        CPManagedObject::CollectGarbage();
+    }
+    ProbeObject* Live(std::size_t i)
+    {
+        auto it = weapons->GetLive().begin();
+        std::advance(it, static_cast<std::ptrdiff_t>(i));
+        return static_cast<ProbeObject*>(it->Get());
+    }
+    void Fire(const std::string& name)
+    {
+        const Vector3 p{0, 0, 0}, d{0, -1, 0};
+        weapons->Create(name, &p, &d, -1, {}, nullptr, false);
+    }
+
+    std::unique_ptr<CPLevel> level;
+    CPPtr<CPWeaponsSystem> weapons;
+};
+
+TEST(WeaponRecordLines, SplitAsTheFileWantsThem)
+{
+    struct Case {
+        const char* line;
+        const char* name;
+        const char* word;
+        const char* parameters;
+    } cases[] = {
+        {"shot gauss a;b;c", "shot", "gauss", "a;b;c"},
+        {"shot gauss a; b c;d", "shot", "gauss", "a;bc;d"},  // blanks in the text vanish
+        {"\"two words\" simple \"m o\";x", "two words", "simple", "m o;x"},
+        {"q sparks \"say \"\"hi\"\"\";1", "q", "sparks", "say \"hi\";1"},
+        {"shot  gauss a;b", "shot", "", "gaussa;b"},  // two blanks: an empty field
+        {"lonely", "lonely", "", ""},
+    };
+    for (const Case& c : cases) {
+        WeaponRecordLine record;
+        EXPECT_TRUE(CPWeaponsSystem::SplitLine(c.line, record)) << c.line;
+        EXPECT_EQ(record.name, c.name) << c.line;
+        EXPECT_EQ(record.typeWord, c.word) << c.line;
+        EXPECT_EQ(record.parameters, c.parameters) << c.line;
+    }
+    const std::vector<std::string> split = CPWeaponsSystem::SplitParameters("a ; \"b;c\" ;;d");
+    EXPECT_EQ(split, (std::vector<std::string>{"a", "b;c", "", "d"}));
+}
+
+TEST_F(WeaponsSystemTest, FileLinesBuildPoolsInFileOrder)
+{
+    weapons->ReadRecords(
+        "// a comment line, dropped whole\n"
+        "\n"
+        "s1 sparks b;3;0.1;2;10;1;0.5;none\n"
+        "s1 sparks c;4;0.1;2;10;1;0.5;none\n"
+        "u1 unknown_word a;b\n"
+        "short sparks b\n"
+        "  trimmed sparks b;1;1;1;1;1;1;none   \n");
+    const auto* pool = weapons->GetPool("s1");
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(pool->size(), 2u);
+    EXPECT_EQ(static_cast<CPSparks*>((*pool)[0].Get())->batchName, "b");
+    EXPECT_EQ(static_cast<CPSparks*>((*pool)[1].Get())->batchName, "c");
+    EXPECT_EQ(weapons->GetPool("u1"), nullptr);
+    ASSERT_NE(weapons->GetPool("short"), nullptr);
+    auto* shortOne = static_cast<CPSparks*>((*weapons->GetPool("short"))[0].Get());
+    EXPECT_EQ(shortOne->count, 0);  // missing parameters read as 0
+    EXPECT_FALSE(shortOne->launchSound);
+    EXPECT_NE(weapons->GetPool("trimmed"), nullptr);
+}
+
+TEST_F(WeaponsSystemTest, PoolsHandOutLastInFirstOut)
+{
+    CPPtr<ProbeObject> first = new ProbeObject("p", 1);
+    CPPtr<ProbeObject> second = new ProbeObject("p", 1);
+    weapons->AddPrototype("p", first);
+    weapons->AddPrototype("p", second);
+
+    Fire("p");  // the second line's prototype goes first
+    ASSERT_EQ(weapons->GetLive().size(), 1u);
+    EXPECT_EQ(Live(0), second.Get());
+    Fire("p");  // only the first prototype left: a clone of it
+    ASSERT_EQ(weapons->GetLive().size(), 2u);
+    ProbeObject* clone = Live(1);
+    EXPECT_NE(clone, first.Get());
+    EXPECT_EQ(weapons->GetPool("p")->size(), 1u);
+
+    weapons->Update();  // both finish and go back, in live order
+    EXPECT_TRUE(weapons->GetLive().empty());
+    ASSERT_EQ(weapons->GetPool("p")->size(), 3u);
+    Fire("p");
+    EXPECT_EQ(Live(0), clone);  // the last one back is the next one out
+
+    // Clear drops live ones: with all out, a clone is made again.
+    weapons->Clear();
+    EXPECT_EQ(weapons->GetPool("p")->size(), 2u);
+    Fire("nothing such");
+    EXPECT_TRUE(weapons->GetLive().empty());
+}
+
+TEST_F(WeaponsSystemTest, ObjectsMadeDuringThePassAreUpdatedInIt)
+{
+    CPPtr<ProbeObject> maker = new ProbeObject("maker", 1);
+    maker->onUpdate = "spark";
+    weapons->AddPrototype("maker", maker);
+    weapons->AddPrototype("spark", new ProbeObject("spark", 2));
+    Fire("maker");
+    weapons->Update();
+    ASSERT_EQ(weapons->GetLive().size(), 1u);
+    EXPECT_EQ(Live(0)->GetName(), "spark");
+    EXPECT_EQ(Live(0)->updates, 1);
+}
+
+TEST_F(WeaponsSystemTest, CyclicRecordsAreBounded)
+{
+    // A record that makes itself at launch: eight deep, then nothing.
+    CPPtr<ProbeObject> self = new ProbeObject("self", 5);
+    self->onLaunch = "self";
+    weapons->AddPrototype("self", self);
+    Fire("self");
+    EXPECT_EQ(weapons->GetLive().size(), static_cast<std::size_t>(CPWeaponsSystem::MaxCreateDepth));
+    weapons->Clear();
+
+    // A record that makes itself every frame: one pass updates at most
+    // 1,000 newcomers; the rest wait.
+    CPPtr<ProbeObject> breeder = new ProbeObject("breed", 1000000);
+    breeder->onUpdate = "breed";
+    weapons->AddPrototype("breed", breeder);
+    Fire("breed");
+    weapons->Update();
+    const std::size_t after = weapons->GetLive().size();
+    EXPECT_EQ(after, 1u + 1u + CPWeaponsSystem::MaxNewPerPass);
+    int notYet = 0;
+    for (const auto& object : weapons->GetLive())
+        if (static_cast<ProbeObject*>(object.Get())->updates == 0) ++notYet;
+    EXPECT_EQ(notYet, 1);
+}
+
+TEST_F(WeaponsSystemTest, WithoutALevelNothingIsCreatedAndLiveOnesGo)
+{
+    weapons->AddPrototype("p", new ProbeObject("p", 100));
+    Fire("p");
+    ASSERT_EQ(weapons->GetLive().size(), 1u);
+    level.reset();
+    Fire("p");
+    EXPECT_EQ(weapons->GetLive().size(), 1u);
+    weapons->Update();
+    EXPECT_TRUE(weapons->GetLive().empty());
+}
+
+TEST_F(WeaponsSystemTest, ExplosionsShakeTheCamera)
+{
+    level->player = new CPPlayer();
+    level->shakeTime = -1;
+    level->shakeCooldown = 0;
+    level->shakeAmplitude = 0;
+    weapons->AddPrototype("rocket_exp1", new ProbeObject("rocket_exp1", 1));
+    weapons->AddPrototype("plain", new ProbeObject("plain", 1));
+    const Vector3 d{0, 0, 1};
+    const Vector3 near{45, 0, 0}, far{0, 120, 0};
+
+    weapons->Create("plain", &near, &d, -1, {}, nullptr, false);
+    EXPECT_EQ(level->shakeTime, -1.0f);
+
+    weapons->Create("rocket_exp1", &near, &d, -1, {}, nullptr, false);
+    EXPECT_EQ(level->shakeTime, 0.0f);
+    EXPECT_FLOAT_EQ(level->shakeCooldown, 0.15f);
+    EXPECT_FLOAT_EQ(level->shakeAmplitude, 0.5f);
+    // Within the 0.15 s: no change.
+    weapons->Create("rocket_exp1", &near, &d, -1, {}, nullptr, false);
+    EXPECT_FLOAT_EQ(level->shakeAmplitude, 0.5f);
+
+    // Beyond 90 units: the phase and timer restart, the amount stays.
+    level->shakeCooldown = 0;
+    level->shakeTime = 0.3f;
+    weapons->Create("rocket_exp1", &far, &d, -1, {}, nullptr, false);
+    EXPECT_EQ(level->shakeTime, 0.0f);
+    EXPECT_FLOAT_EQ(level->shakeCooldown, 0.15f);
+    EXPECT_FLOAT_EQ(level->shakeAmplitude, 0.5f);
+
+    // Adding up, never past 3.0.
+    const Vector3 here{0, 0, 0};
+    for (int i = 0; i < 5; ++i) {
+        level->shakeCooldown = 0;
+        weapons->Create("rocket_exp1", &here, &d, -1, {}, nullptr, false);
+    }
+    EXPECT_FLOAT_EQ(level->shakeAmplitude, 3.0f);
+}
+
+plat::Vec3 Turned(const plat::Quaternion& q, plat::Vec3 v)
+{
+    return plat::Vec3TransformNormal(v, plat::MatrixRotationQuaternion(q));
+}
+
+TEST(WeaponTurns, ModelMinusYGoesOntoTheDirection)
+{
+    const Vector3 directions[] = {{0, -1, 0}, {0, 1, 0}, {1, 0, 0}, {0.3f, -0.2f, 0.9f}, {0, 0, -5}};
+    for (const Vector3& d : directions) {
+        plat::Quaternion q;
+        ASSERT_TRUE(CPWeaponObject::TurnOnto(d, q));
+        const plat::Vec3 n = plat::Vec3Normalize(d);
+        const plat::Vec3 got = Turned(q, {0, -1, 0});
+        EXPECT_NEAR(got.x, n.x, 1e-4f);
+        EXPECT_NEAR(got.y, n.y, 1e-4f);
+        EXPECT_NEAR(got.z, n.z, 1e-4f);
+    }
+    plat::Quaternion q;
+    ASSERT_TRUE(CPWeaponObject::TurnOnto({0, -1, 0}, q));
+    EXPECT_NEAR(q.w, 1.0f, 1e-6f);
+    EXPECT_FALSE(CPWeaponObject::TurnOnto({0, 0, 0}, q));
+
+    // Sparks turn +z onto theirs; straight down is a half turn.
+    for (const Vector3& d : {Vector3{0, 0, 1}, Vector3{0, 0, -1}, Vector3{0.6f, 0, 0.8f}}) {
+        const plat::Vec3 got = Turned(CPSparks::TurnUpOnto(d), {0, 0, 1});
+        EXPECT_NEAR(got.x, d.x, 1e-4f);
+        EXPECT_NEAR(got.y, d.y, 1e-4f);
+        EXPECT_NEAR(got.z, d.z, 1e-4f);
+    }
+}
+
+TEST_F(WeaponsSystemTest, AZeroLaunchDirectionLeavesTheObjectUnturned)
+{
+    CPPtr<ProbeObject> probe = new ProbeObject("p", 1);
+    const plat::Quaternion before = probe->GetRotation();
+    const Vector3 p{1, 2, 3}, zero{0, 0, 0};
+    probe->Launch(&p, &zero, -1, {}, nullptr, false);
+    EXPECT_FALSE(std::isnan(probe->GetRotation().x));
+    EXPECT_EQ(probe->GetRotation().w, before.w);
+}
+
+}  // namespace
