@@ -41,17 +41,18 @@ local handlers = {
       vehicle = nil
     end
   end,
-  set_car_params = function(params)
-    local first = tonumber(string.match(params or "", "^[^,]+"))
+  -- The engine's three values; the first is its pull.
+  set_car_params = function(pull)
+    local first = tonumber(pull)
     if first then
       power = first
     end
     drive()
   end,
-  key_action = function(params)
-    local name, state = string.match(params or "", "^\"?([%w_]+)\"?,(%d)$")
-    if name and keys[name] ~= nil then
-      keys[name] = state == "1"
+  -- An action and its state, "1" when pressed.
+  key_action = function(action, state)
+    if action and keys[action] ~= nil then
+      keys[action] = state == "1"
       drive()
     end
   end,

@@ -22,9 +22,9 @@ local handlers = {
     end
     due = nil
   end,
-  -- "number,x,y,stage": stage counts the checkpoints reached before this one.
-  check_point = function(params)
-    local stage = tonumber(string.match(params or "", "([%-%d]+)$"))
+  -- Its number, x, y and the stage: the checkpoints reached before it.
+  check_point = function(number, x, y, stage)
+    stage = tonumber(stage)
     if stage and stage + 1 >= checkpoints then
       finished = true
       SendCommandByName("main", "level_done", "")

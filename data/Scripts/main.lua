@@ -107,9 +107,10 @@ local handlers = {
   end,
   video_end = end_intro,
   any_key = end_intro,
-  key_action = function(params)
-    if string.find(params or "", ",1$") then
-      if playing and string.find(params, "^\"?menu\"?,") then
+  -- An action and its state, "1" when pressed.
+  key_action = function(action, state)
+    if state == "1" then
+      if playing and action == "menu" then
         LeaveLevel()
       else
         end_intro()

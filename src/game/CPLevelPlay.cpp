@@ -193,6 +193,17 @@ void CPLevel::Build(const std::string& name, ObjectList& staticObjects, ObjectLi
                 v.tv = 1 - (H / 2 + v.position.y + y) / H;
             }
             part->ResetWorldVertices();
+            // The tile's box spans its mesh, so the view test keeps a tile
+            // whose corner alone is in sight.
+            plat::Vec3 low{1e9f, 1e9f, 1e9f}, high{-1e9f, -1e9f, -1e9f};
+            for (const CPVertex& v : part->GetLocalVertices()) {
+                low = {std::fmin(low.x, v.position.x), std::fmin(low.y, v.position.y), std::fmin(low.z, v.position.z)};
+                high = {std::fmax(high.x, v.position.x), std::fmax(high.y, v.position.y),
+                        std::fmax(high.z, v.position.z)};
+            }
+            if (low.x <= high.x)
+                tile->SetObb(CPObb({(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2, 0},
+                                   {(high.x - low.x) / 2, (high.y - low.y) / 2, (high.z - low.z) / 2 + 0.01f, 0}));
             tile->SetParentMatrix(plat::MatrixTranslation(x, y, 0));
             tile->UpdateTransform();
             staticObjects.push_back(tile);
@@ -262,6 +273,10 @@ bool CPLevel::Start()
         if (kernel) kernel->AddTask(CPPtr<CPTask>(physics));
     }
     camera->Attach(16);
+    // A menu scene's fixed camera on layer 19 would take over every object
+    // layer above it: the level's camera replaces it while the level runs.
+    if (CPRender* render = g_render; render && render->GetLayerCamera(19) != render->GetLayerCamera(16))
+        camera->Attach(19);
     if (CPRender* render = g_render) {
         render->SetLayerWorld(plat::MatrixIdentity(), 17);
         render->SetLayerWorld(plat::MatrixShadow({light.direction.x, light.direction.y, light.direction.z, 0},
