@@ -397,9 +397,10 @@ void CPPhysics::OnCollision(const plat::PhysicsCollision& collision)
         const float square = v.x * v.x + v.y * v.y + v.z * v.z;
         const RamDamage ram = RamFor(square < 1e-6f ? 0.0f : std::sqrt(square));
         if (ram.hit) {
-            // The ram lands on the enemy through CPGameObject::Damage (point:
-            // its position; direction: the player's position minus its own;
-            // ram.amount; flags 0, 0, ram.moderate) once damage is in.
+            const Vector3& at = other->GetPosition();
+            const Vector3& from = m_player->GetPosition();
+            const Vector3 away{from.x - at.x, from.y - at.y, from.z - at.z};
+            other->Damage(at, away, ram.amount, false, false, ram.moderate);
         }
     }
 

@@ -14,6 +14,7 @@
 #include "game/CPLevel.h"
 #include "game/CPPhysicData.h"
 #include "game/CPPhysics.h"
+#include "game/CPWeaponsSystem.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPPerspectiveCamera.h"
@@ -341,7 +342,7 @@ void CPPlayer::Fire(const Vector3& point, CPPtr<CPGameObject> object)
             ? plat::QuaternionRotationMatrix(plat::MatrixRotationX(-lob) * plat::MatrixRotationZ(m_turnAngle))
             : plat::QuaternionRotationAxis({0, 0, 1}, m_turnAngle);
     currentWeapon->SetRotation(turn);
-    UpdateTransform();
+    currentWeapon->UpdateTransform();
     if (!rigidTarget) aim.z = 0;
     aimVector = aim;
     lobAngle = lob;
@@ -745,16 +746,18 @@ void CPPlayer::StepWeapon(int step)
 void CPPlayer::CreateShot(const std::string& record, const Vector3& position, const Vector3& direction, float damage,
                           CPPtr<CPGameObject> owner, float* speed, bool homing)
 {
-    (void)record, (void)position, (void)direction, (void)damage, (void)owner, (void)speed, (void)homing;
+    if (CPWeaponsSystem* weapons = GetWeaponsSystem())
+        weapons->Create(record, &position, &direction, damage, std::move(owner), speed, homing);
 }
 
 void CPPlayer::HitWithFlame(const CPPtr<CPGameObject>& target, const Vector3& point, const Vector3& direction,
                             float damage)
 {
-    (void)target, (void)point, (void)direction, (void)damage;
+    target->Damage(point, direction, damage, false, false, false);
+    target->ShowDamage();
 }
 
 void CPPlayer::SetDamageFactor(float factor)
 {
-    (void)factor;
+    g_damageFactor = factor;
 }

@@ -7,9 +7,8 @@
 #include "AI/Vector3.h"
 #include "core/CPPtr.h"
 #include "game/CPGameObject.h"
-
-class CNSound;
-class CPRenderObject;
+#include "scene/CPRenderObject.h"
+#include "Sound/CNSound.h"
 
 // The base of every object the weapons system builds from a record of
 // Data\weapons.dat: shots, rockets, explosions, mines, pickups, debris,

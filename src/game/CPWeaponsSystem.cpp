@@ -11,9 +11,13 @@
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
 #include "game/CPGameData.h"
+#include "game/CPGauss.h"
+#include "game/CPGib.h"
+#include "game/CPGib1.h"
 #include "game/CPLevel.h"
 #include "game/CPSimpleObject.h"
 #include "game/CPSparks.h"
+#include "game/CPSplashEffect.h"
 #include "Render/CPRender.h"
 #include "Render/CPRenderBlock.h"
 #include "script/CPScriptManager.h"
@@ -50,15 +54,15 @@ const TypeWord kTypeWords[] = {
     {"rocket", nullptr},
     {"s_rocket", nullptr},
     {"trasser", nullptr},
-    {"gauss", nullptr},
-    {"gib", nullptr},
-    {"gib1", nullptr},
+    {"gauss", Make<CPGauss>},
+    {"gib", Make<CPGib>},
+    {"gib1", Make<CPGib1>},
     {"plazma", nullptr},
     {"s_plazma", nullptr},
     {"sparks", Make<CPSparks>},
-    {"blood", nullptr},
-    {"oil", nullptr},
-    {"xelth", nullptr},
+    {"blood", Make<CPSplashEffect>},
+    {"oil", Make<CPSplashEffect>},
+    {"xelth", Make<CPSplashEffect>},
     {"mine", nullptr},
     {"emp", nullptr},
     {"bonus", nullptr},
@@ -203,6 +207,13 @@ bool CPWeaponsSystem::SplitLine(const std::string& line, WeaponRecordLine& out)
     return !out.name.empty();
 }
 
+bool CPWeaponsSystem::IsTypeWord(const std::string& word)
+{
+    for (const TypeWord& entry : kTypeWords)
+        if (word == entry.word) return true;
+    return false;
+}
+
 std::vector<std::string> CPWeaponsSystem::SplitParameters(const std::string& text)
 {
     std::vector<std::string> parameters;
@@ -296,6 +307,8 @@ void CPWeaponsSystem::Update()
             m_pools[object->GetName()].push_back(object);
             it = m_live.erase(it);
         } else {
+            // Placed where its launch or its flight put it.
+            if (object->IsDirty()) object->UpdateTransform();
             if (block) block->AddObject(object);
             ++it;
         }

@@ -59,6 +59,8 @@ public:
     // The text of Data\weapons.dat, line by line, into the pools.
     void ReadRecords(std::string_view text);
 
+    // Whether the word names a class of the table (built yet or not).
+    static bool IsTypeWord(const std::string& word);
     // Splits one record line; false when it holds no name.
     static bool SplitLine(const std::string& line, WeaponRecordLine& out);
     // The parameter text at ";", quotes honoured, each parameter trimmed.

@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/CPLineReader.h"
 #include "game/CPLevel.h"
 #include "game/CPPlayer.h"
 #include "game/CPSparks.h"
 #include "game/CPWeaponObject.h"
 #include "game/CPWeaponsSystem.h"
 #include "platform/math/Matrix.h"
+#include "scene/CPModelLoader.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -286,6 +293,78 @@ TEST_F(WeaponsSystemTest, AZeroLaunchDirectionLeavesTheObjectUnturned)
     probe->Launch(&p, &zero, -1, {}, nullptr, false);
     EXPECT_FALSE(std::isnan(probe->GetRotation().x));
     EXPECT_EQ(probe->GetRotation().w, before.w);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped Data\weapons.dat, read as the game reads it.
+class DemoWeaponsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory_symlink(std::string(VEXMOOR_GAME_DIR) + "/Data", dir.Path() + "/Data");
+        loader = new CPModelLoader();
+        level = std::make_unique<CPLevel>();
+        weapons = new CPWeaponsSystem();
+    }
+    void TearDown() override
+    {
+        weapons = nullptr;
+        level.reset();
+        delete loader;
+        CPManagedObject::CollectGarbage();
+    }
+    ScratchDir dir;
+    CPModelLoader* loader = nullptr;
+    std::unique_ptr<CPLevel> level;
+    CPPtr<CPWeaponsSystem> weapons;
+};
+
+TEST_F(DemoWeaponsTest, EveryLineNamesAKnownClassAndTheNamedRecordsExist)
+{
+    ASSERT_TRUE(weapons->Start());
+    std::ifstream in(std::string(VEXMOOR_GAME_DIR) + "/Data/weapons.dat");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string bytes = text.str();
+    CPLineReader lines(bytes.data(), bytes.size());
+    std::string line;
+    std::set<std::string> names;
+    while (lines.ReadLine(line)) {
+        WeaponRecordLine record;
+        ASSERT_TRUE(CPWeaponsSystem::SplitLine(line, record)) << line;
+        EXPECT_TRUE(CPWeaponsSystem::IsTypeWord(record.typeWord)) << line;
+        names.insert(record.name);
+    }
+    // The names the program creates itself, whether or not their classes
+    // are built yet.
+    const char* named[] = {
+        "trasser11", "trasser12", "trasser13", "trasser14", "trasser15", "srocket1", "srocket1_1", "srocket1_2",
+        "rocket1", "plazma", "plazma_2", "plazma_3", "gauss1", "mine_exp2", "rocket_exp3", "player_death",
+        "trasser14_1", "trasser15_1", "srocket4", "trasser21", "trasser22", "trasser23", "trasser23_1",
+        "trasser23_2", "trasser23_3", "plazma_shot2", "plazma_shot3", "plazma_shot4", "srocket2", "rocket1_1",
+        "mine_exp1", "sparks", "blood1", "oil1", "gib1", "gib2", "rocket_exp1", "rocket_exp2", "mine_exp3",
+        "time_bonus", "check_sparks", "mine1", "mine2", "mine3", "xelth1", "super", "super2", "super3"};
+    for (const char* name : named) EXPECT_TRUE(names.count(name)) << name;
+
+    // The records of the classes built so far have prototypes.
+    for (const char* name : {"sparks", "check_sparks", "blood1", "oil1", "xelth1", "gib1", "gib2", "gauss1", "marker"})
+        EXPECT_NE(weapons->GetPool(name), nullptr) << name;
+    // The gib pieces have bodies to throw.
+    CPPtr<CPPhysicData> body = (*weapons->GetPool("gib1"))[0]->GetPhysicData();
+    ASSERT_TRUE(body);
+    EXPECT_GT(body->mass, 0.0f);
+}
+
+TEST(WeaponsSystemStart, AMissingFileRefusesTheTask)
+{
+    ScratchDir dir;
+    CPPtr<CPWeaponsSystem> weapons = new CPWeaponsSystem();
+    EXPECT_FALSE(weapons->Start());
+    weapons = nullptr;
+    CPManagedObject::CollectGarbage();
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(DemoModelsTest, EveryModelLoadsAsItself)
         const char* file;
         const char* root;
         std::size_t children;
-    } models[] = {{"crate.rdf", "crate", 0}, {"jeep.rdf", "jeep", 4},     {"testground.rdf", "land", 0},
+    } models[] = {{"crate.rdf", "crate", 0}, {"jeep.rdf", "jeep", 18},    {"testground.rdf", "land", 0},
                   {"house.rdf", "house", 1}, {"tower.rdf", "tower", 1},   {"tree.rdf", "trunk", 1},
                   {"lamp.rdf", "lamp", 2},   {"wrong.rdf", "wrong", 0}};
     for (const auto& m : models) {

@@ -191,7 +191,7 @@ TEST_F(ParticlesManagerTest, TheDemoDataHoldsTogether)
         for (const EmitterRecord& record : flame->GetEmitters())
             EXPECT_NE(m_manager->FindBatch(record.batchName), nullptr) << record.batchName;
     }
-    for (const char* kind : {"fire", "smoke", "spark", "dust", "blood"}) {
+    for (const char* kind : {"fire", "smoke", "spark", "dust", "blood", "gilze", "firethrower"}) {
         EXPECT_NE(m_manager->FindBatch(kind), nullptr) << kind;
         EXPECT_EQ(dynamic_cast<CPSpotBatch*>(m_manager->FindBatch(kind)), nullptr) << kind;
     }

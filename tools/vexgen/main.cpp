@@ -12,6 +12,7 @@
 #include "MenuAssets.h"
 #include "LevelPlayAssets.h"
 #include "JeepWeapons.h"
+#include "WeaponAssets.h"
 
 int main(int argc, char** argv)
 {
@@ -31,5 +32,6 @@ int main(int argc, char** argv)
     ok = WriteMenuAssets(argv[1]) && ok;
     ok = WriteLevelPlayAssets(argv[1]) && ok;
     ok = WriteJeepWeaponTextures(argv[1]) && ok;
+    ok = WriteWeaponAssets(argv[1]) && ok;
     return ok ? 0 : 1;
 }
