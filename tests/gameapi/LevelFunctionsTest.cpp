@@ -62,9 +62,10 @@ protected:
     std::size_t Running() const
     {
         std::size_t n = 0;
-        for (CPTask* task : {static_cast<CPTask*>(physics.Get()),
-                             GetLevel() && GetLevel()->updateTask ? GetLevel()->updateTask.Get() : nullptr,
-                             GetLevel() && GetLevel()->lightTask ? GetLevel()->lightTask.Get() : nullptr})
+        CPLevel* level = GetLevel();
+        const CPTask* tasks[] = {physics.Get(), level ? level->updateTask.Get() : nullptr,
+                                 level ? level->lightTask.Get() : nullptr};
+        for (const CPTask* task : tasks)
             if (task && kernel->IsActive(task) && !task->IsKilled()) ++n;
         return n;
     }
