@@ -31,12 +31,18 @@ local function show_models()
 end
 
 -- The main menu over the scene; its own script draws it and answers its
--- buttons. "Play" leaves an empty screen until there are levels to play.
+-- buttons. "Play" starts the first level.
 local menu = nil
 local function ShowMainMenu()
+  if menu then
+    Release(menu)
+  end
   menu = CreateInterface("mainmenu", 0)
   ActivateInterface(menu)
 end
+
+-- Whether a level is being played.
+local playing = false
 
 -- The intro plays first; its end, a key or a click ends it, and the
 -- models and the menu follow.
@@ -59,10 +65,33 @@ local function ReleaseModels()
   models = {}
 end
 
+-- Out of the level and back to the menu, a frame later: the level's own
+-- updates of this frame have run by then.
+local function LeaveLevel()
+  playing = false
+  StopLevel()
+  DeleteLevel()
+  Update()
+  show_models()
+  ShowMainMenu()
+end
+
 local handlers = {
   menu_play = function()
+    if playing then
+      return
+    end
     DeactivateInterface(menu)
     ReleaseModels()
+    InitLevel("level1")
+    StartLevel()
+    playing = true
+  end,
+  -- The level's script saw the last checkpoint.
+  level_done = function()
+    if playing then
+      LeaveLevel()
+    end
   end,
   -- The program is shutting down: the models go back.
   release_all = function()
@@ -78,9 +107,14 @@ local handlers = {
   end,
   video_end = end_intro,
   any_key = end_intro,
-  key_action = function(params)
-    if string.find(params or "", ",1$") then
-      end_intro()
+  -- An action and its state, "1" when pressed.
+  key_action = function(action, state)
+    if state == "1" then
+      if playing and action == "menu" then
+        LeaveLevel()
+      else
+        end_intro()
+      end
     end
   end,
 }

@@ -56,6 +56,11 @@ CPLevel::CPLevel()
 
 CPLevel::~CPLevel()
 {
+    // The kernel may still list the updaters: they must not reach a level
+    // that is gone.
+    if (updateTask) updateTask->Stop();
+    if (lightTask) lightTask->Stop();
+    minimap = nullptr;
     player = nullptr;
     camera = nullptr;
     runTimeObjects.clear();
@@ -120,6 +125,9 @@ bool CPLevel::Load(const std::string& name)
     mapWidth = 2 * file.halfWidth;
     mapHeight = 2 * file.halfHeight;
 
+    minimap = new CPMiniMap();
+    minimap->Init(name, mapWidth, mapHeight);
+
     if (file.lightCount > 0) {
         // The file gives the transform column by column; the fourth column
         // is (0, 0, 0, 1).
@@ -163,17 +171,7 @@ bool CPLevel::Load(const std::string& name)
         }
     }
 
-    // The sleep grid; a map under 10 units a side has no cells.
-    gridColumns = static_cast<std::int32_t>(mapWidth * 0.1f);
-    gridRows = static_cast<std::int32_t>(mapHeight * 0.1f);
-    sleepGrid.assign(static_cast<std::size_t>(gridColumns) * static_cast<std::size_t>(gridRows), {});
-
-    treeRoot = new CPLevelBranch();
-    treeRoot->Build({staticObjects.begin(), staticObjects.end()});
-    treeRoot->Split();
-
-    for (const CPPtr<CPGameObject>& object : dynamicObjects) AddToGrid(object);
-
+    Build(name, staticObjects, dynamicObjects);
     BuildAIGrid();
     return true;
 }

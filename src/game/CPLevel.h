@@ -11,6 +11,7 @@
 #include "game/CPCamera.h"
 #include "game/CPGameObject.h"
 #include "game/CPLevelBranch.h"
+#include "game/CPMiniMap.h"
 #include "game/CPPlayer.h"
 #include "game/LevelFile.h"
 #include "game/MissionInfo.h"
@@ -46,12 +47,43 @@ public:
     CPLevel& operator=(const CPLevel&) = delete;
 
     void OnLostDevice() override {}
-    void OnResetDevice() override {}
+    void OnResetDevice() override { PushLight(); }
     std::string GetTypeName() const { return "CPLevel"; }
 
     // Reads Data\Levels\<name>.lvl and places what it holds; false when the
     // file cannot be read or is refused (then nothing is placed).
     bool Load(const std::string& name);
+    // Puts a loaded level into play: its tasks join the kernel, the player
+    // and the level object wake, the first checkpoint shows. Refused (false,
+    // with a log line) on a level that did not load, runs already or was
+    // stopped (its grid is gone: load it again).
+    bool Start();
+    // Takes a running level out of play; a level not running is left alone.
+    void Stop();
+    bool IsStarted() const { return updateTask != nullptr; }
+    // Whether the load built the level whole: a camera and a player.
+    bool IsPlayable() const { return camera && player; }
+
+    // Per frame while running: the level update and the light push.
+    void Update();
+    void PushLight();
+
+    // Mission progress on the object groups.
+    bool IsCurrentTarget(CPGameObject* object);
+    void OnTargetDestroyed(CPGameObject* object);
+    void OpenTargetBarriers();
+    void RemoveStageObjects();
+    void SetStageBarriers(bool show);
+    void ShowStageObjects();
+    void UpdateStageObjects();
+    void ShowNextCheckPoint();
+    // The group of an array; null for an index outside 0 to 19.
+    ObjectList* Group(LevelGroup array, std::int32_t index);
+    // The signed speed the AI reads for the player, from the throttle's sign.
+    static float SignedSpeed(float speed, float throttle) { return throttle < 0 ? speed : -speed; }
+    // Heading of a forward vector, or fallback when it has no flat part.
+    static float HeadingOf(const plat::Vec3& forward, float fallback);
+
     void AddCheckpoint(const std::string& kind, float x, float y, float z, float qx, float qy, float qz, float qw);
     void SetMissionTextPending() { missionTextPending = true; }
     CPPtr<CPCamera> GetCamera() const { return camera; }
@@ -123,6 +155,7 @@ public:
     float shakeTime = -1.0f;
     float shakeCooldown = 0;
     float shakeAmplitude = 3.0f;
+    CPPtr<CPMiniMap> minimap;
 
     // Where the level construction puts the player.
     Vector3 startPosition{0, 0, 0};
@@ -133,9 +166,19 @@ private:
     CPPtr<CPGameObject> LoadModel(const std::string& fileName);
     void PlaceObject(const LevelRecord& record, const std::string& kind, ObjectList& staticObjects,
                      ObjectList& dynamicObjects);
+    // The second half of Load: fog, grid, ground, tree, physics, tiles, player.
+    void Build(const std::string& name, ObjectList& staticObjects, ObjectList& dynamicObjects);
+    void BuildPlayer();
+    // Hidden already as the caller wants it: no collision, asleep, no body.
+    void TakeOutOfPlay(const CPPtr<CPGameObject>& object);
+    void PutIntoPlay(const CPPtr<CPGameObject>& object);
+    void Submit(CPGameObject* object, bool withShadow);
     // Whether the player's reach square lies near the ray.
     bool RayReachesPlayer(const RayQuery& query) const;
 };
 
 // The current level; null while none is loaded.
 CPLevel* GetLevel();
+
+// Frame time gathered since the audio listener last followed the player.
+extern float g_listenerTimer;

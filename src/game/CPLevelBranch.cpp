@@ -96,16 +96,24 @@ void CPLevelBranch::SubmitObjects()
 
 void CPLevelBranch::UpdateActivation(float x, float y, float range)
 {
-    if (objects.empty()) return;
-    const bool inRange = std::fabs(y - bounds.centre.y) < range + bounds.halfSize.y &&
-                         std::fabs(x - bounds.centre.x) < range + bounds.halfSize.x;
+    if (objects.empty()) {
+        allAwake = true;
+        return;
+    }
+    const float dx = std::fabs(x - bounds.centre.x), dy = std::fabs(y - bounds.centre.y);
+    const bool inRange = dy < range + bounds.halfSize.y && dx < range + bounds.halfSize.x;
     if (inRange) {
+        // Wholly in range and every leaf below awake: nothing can change
+        // below, so the walk stops here and costs what is near the point.
+        if (allAwake && dy + bounds.halfSize.y < range && dx + bounds.halfSize.x < range) return;
         if (!IsLeaf()) {
             first->UpdateActivation(x, y, range);
             second->UpdateActivation(x, y, range);
             active = true;
+            allAwake = first->allAwake && second->allAwake;
             return;
         }
+        allAwake = true;
         if (active) return;
         for (const CPPtr<CPGameObject>& object : objects) {
             CPPtr<CPPhysicData> data = object->GetPhysicData();
@@ -120,6 +128,7 @@ void CPLevelBranch::UpdateActivation(float x, float y, float range)
 
 void CPLevelBranch::PutToSleep()
 {
+    allAwake = false;
     if (!IsLeaf()) {
         first->PutToSleep();
         second->PutToSleep();

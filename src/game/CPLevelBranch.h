@@ -54,4 +54,6 @@ private:
     ObjectList dynamicObjects;
     ObjectList staticMeshes;
     bool active = false;
+    // Every leaf below is awake (an empty node counts as awake).
+    bool allAwake = false;
 };

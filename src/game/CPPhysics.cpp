@@ -173,8 +173,19 @@ void CPPhysics::Update()
     SyncObjects();
 }
 
+bool CPPhysics::Start()
+{
+    if (!CPTask::Start()) return false;
+    m_stopSeen = false;
+    return true;
+}
+
 void CPPhysics::Stop()
 {
+    // The kernel stops a task it finds killed once more: by then the world
+    // may be a new level's.
+    if (m_stopSeen) return;
+    m_stopSeen = true;
     DestroyWorld();
     CPTask::Stop();
 }
@@ -182,7 +193,7 @@ void CPPhysics::Stop()
 void CPPhysics::CreateBody(CPPtr<CPPhysicData> data, const Vector3& position, const plat::Quaternion& rotation,
                            bool active)
 {
-    if (!data || TimerStopped() || !simulator) return;
+    if (!data || (TimerStopped() && !m_building) || !simulator) return;
     // A second body would leave the first in the world with no one to free it.
     if (data->rigidBody || data->animatedBody) return;
 
@@ -301,7 +312,7 @@ void CPPhysics::ForgetCarsOf(plat::PhysicsRigidBody* body)
 
 void CPPhysics::AddObject(CPPtr<CPGameObject> object)
 {
-    if (TimerStopped() || !object) return;
+    if ((TimerStopped() && !m_building) || !object) return;
     CPPtr<CPPhysicData> data = object->GetPhysicData();
     if (!data) return;
     movingObjects.insert(object.Get());

@@ -52,7 +52,9 @@ public:
 
     std::uint32_t GetObjectSize() override { return sizeof(CPPhysics); }
     std::string GetTypeName() override { return "CPPhysics"; }
+    bool Start() override;
     void Update() override;
+    // The world goes with the first stop after a start; later ones do nothing.
     void Stop() override;
     int GetKind() override { return 1; }
 
@@ -82,6 +84,23 @@ public:
     // Cars register so that a lost world or body takes their handles too.
     void RegisterCar(CPCar* car);
     void UnregisterCar(CPCar* car);
+
+    // While one lives, bodies and the moving set are built even with the
+    // frame timer stopped: a level loaded then must still drive.
+    class BuildScope {
+    public:
+        explicit BuildScope(CPPhysics& physics) : m_physics(physics), m_was(physics.m_building)
+        {
+            physics.m_building = true;
+        }
+        ~BuildScope() { m_physics.m_building = m_was; }
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+    private:
+        CPPhysics& m_physics;
+        bool m_was;
+    };
 
     // The level's player vehicle, which rams and reaches checkpoints; the
     // level names it when it loads.
@@ -114,6 +133,8 @@ private:
     std::unordered_set<CPCar*> m_cars;
     CPGameObject* m_player = nullptr;
     std::uint64_t m_droppedSteps = 0;
+    bool m_building = false;
+    bool m_stopSeen = false;
 
     static CPPhysics* s_instance;
 };

@@ -1,0 +1,124 @@
+// The level's per-frame update without drawing, the player crossing the
+// field corner to corner: on 1,000 × 1,000 with 5,000 static and 1,000
+// dynamic objects against 250 × 250 at the same density. The update follows
+// what is near the player, so the large field should cost at most 1.5 times
+// the small one; the run prints the ratio.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "LevelWriter.h"
+#include "core/CPGlobalTimer.h"
+#include "core/CPManagedObject.h"
+#include "game/CPLevel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSteps = 400;
+
+// A scratch game folder: the shipped models and a level of each size.
+struct Folder {
+    std::string path;
+    std::string previous;
+    Folder()
+    {
+        char buffer[] = "/tmp/vexmoor-bench-XXXXXX";
+        path = mkdtemp(buffer) ? buffer : "";
+        previous = fs::current_path().string();
+        const std::string game = std::string(VEXMOOR_GAME_DIR) + "/Data";
+        fs::create_directories(path + "/Data/Levels");
+        for (const char* folder : {"Meshes", "Textures", "Effects", "Animations"})
+            if (fs::exists(game + "/" + folder)) fs::create_directory_symlink(game + "/" + folder, path + "/Data/" + folder);
+        Write("large", 500, 5000, 1000);
+        Write("small", 125, 5000 / 16, 1000 / 16);
+        fs::current_path(path);
+    }
+    ~Folder()
+    {
+        std::error_code ec;
+        fs::current_path(previous, ec);
+        fs::remove_all(path, ec);
+    }
+    void Write(const std::string& name, float half, int statics, int dynamics) const
+    {
+        LevelFile level;
+        level.halfWidth = level.halfHeight = half;
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> field(-half + 6, half - 6);
+        auto add = [&](const char* model) {
+            LevelRecord r;
+            r.name = model;
+            r.x = field(random);
+            r.y = field(random);
+            r.qw = 1;
+            level.records.push_back(r);
+        };
+        LevelRecord player;
+        player.name = "player";
+        player.x = player.y = -half + 10;
+        player.qw = 1;
+        level.records.push_back(player);
+        for (int i = 0; i < statics; ++i) add("tower");
+        for (int i = 0; i < dynamics; ++i) add("box");
+        const std::vector<std::uint8_t> bytes = levelgen::EncodeLevel(level);
+        std::ofstream(path + "/Data/Levels/" + name + ".lvl", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+};
+
+double g_best[2] = {1e30, 1e30};
+
+void Cross(benchmark::State& state, const char* name, int slot)
+{
+    static Folder folder;
+    CPLevel* level = new CPLevel();
+    if (!level->Load(name) || !level->player) {
+        delete level;
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    g_frameTime = 1.0f / 60.0f;
+    const float half = level->mapWidth / 2 - 10;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSteps; ++i) {
+            const float t = -half + 2 * half * static_cast<float>(i) / kSteps;
+            level->player->SetPosition({t, t, 2.5f});
+            level->player->UpdateTransform();
+            level->Update();
+        }
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kSteps;
+        if (s < g_best[slot]) g_best[slot] = s;
+    }
+    state.counters["us_per_update"] = g_best[slot] * 1e6;
+    delete level;
+    CPManagedObject::CollectGarbage();
+    g_frameTime = 0;
+}
+
+void BM_UpdateSmall(benchmark::State& state)
+{
+    Cross(state, "small", 0);
+}
+
+void BM_UpdateLarge(benchmark::State& state)
+{
+    Cross(state, "large", 1);
+    state.counters["of_small"] = g_best[1] / g_best[0];
+    std::printf("level update: %.1f us on 1000 x 1000, %.1f us on 250 x 250: %.2fx (goal at most 1.5x)\n",
+                g_best[1] * 1e6, g_best[0] * 1e6, g_best[1] / g_best[0]);
+}
+
+}  // namespace
+
+BENCHMARK(BM_UpdateSmall)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpdateLarge)->Unit(benchmark::kMillisecond)->Iterations(3);

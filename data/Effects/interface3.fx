@@ -1,0 +1,18 @@
+// The minimap's picture: the level map, filtered, turned and zoomed by the
+// texture coordinates; what lies beyond the map's border is clamped.
+texture tex0;
+
+technique main {
+    pass p0 {
+        Lighting = false;
+        ZEnable = false; ZWriteEnable = false;
+        CullMode = None;
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;
+        Texture[0] = <tex0>;
+        ColorOp[0] = Modulate; ColorArg1[0] = Texture; ColorArg2[0] = Diffuse;
+        AlphaOp[0] = Modulate; AlphaArg1[0] = Texture; AlphaArg2[0] = Diffuse;
+        ColorOp[1] = Disable; AlphaOp[1] = Disable;
+        MinFilter[0] = Linear; MagFilter[0] = Linear; MipFilter[0] = None;
+        AddressU[0] = Clamp; AddressV[0] = Clamp;
+    }
+}

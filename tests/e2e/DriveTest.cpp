@@ -1,0 +1,314 @@
+// The demo played for real: Play in the menu starts the first level, W
+// drives the car to its first checkpoint, Esc goes back to the menu and the
+// program ends cleanly. A probe script beside the game's own writes the
+// player's position every half second and the commands it hears.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/codec/ImageWriter.h"
+#include "platform/graphics/GraphicsTypes.h"
+#include "support/Process.h"
+#include "support/ScratchDir.h"
+#include "support/Xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGameDir = VEXMOOR_GAME_DIR;
+const std::string kProgram = kGameDir + "/vexmoor";
+
+struct Screen {
+    std::uint32_t width = 0, height = 0;
+    std::vector<plat::Color> pixels;  // 0xAARRGGBB
+    plat::Color At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)]; }
+};
+
+std::uint32_t BigEndian(const std::string& b, std::size_t at)
+{
+    auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])); };
+    return (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
+}
+
+Screen Grab(const XvfbServer& x)
+{
+    Screen s;
+    int rc = 0;
+    const std::string b = RunAndCapture({"env", x.DisplayEnv(), "xwd", "-root", "-silent"}, &rc);
+    if (rc != 0 || b.size() < 100) return s;
+    const std::uint32_t headerSize = BigEndian(b, 0), width = BigEndian(b, 16), height = BigEndian(b, 20);
+    const std::uint32_t bitsPerPixel = BigEndian(b, 44), bytesPerLine = BigEndian(b, 48), colours = BigEndian(b, 76);
+    const std::size_t start = headerSize + colours * 12;
+    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || b.size() < start + std::size_t(bytesPerLine) * height) return s;
+    s.width = width;
+    s.height = height;
+    s.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t px = 0; px < width; ++px) {
+            const auto* p = reinterpret_cast<const unsigned char*>(&b[start + y * bytesPerLine + px * (bitsPerPixel / 8)]);
+            s.pixels[static_cast<std::size_t>(y) * width + px] = plat::ColorArgb(255, p[2], p[1], p[0]);
+        }
+    return s;
+}
+
+int Red(plat::Color c) { return (c >> 16) & 0xff; }
+int Green(plat::Color c) { return (c >> 8) & 0xff; }
+int Blue(plat::Color c) { return c & 0xff; }
+
+bool NormalLook(plat::Color c) { return Blue(c) > Red(c) + 20 && Blue(c) < 120; }
+bool HoverLook(plat::Color c) { return Red(c) > 150 && Red(c) > Blue(c) + 80; }
+// The grass of the terrain and of the minimap's picture.
+bool Grass(plat::Color c) { return Green(c) > Red(c) + 15 && Green(c) > Blue(c) + 15; }
+// The minimap's player arrow.
+bool ArrowYellow(plat::Color c) { return Red(c) > 200 && Green(c) > 170 && Blue(c) < 110; }
+// Anything that is neither grass nor the sandy road: the car, the flag.
+bool NotGround(plat::Color c) { return !Grass(c) && !(Red(c) > Blue(c) + 30 && Green(c) > Blue(c) + 20); }
+
+int Count(const Screen& s, int x0, int y0, int x1, int y1, bool (*test)(plat::Color))
+{
+    int hits = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (x >= 0 && y >= 0 && x < static_cast<int>(s.width) && y < static_cast<int>(s.height)) hits += test(s.At(x, y));
+    return hits;
+}
+
+// The menu's buttons on a 640 × 480 screen.
+constexpr int kButtonLeft = 192, kPlayTop = 156;
+
+const char* const kProbe = R"(-- Writes the player's position every half second and what it hears.
+local out = io.open("probe.txt", "w")
+local t = 0
+local running = true
+while running do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    local params = {GetCurrentParams(globalObject)}
+    out:write("cmd ", command, " ", table.concat(params, ","), "\n")
+    if command == "release_all" then
+      running = false
+    end
+  end
+  t = t + GetDeltaTime()
+  if t >= 0.5 then
+    t = 0
+    local x, y = GetPlayerPosition()
+    if x then
+      out:write(string.format("pos %.3f %.3f\n", x, y))
+    end
+  end
+  out:flush()
+  if running then
+    Update()
+  end
+end
+out:close()
+)";
+
+class DriveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
+        // The shipped Data, with the probe's model and script added to it.
+        const std::string game = kGameDir + "/Data";
+        fs::create_directories(dir.Path() + "/Data");
+        for (const fs::directory_entry& entry : fs::directory_iterator(game)) {
+            const std::string name = entry.path().filename();
+            if (name == "Scripts" || name == "Meshes") {
+                fs::create_directories(dir.Path() + "/Data/" + name);
+                for (const fs::directory_entry& file : fs::directory_iterator(entry.path()))
+                    fs::create_symlink(file.path(), fs::path(dir.Path()) / "Data" / name / file.path().filename());
+            } else {
+                fs::create_symlink(entry.path(), dir.Path() + "/Data/" + name);
+            }
+        }
+        for (const char* name : {"Data/Scripts/list.dat", "Data/Scripts/main.lua"}) fs::remove(dir.Path() + "/" + name);
+        dir.Write("Data/Scripts/list.dat", ReadFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
+        dir.Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +
+                                               ReadFile(game + "/Scripts/main.lua"));
+        dir.Write("Data/Scripts/probe.lua", kProbe);
+        dir.Write("Data/Meshes/probe.rdf", "mesh = level1.msh\n[level1]\nscript = probe\n");
+        dir.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\nmouse = 0\r\n");
+        dir.Write("Actions.cfg", ReadFile(game + "/Actions.cfg"));
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return "";
+        std::string text;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+        return text;
+    }
+
+    std::string Probe() const { return dir.Exists("probe.txt") ? dir.Read("probe.txt") : ""; }
+
+    // Waits until the probe's file holds the text.
+    bool WaitForProbe(const std::string& text, double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (Probe().find(text) != std::string::npos) return true;
+            usleep(200000);
+        }
+        return false;
+    }
+
+    void Xdotool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"env", x.DisplayEnv(), "xdotool"});
+        int rc = 0;
+        const std::string output = RunAndCapture(args, &rc);
+        ASSERT_EQ(rc, 0) << output;
+    }
+
+    void MoveCursorTo(int gx, int gy)
+    {
+        for (int i = 0; i < 4; ++i) {
+            Xdotool({"mousemove_relative", "--", "-2000", "-2000"});
+            usleep(100000);
+        }
+        Xdotool({"mousemove_relative", "--", std::to_string(gx), std::to_string(gy)});
+        usleep(300000);
+    }
+
+    Screen WaitForRegion(int x0, int y0, int x1, int y1, bool (*test)(plat::Color), int atLeast, int tries = 80)
+    {
+        Screen shot;
+        for (int i = 0; i < tries; ++i) {
+            shot = Grab(x);
+            if (shot.width >= 640 && Count(shot, x0, y0, x1, y1, test) >= atLeast) break;
+            usleep(250000);
+        }
+        return shot;
+    }
+
+    XvfbServer x{640, 480};
+    ScratchDir dir;
+};
+
+struct Position {
+    float x, y;
+};
+
+std::vector<Position> Positions(const std::string& probe)
+{
+    std::vector<Position> out;
+    std::istringstream lines(probe);
+    std::string line;
+    while (std::getline(lines, line)) {
+        Position p{};
+        if (std::sscanf(line.c_str(), "pos %f %f", &p.x, &p.y) == 2) out.push_back(p);
+    }
+    return out;
+}
+
+TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    // Relative mouse motion does not reach the slowed program's cursor on
+    // this display (see the menu's test); the drive itself is covered by
+    // the level's tests.
+    GTEST_SKIP() << "relative mouse motion under the sanitizers";
+#endif
+#endif
+    TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
+    ASSERT_TRUE(game.WaitForOutput("Main loop started", 60)) << game.Output();
+    int rc = 0;
+    const std::string found =
+        RunAndCapture({"env", x.DisplayEnv(), "xdotool", "search", "--sync", "--name", "^Vexmoor$"}, &rc);
+    ASSERT_EQ(rc, 0) << found;
+    const std::string window = found.substr(0, found.find('\n'));
+    Xdotool({"windowfocus", "--sync", window, "key", "space"});
+    WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, NormalLook, 4000);
+
+    // Play: the cursor may land short under load; moved again until Play lights.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
+        const Screen hover = WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook, 4000, 20);
+        if (Count(hover, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook) > 4000) break;
+    }
+    Xdotool({"click", "1"});
+    ASSERT_TRUE(WaitForProbe("pos ", 120)) << Probe() << game.Output();
+    const std::vector<Position> before = Positions(Probe());
+    ASSERT_FALSE(before.empty());
+    const Position start = before.back();
+    if (const char* out = std::getenv("VEXMOOR_SCREENSHOT_START")) {
+        const Screen first = Grab(x);
+        const std::vector<std::uint8_t> png = plat::EncodePng(first.width, first.height, first.pixels.data());
+        if (FILE* f = std::fopen(out, "wb")) {
+            std::fwrite(png.data(), 1, png.size(), f);
+            std::fclose(f);
+        }
+    }
+    EXPECT_NEAR(start.x, 0, 1);
+    EXPECT_NEAR(start.y, 60, 1);
+
+    // W held: the car drives along its start heading (-y) to the first
+    // checkpoint (0, 20), and a second later the next one shows.
+    Xdotool({"windowfocus", "--sync", window, "keydown", "w"});
+    const bool reached = WaitForProbe("cmd check_point", 90);
+    Xdotool({"keyup", "w"});
+    ASSERT_TRUE(reached) << Probe() << game.Output();
+    const std::string probe = Probe();
+    EXPECT_NE(probe.find("cmd check_point 1,0.000000,20.000000,0"), std::string::npos) << probe;
+    EXPECT_TRUE(WaitForProbe("cmd say_show", 30)) << Probe();
+    const std::vector<Position> driven = Positions(Probe());
+    ASSERT_GT(driven.size(), before.size());
+    float lowest = start.y;
+    for (const Position& p : driven) {
+        lowest = std::min(lowest, p.y);
+        EXPECT_LT(std::fabs(p.x), 6) << "off the heading at y " << p.y;
+    }
+    EXPECT_LT(lowest, 24);
+
+    // On screen: the terrain, the car and the flag in the view, the minimap
+    // in the lower right with the player's arrow in its middle.
+    const Screen shot = Grab(x);
+    ASSERT_GE(shot.width, 640u);
+    if (const char* out = std::getenv("VEXMOOR_SCREENSHOT")) {
+        const std::vector<std::uint8_t> png = plat::EncodePng(shot.width, shot.height, shot.pixels.data());
+        if (FILE* f = std::fopen(out, "wb")) {
+            std::fwrite(png.data(), 1, png.size(), f);
+            std::fclose(f);
+        }
+    }
+    EXPECT_GT(Count(shot, 0, 0, 640, 280, Grass), 20000) << "no terrain";
+    EXPECT_GT(Count(shot, 160, 120, 480, 420, NotGround), 100) << "no car or flag";
+    EXPECT_GT(Count(shot, 447, 287, 594, 434, Grass), 3000) << "no minimap";
+    EXPECT_GT(Count(shot, 447 + 53, 287 + 53, 447 + 94, 287 + 94, ArrowYellow), 10) << "no player arrow";
+
+    // Esc: back to the menu.
+    Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
+    const Screen menu = WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, NormalLook, 3000);
+    EXPECT_GT(Count(menu, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, NormalLook) +
+                  Count(menu, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook),
+              3000)
+        << game.Output();
+
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Wait(90), 0) << game.Output();
+    const std::string output = game.Output();
+    EXPECT_NE(output.find("Shutdown complete"), std::string::npos) << output;
+    for (const char* kind : {"of CPGameObject", "of CPCamera", "of CPLevelBranch", "of CPPlayer", "of CPMiniMap"})
+        EXPECT_EQ(output.find(kind), std::string::npos) << kind << "\n" << output;
+}
+
+}  // namespace

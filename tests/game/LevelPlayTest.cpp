@@ -1,0 +1,513 @@
+// The level in play on the demo content: its construction, its start and
+// stop in the kernel, the per-frame update with its checkpoints and stages,
+// and the minimap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/CPGlobalTimer.h"
+#include "core/CPKernel.h"
+#include "core/CPManagedObject.h"
+#include "core/CPObjUpdater.h"
+#include "core/CPSettings.h"
+#include "game/CPCar.h"
+#include "game/CPGameData.h"
+#include "game/CPLevel.h"
+#include "game/CPMiniMap.h"
+#include "game/CPPhysics.h"
+#include "platform/physics/PhysicsBody.h"
+#include "scene/CPModelLoader.h"
+#include "scene/CPRenderObject.h"
+#include "script/CPLuaScript.h"
+#include "script/CPScriptManager.h"
+#include "support/LevelScene.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr float kPi = 3.14159265f;
+
+// A script that only collects what is posted to it.
+CPPtr<CPLuaScript> Listener(const std::string& name)
+{
+    CPPtr<CPLuaScript> script = new CPLuaScript();
+    script->LoadSource(name, "while true do Update() end");
+    script->Start();
+    return script;
+}
+
+std::vector<ScriptCommand> Drain(CPLuaScript& script)
+{
+    std::vector<ScriptCommand> out;
+    while (script.SetNextCommand()) out.push_back(*script.GetCurrentCommand());
+    return out;
+}
+
+class LevelPlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The shipped models, textures and effects; the demo level beside
+        // levels of the test's own.
+        const std::string game = std::string(VEXMOOR_GAME_DIR) + "/Data";
+        fs::create_directories(dir.Path() + "/Data/Levels");
+        for (const fs::directory_entry& entry : fs::directory_iterator(game))
+            if (entry.path().filename() != "Levels")
+                fs::create_symlink(entry.path(), fs::path(dir.Path()) / "Data" / entry.path().filename());
+        fs::create_symlink(game + "/Levels/level1.lvl", dir.Path() + "/Data/Levels/level1.lvl");
+
+        screenWidth = 640;
+        screenHeight = 480;
+        kernel = new CPKernel();
+        scripts = new CPScriptManager();
+        for (const char* name : {"levelscript", "gamemenu", "mainscript", "jeep"}) listeners.push_back(Listener(name));
+        scripts->AddScript(listeners[0], {"level"});
+        scripts->AddScript(listeners[1], {});
+        scripts->AddScript(listeners[2], {"main"});
+        scripts->AddScript(listeners[3], {});
+        data = new CPGameData();
+        data->Load();
+        data->texts["df"] = "Destroy the targets";
+        data->texts["ffd"] = "Force field down";
+        physics = new CPPhysics();
+        g_frameTime = 0.02f;
+    }
+
+    void TearDown() override
+    {
+        delete GetLevel();
+        physics = nullptr;
+        listeners.clear();
+        CPManagedObject::CollectGarbage();
+        delete kernel;
+        delete scripts;
+        delete data;
+        CPManagedObject::CollectGarbage();
+        g_frameTime = 0;
+        g_listenerTimer = 0;
+    }
+
+    CPLevel* Load(const std::string& name)
+    {
+        CPLevel* level = new CPLevel();
+        EXPECT_TRUE(level->Load(name)) << name;
+        return level;
+    }
+
+    // Puts the player at a point, as the physics would have.
+    static void Place(CPLevel& level, float x, float y)
+    {
+        level.player->SetPosition({x, y, 2.5f});
+        level.player->UpdateTransform();
+    }
+
+    std::vector<ScriptCommand> Sent(int listener) { return Drain(*listeners[static_cast<std::size_t>(listener)]); }
+
+    ScratchDir dir;
+    CPKernel* kernel = nullptr;
+    CPScriptManager* scripts = nullptr;
+    CPGameData* data = nullptr;
+    CPPtr<CPPhysics> physics;
+    std::vector<CPPtr<CPLuaScript>> listeners;
+};
+
+TEST_F(LevelPlayTest, DemoLevelIsBuiltWithFogTilesWorldAndADrivablePlayer)
+{
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->treeRoot);
+
+    // 200 × 200: 16 fog pieces along each edge pair, 4 corners, 400 tiles.
+    int fog = 0, corners = 0, tiles = 0;
+    float tileMin = 1e9f, tileMax = -1e9f;
+    for (const CPPtr<CPGameObject>& object : level->treeRoot->GetObjects()) {
+        const Vector3& p = object->GetPosition();
+        if (object->GetName() == "fog") {
+            ++fog;
+            EXPECT_TRUE(std::fabs(std::fabs(p.y) - 95) < 1e-3f || std::fabs(std::fabs(p.x) - 95) < 1e-3f);
+            EXPECT_LE(std::fabs(p.x), 95.001f);
+            EXPECT_FLOAT_EQ(p.z, 0.2f);
+        } else if (object->GetName() == "fogu") {
+            ++corners;
+            EXPECT_FLOAT_EQ(std::fabs(p.x), 95);
+            EXPECT_FLOAT_EQ(std::fabs(p.y), 95);
+        } else if (object->GetName() == "land") {
+            ++tiles;
+            const float x = object->GetWorldMatrix().m[3][0];
+            tileMin = std::min(tileMin, x);
+            tileMax = std::max(tileMax, x);
+            // The colour map spans the field once, v against y.
+            auto* part = dynamic_cast<CPRenderObject*>(object->GetDrawable());
+            ASSERT_TRUE(part);
+            for (const CPVertex& v : part->GetLocalVertices()) {
+                const float wx = v.position.x + object->GetWorldMatrix().m[3][0];
+                const float wy = v.position.y + object->GetWorldMatrix().m[3][1];
+                EXPECT_NEAR(v.tu, (wx + 100) / 200, 1e-5f);
+                EXPECT_NEAR(v.tv, 1 - (wy + 100) / 200, 1e-5f);
+            }
+        }
+    }
+    EXPECT_EQ(fog, 64);
+    EXPECT_EQ(corners, 4);
+    EXPECT_EQ(tiles, 400);
+    EXPECT_FLOAT_EQ(tileMin, -95);
+    EXPECT_FLOAT_EQ(tileMax, 95);
+    EXPECT_EQ(level->gridColumns, 20);
+
+    // The player stands at its start facing -y, in the world, with its car.
+    ASSERT_TRUE(level->player);
+    EXPECT_FLOAT_EQ(level->player->GetPosition().y, 60);
+    EXPECT_FLOAT_EQ(level->player->GetPosition().z, 2.5f);
+    EXPECT_NEAR(level->playerHeading, -kPi / 2, 1e-4f);
+    ASSERT_TRUE(physics->GetSimulator());
+    ASSERT_TRUE(level->player->GetCar());
+    CPPtr<CPPhysicData> body = level->player->GetPhysicData();
+    ASSERT_TRUE(body && body->rigidBody);
+    EXPECT_EQ(body->rigidBody->GetCollisionId(), 2);
+    EXPECT_TRUE(physics->GetMovingObjects().count(level->player.Get()));
+    EXPECT_TRUE(level->levelObject);
+    EXPECT_TRUE(level->minimap);
+    EXPECT_TRUE(level->IsPlayable());
+}
+
+TEST_F(LevelPlayTest, HeadingsOfTheStartAndOfAVerticalForward)
+{
+    EXPECT_NEAR(CPLevel::HeadingOf({1, 0, 0}, 7), 0, 1e-6f);
+    EXPECT_NEAR(CPLevel::HeadingOf({0, -1, 0}, 7), -kPi / 2, 1e-6f);
+    EXPECT_NEAR(CPLevel::HeadingOf({-3, 0, 1}, 7), kPi, 1e-6f);
+    // Straight up: no heading, the last one stays.
+    EXPECT_EQ(CPLevel::HeadingOf({0, 0, 1}, 0.25f), 0.25f);
+}
+
+TEST_F(LevelPlayTest, Level9KeepsTheTilesOwnDetailCoordinates)
+{
+    LevelFile file;
+    file.halfWidth = file.halfHeight = 20;
+    file.records.push_back(Record("player", 0, 0));
+    WriteLevel(dir, "level9", file);
+    CPLevel* level = Load("level9");
+    CPPtr<CPGameObject> land;
+    CPModelLoader().LoadModel(land, "land.rdf", 20);
+    ASSERT_TRUE(land);
+    auto* original = dynamic_cast<CPRenderObject*>(land->GetDrawable());
+    ASSERT_TRUE(original);
+    int tiles = 0;
+    for (const CPPtr<CPGameObject>& object : level->treeRoot->GetObjects()) {
+        if (object->GetName() != "land") continue;
+        ++tiles;
+        auto* part = dynamic_cast<CPRenderObject*>(object->GetDrawable());
+        ASSERT_EQ(part->GetLocalVertices().size(), original->GetLocalVertices().size());
+        for (std::size_t i = 0; i < part->GetLocalVertices().size(); ++i) {
+            EXPECT_EQ(part->GetLocalVertices()[i].tu2, original->GetLocalVertices()[i].tu);
+            EXPECT_EQ(part->GetLocalVertices()[i].tv2, original->GetLocalVertices()[i].tv);
+        }
+    }
+    EXPECT_EQ(tiles, 16);
+    // Under 40 units a side: no edge fog, only the corners.
+    int fog = 0;
+    for (const CPPtr<CPGameObject>& object : level->treeRoot->GetObjects()) fog += object->GetName() == "fog";
+    EXPECT_EQ(fog, 0);
+}
+
+TEST_F(LevelPlayTest, ALevelLoadedWhileTheTimerIsStoppedStillDrives)
+{
+    CPPtr<CPGlobalTimer> timer = new CPGlobalTimer();
+    timer->Start();
+    timer->Stop();
+    ASSERT_TRUE(timer->IsStopped());
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->player->GetCar());
+    EXPECT_TRUE(level->player->GetPhysicData()->rigidBody);
+    EXPECT_TRUE(level->player->GetCar()->IsSetUp());
+    delete level;
+    timer = nullptr;
+}
+
+TEST_F(LevelPlayTest, StartAndStopKeepOneSetOfTasksAndOneWorld)
+{
+    const std::size_t before = kernel->GetActiveCount();
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    EXPECT_EQ(kernel->GetActiveCount(), before + 3);
+    EXPECT_EQ(physics->GetPriority(), 400);
+    EXPECT_EQ(level->lightTask->GetPriority(), 30);
+    EXPECT_EQ(level->updateTask->GetPriority(), 500);
+    EXPECT_TRUE(level->player->IsActive());
+    EXPECT_TRUE(level->currentCheckpoint && level->currentCheckpoint->IsVisible());
+    EXPECT_EQ(level->minimap->target, level->currentCheckpoint);
+    EXPECT_FLOAT_EQ(level->timeLeft, 600);
+
+    // The interface and the car hear of the start; engine1 pulls with 30.
+    std::vector<ScriptCommand> menu = Sent(1);
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu[0].name, "set_money");
+    EXPECT_EQ(menu[1].name, "init_game_interface");
+    // The car's script heard of its car first.
+    std::vector<ScriptCommand> jeep = Sent(3);
+    ASSERT_EQ(jeep.size(), 2u);
+    EXPECT_EQ(jeep[0].name, "add_object");
+    EXPECT_EQ(jeep[1].name, "set_car_params");
+    ASSERT_EQ(jeep[1].params.size(), 3u);
+    EXPECT_EQ(jeep[1].params[0], "30.000000");
+
+    // A second start is refused: no second pair of updaters.
+    EXPECT_FALSE(level->Start());
+    EXPECT_EQ(kernel->GetActiveCount(), before + 3);
+
+    level->Stop();
+    EXPECT_TRUE(level->stopped);
+    EXPECT_FALSE(level->player->IsActive());
+    EXPECT_FALSE(physics->GetSimulator());
+    EXPECT_TRUE(level->sleepGrid.empty());
+    std::int32_t c = 0, r = 0;
+    EXPECT_FALSE(level->CellOf({0, 0, 0}, c, r));
+    level->Stop();  // twice: nothing more
+    // A stopped level is not started again: it has to be loaded anew.
+    EXPECT_FALSE(level->Start());
+
+    // The next level loads in the same frame; the kernel's own stop of the
+    // physics task comes after and must leave the new world alone.
+    delete level;
+    level = Load("level1");
+    ASSERT_TRUE(physics->GetSimulator());
+    physics->Stop();
+    EXPECT_TRUE(physics->GetSimulator());
+    ASSERT_TRUE(level->Start());
+    EXPECT_TRUE(physics->GetSimulator());
+}
+
+TEST_F(LevelPlayTest, ALevelThatDidNotLoadIsNotStarted)
+{
+    CPLevel* level = new CPLevel();
+    EXPECT_FALSE(level->Load("nowhere"));
+    EXPECT_FALSE(level->Start());
+    EXPECT_EQ(kernel->GetActiveCount(), 0u);
+    level->Stop();
+}
+
+TEST_F(LevelPlayTest, FuzzSeedsRunThroughTheWholeLoad)
+{
+    const std::string seeds = std::string(VEXMOOR_SOURCE_DIR) + "/fuzz/corpus/level";
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(seeds)) {
+        fs::copy_file(entry.path(), dir.Path() + "/Data/Levels/seed.lvl", fs::copy_options::overwrite_existing);
+        CPLevel* level = new CPLevel();
+        const bool loaded = level->Load("seed");
+        EXPECT_EQ(level->Start(), loaded) << entry.path();
+        level->Stop();
+        delete level;
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+TEST_F(LevelPlayTest, CheckpointIsReachedInsideFourUnitsAndTheNextOneShows)
+{
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    Sent(1);
+    Sent(3);
+    CPPtr<CPGameObject> first = level->currentCheckpoint;
+    ASSERT_TRUE(first);
+    EXPECT_FLOAT_EQ(first->GetPosition().y, 20);
+
+    // Exactly 4 units off: not yet.
+    Place(*level, 0, 24);
+    level->Update();
+    EXPECT_EQ(level->currentCheckpoint, first);
+    Place(*level, 0, 23.99f);
+    level->Update();
+    EXPECT_FALSE(level->currentCheckpoint);
+    EXPECT_FALSE(first->IsVisible());
+    EXPECT_EQ(level->currentStage, 1);
+    EXPECT_FLOAT_EQ(level->lastCheckpointPosition.y, 20);
+    EXPECT_FALSE(level->minimap->target);
+
+    std::vector<ScriptCommand> atLevel = Sent(0);
+    ASSERT_EQ(atLevel.size(), 1u);
+    EXPECT_EQ(atLevel[0].name, "check_point");
+    ASSERT_EQ(atLevel[0].params.size(), 4u);
+    EXPECT_EQ(atLevel[0].params[0], "1");
+    EXPECT_EQ(atLevel[0].params[3], "0");
+    std::vector<ScriptCommand> menu = Sent(1);
+    EXPECT_TRUE(std::any_of(menu.begin(), menu.end(), [](const ScriptCommand& c) { return c.name == "check_point"; }));
+    std::vector<ScriptCommand> main = Sent(2);
+    ASSERT_EQ(main.size(), 1u);
+    EXPECT_EQ(main[0].name, "say_point");
+
+    // The stage's barrier stood up when the checkpoint was reached.
+    ASSERT_EQ(level->groups[GroupStageBarriers][0].size(), 1u);
+    CPPtr<CPGameObject> wall = level->groups[GroupStageBarriers][0].front();
+    EXPECT_TRUE(wall->HasCollision());
+    EXPECT_TRUE(wall->FindChild("glass")->IsVisible());
+    CPPtr<CPGameObject> gate = level->groups[GroupCheckpointGates][0].front();
+
+    // The scripts move on: the next checkpoint, the barrier and gate gone.
+    level->ShowNextCheckPoint();
+    ASSERT_TRUE(level->currentCheckpoint);
+    EXPECT_FLOAT_EQ(level->currentCheckpoint->GetPosition().y, -20);
+    EXPECT_TRUE(level->currentCheckpoint->IsVisible());
+    EXPECT_EQ(level->minimap->target, level->currentCheckpoint);
+    EXPECT_TRUE(level->groups[GroupStageBarriers][0].empty());
+    EXPECT_FALSE(wall->HasCollision());
+    EXPECT_TRUE(level->groups[GroupCheckpointGates][0].empty());
+    EXPECT_FALSE(gate->IsVisible());
+    EXPECT_FALSE(gate->HasCollision());
+    main = Sent(2);
+    ASSERT_EQ(main.size(), 1u);
+    EXPECT_EQ(main[0].name, "say_show");
+    // Stage 1's objects stand; its target is marked on the minimap.
+    ASSERT_EQ(level->groups[GroupStageObjects][1].size(), 1u);
+    EXPECT_TRUE(level->groups[GroupStageObjects][1].front()->IsVisible());
+    level->Update();
+    EXPECT_GE(level->minimap->markedCount, 1);
+
+    // The second checkpoint tells stage 1.
+    Place(*level, 0, -20);
+    level->Update();
+    atLevel = Sent(0);
+    ASSERT_EQ(atLevel.size(), 1u);
+    EXPECT_EQ(atLevel[0].params[0], "2");
+    EXPECT_EQ(atLevel[0].params[3], "1");
+}
+
+TEST_F(LevelPlayTest, DestroyedTargetGroupOpensItsBarriers)
+{
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    Sent(1);
+    ASSERT_EQ(level->groups[GroupTargetGroups][0].size(), 1u);
+    CPPtr<CPGameObject> tower = level->groups[GroupTargetGroups][0].front();
+    CPPtr<CPGameObject> barrier = level->groups[GroupTargetBarriers][0].front();
+    EXPECT_TRUE(level->IsCurrentTarget(tower.Get()));
+    EXPECT_FALSE(level->IsCurrentTarget(barrier.Get()));
+    level->OnTargetDestroyed(tower.Get());
+    EXPECT_EQ(level->currentTargetGroup, 1);
+    EXPECT_TRUE(level->groups[GroupTargetBarriers][0].empty());
+    EXPECT_FALSE(barrier->HasCollision());
+    std::vector<ScriptCommand> menu = Sent(1);
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu[0].name, "mission_text");
+    ASSERT_FALSE(menu[0].params.empty());
+    EXPECT_EQ(menu[0].params[0], "Force field down");
+    // Group 1 is empty: nothing is a target, nothing more opens.
+    EXPECT_FALSE(level->IsCurrentTarget(tower.Get()));
+    level->OnTargetDestroyed(tower.Get());
+    EXPECT_EQ(level->currentTargetGroup, 1);
+
+    // The mission text the physics asks for names the targets.
+    level->SetMissionTextPending();
+    level->Update();
+    menu = Sent(1);
+    ASSERT_FALSE(menu.empty());
+    EXPECT_EQ(menu[0].name, "mission_text");
+    EXPECT_EQ(menu[0].params[0], "Destroy the targets");
+}
+
+TEST_F(LevelPlayTest, TwentyFiveCheckpointsInARow)
+{
+    LevelFile file;
+    file.halfWidth = file.halfHeight = 150;
+    file.records.push_back(Record("player", 0, 0));
+    for (int i = 1; i <= 25; ++i) file.records.push_back(Record("chk" + std::to_string(i) + "_flag", 10.0f * i - 125, 0));
+    file.records.push_back(Record("cfw_20_wall", 50, 50));
+    WriteLevel(dir, "level25", file);
+    CPLevel* level = Load("level25");
+    ASSERT_EQ(level->checkpoints.size(), 25u);
+    ASSERT_TRUE(level->Start());
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(level->currentCheckpoint) << i;
+        const Vector3 at = level->currentCheckpoint->GetPosition();
+        Place(*level, at.x, at.y);
+        level->Update();
+        ASSERT_FALSE(level->currentCheckpoint);
+        level->ShowNextCheckPoint();
+    }
+    EXPECT_EQ(level->currentStage, 25);
+    EXPECT_FALSE(level->currentCheckpoint);
+    EXPECT_TRUE(level->nextCheckpoint == level->checkpoints.end());
+    // Past the groups' end nothing is addressed; updates go on.
+    level->Update();
+    level->ShowNextCheckPoint();
+    EXPECT_FALSE(level->minimap->target);
+}
+
+TEST_F(LevelPlayTest, ShakeEndsInItsThirdFrameAndTheListenerMovesFiveTimesASecond)
+{
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    g_frameTime = 0.15f;
+    level->shakeTime = 0;
+    level->shakeAmplitude = 2;
+    level->Update();
+    level->Update();
+    EXPECT_NEAR(level->camera->shakeOffset, (0.1f - 0.075f) * std::sin(18.0f) * 2, 1e-5f);
+    level->Update();
+    EXPECT_EQ(level->shakeTime, -1.0f);
+    EXPECT_EQ(level->shakeAmplitude, 0.0f);
+    EXPECT_EQ(level->camera->shakeOffset, 0.0f);
+
+    g_frameTime = 0.05f;
+    g_listenerTimer = 0;
+    int moves = 0;
+    for (int i = 0; i < 20; ++i) {
+        level->Update();
+        moves += g_listenerTimer == 0;
+    }
+    EXPECT_EQ(moves, 5);
+}
+
+TEST_F(LevelPlayTest, MiniMapPlacesMarksAndBlinks)
+{
+    CPPtr<CPMiniMap> map = new CPMiniMap();
+    map->Init("level1", 200, 200);
+    EXPECT_FLOAT_EQ(map->screenPosition[0], 447);
+    EXPECT_FLOAT_EQ(map->screenPosition[1], 287);
+    const float cx = 447 + 73.5f, cy = 287 + 73.5f;
+
+    // At the player: the centre. Across the level: on the border.
+    Vector3 out;
+    map->WorldToMap(out, {10, 10, 0}, {10, 10, 0});
+    EXPECT_FLOAT_EQ(out.x, cx);
+    EXPECT_FLOAT_EQ(out.y, cy);
+    map->WorldToMap(out, {95, 20, 0}, {-95, 10, 0});
+    EXPECT_LE(std::fabs(out.x - cx), 73.5f + 1e-3f);
+    EXPECT_LE(std::fabs(out.y - cy), 73.5f + 1e-3f);
+    EXPECT_NEAR(std::max(std::fabs(out.x - cx), std::fabs(out.y - cy)), 73.5f, 1e-3f);
+
+    // Ten marks at most.
+    for (int i = 0; i < 12; ++i) map->AddMarker(new CPGameObject("t" + std::to_string(i)));
+    EXPECT_EQ(map->markedCount, 10);
+    EXPECT_EQ(map->markedObjects.back()->GetName(), "t9");
+
+    // The quad shows 0.4 × 0.4 of the map around the player, turned an eighth.
+    map->Update({0, 0, 0}, 0);
+    CPVertex v[4];
+    std::uint16_t i[6];
+    map->Fill(v, i, 10);
+    EXPECT_EQ(i[0], 10);
+    EXPECT_EQ(i[5], 13);
+    const float du = v[0].tu - v[2].tu, dv = v[0].tv - v[2].tv;
+    EXPECT_NEAR(std::sqrt(du * du + dv * dv), 0.4f * std::sqrt(2.0f), 1e-4f);
+    EXPECT_NEAR((v[0].tu + v[2].tu) / 2, 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(v[3].position.x, 447 + 147);
+
+    // The target arrow blinks every 0.25 s once there is a target.
+    if (map->targetArrow) {
+        CPPtr<CPGameObject> target = new CPGameObject("target");
+        map->SetTarget(target);
+        EXPECT_TRUE(map->targetArrow->IsVisible());
+        g_frameTime = 0.25f;
+        map->Update({0, 0, 0}, 0);
+        EXPECT_FALSE(map->targetArrow->IsVisible());
+        map->SetTarget(nullptr);
+        EXPECT_FALSE(map->targetArrow->IsVisible());
+        g_frameTime = 0;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#pragma once
+#include <string>
+
+// What a level in play draws besides its objects: the fog along the
+// field's edges and corners, the level's own model, and the minimap's
+// arrows and markers with their textures.
+bool WriteLevelPlayAssets(const std::string& dataFolder);
