@@ -16,7 +16,7 @@ CPGameData* CPGameData::s_instance = nullptr;
 
 CPGameData* GetGameData()
 {
-    return CPGameData::Get();
+    return CPGameData::s_instance;
 }
 
 namespace {

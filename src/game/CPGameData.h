@@ -95,7 +95,7 @@ public:
     const ArmorInfo* FindArmor(std::string_view name) const { return armour.Find(name); }
     const EngineInfo* FindEngine(std::string_view name) const { return engines.Find(name); }
 
-    static CPGameData* Get() { return s_instance; }
+    friend CPGameData* GetGameData();
 
     std::vector<ScoreEntry> highScores;
     CPCatalogue<WeaponInfo> weapons;

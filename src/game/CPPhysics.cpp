@@ -19,7 +19,7 @@ CPPhysics* CPPhysics::s_instance = nullptr;
 
 CPPhysics* GetPhysics()
 {
-    return CPPhysics::Get();
+    return CPPhysics::s_instance;
 }
 
 namespace {

@@ -113,7 +113,7 @@ public:
     const std::unordered_set<CPGameObject*>& GetMovingObjects() const { return movingObjects; }
     std::uint64_t GetDroppedSteps() const { return m_droppedSteps; }
 
-    static CPPhysics* Get() { return s_instance; }
+    friend CPPhysics* GetPhysics();
 
 private:
     void BuildTerrainMesh();

@@ -71,21 +71,6 @@ const TypeWord kTypeWords[] = {
     {"super3", nullptr},
 };
 
-bool InGroup(CPLevel& level, std::int32_t group, std::int32_t index, CPGameObject* object)
-{
-    if (index < 0 || index >= kGroupsPerArray) return false;
-    for (const CPPtr<CPGameObject>& member : level.groups[group][static_cast<std::size_t>(index)])
-        if (member.Get() == object) return true;
-    return false;
-}
-
-void EraseFromGroup(CPLevel& level, std::int32_t group, std::int32_t index, CPGameObject* object)
-{
-    if (index < 0 || index >= kGroupsPerArray) return;
-    level.groups[group][static_cast<std::size_t>(index)].remove_if(
-        [object](const CPPtr<CPGameObject>& member) { return member.Get() == object; });
-}
-
 // The damage rules' reach into the level, the game state and this system.
 class WeaponsDamageWorld : public DamageWorld {
 public:
@@ -94,15 +79,12 @@ public:
         CPLevel* level = GetLevel();
         if (!level) return false;
         if (target.stage != -1) return target.stage == level->currentStage;
-        return InGroup(*level, GroupTargetGroups, level->currentTargetGroup, &target);
+        return level->IsCurrentTarget(&target);
     }
 
     void OnTargetDestroyed(CPGameObject& target) override
     {
-        if (CPLevel* level = GetLevel()) {
-            EraseFromGroup(*level, GroupTargetGroups, level->currentTargetGroup, &target);
-            EraseFromGroup(*level, GroupStageTargets, level->currentStage, &target);
-        }
+        if (CPLevel* level = GetLevel()) level->OnTargetDestroyed(&target);
         CPGameData* data = GetGameData();
         if (!data) return;
         const double up = std::ceil(static_cast<double>(target.reward));
