@@ -79,11 +79,18 @@ HRESULT CPAVIPlayer::OpenVideo(const std::string& name)
     ReleaseStreams();
     m_playing = false;
     const std::string path = "Data\\Video\\" + name;
+    // Without a device (the renderer stopped, as at shutdown, when a script
+    // that never ran makes its first pass) there is nothing to play into.
+    if (!m_device) {
+        GetLog()->Write(kLogVerbose, "%s: not played, no graphics device\n", path.c_str());
+        m_endPending = true;
+        return E_FAIL;
+    }
     const plat::VideoPixels pixels = screenBPP == 32 ? plat::VideoPixels::X8R8G8B8 : plat::VideoPixels::R5G6B5;
     std::string detail;
     std::unique_ptr<plat::VideoStream> stream = plat::VideoStream::Open(path, pixels, detail);
-    if (!stream || !m_device) {
-        LogFailure(__LINE__, "VideoStream::Open", stream ? path + ": no graphics device" : detail);
+    if (!stream) {
+        LogFailure(__LINE__, "VideoStream::Open", detail);
         m_endPending = true;
         return E_FAIL;
     }
