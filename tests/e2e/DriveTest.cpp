@@ -20,6 +20,7 @@
 #include "platform/codec/ImageWriter.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "support/Process.h"
+#include "support/ScreenShot.h"
 #include "support/ScratchDir.h"
 #include "support/Xvfb.h"
 
@@ -30,43 +31,6 @@ namespace fs = std::filesystem;
 const std::string kGameDir = VEXMOOR_GAME_DIR;
 const std::string kProgram = kGameDir + "/vexmoor";
 
-struct Screen {
-    std::uint32_t width = 0, height = 0;
-    std::vector<plat::Color> pixels;  // 0xAARRGGBB
-    plat::Color At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)]; }
-};
-
-std::uint32_t BigEndian(const std::string& b, std::size_t at)
-{
-    auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])); };
-    return (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
-}
-
-Screen Grab(const XvfbServer& x)
-{
-    Screen s;
-    int rc = 0;
-    const std::string b = RunAndCapture({"env", x.DisplayEnv(), "xwd", "-root", "-silent"}, &rc);
-    if (rc != 0 || b.size() < 100) return s;
-    const std::uint32_t headerSize = BigEndian(b, 0), width = BigEndian(b, 16), height = BigEndian(b, 20);
-    const std::uint32_t bitsPerPixel = BigEndian(b, 44), bytesPerLine = BigEndian(b, 48), colours = BigEndian(b, 76);
-    const std::size_t start = headerSize + colours * 12;
-    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || b.size() < start + std::size_t(bytesPerLine) * height) return s;
-    s.width = width;
-    s.height = height;
-    s.pixels.resize(static_cast<std::size_t>(width) * height);
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t px = 0; px < width; ++px) {
-            const auto* p = reinterpret_cast<const unsigned char*>(&b[start + y * bytesPerLine + px * (bitsPerPixel / 8)]);
-            s.pixels[static_cast<std::size_t>(y) * width + px] = plat::ColorArgb(255, p[2], p[1], p[0]);
-        }
-    return s;
-}
-
-int Red(plat::Color c) { return (c >> 16) & 0xff; }
-int Green(plat::Color c) { return (c >> 8) & 0xff; }
-int Blue(plat::Color c) { return c & 0xff; }
-
 bool NormalLook(plat::Color c) { return Blue(c) > Red(c) + 20 && Blue(c) < 120; }
 bool HoverLook(plat::Color c) { return Red(c) > 150 && Red(c) > Blue(c) + 80; }
 // The grass of the terrain and of the minimap's picture.
@@ -75,15 +39,6 @@ bool Grass(plat::Color c) { return Green(c) > Red(c) + 15 && Green(c) > Blue(c) 
 bool ArrowYellow(plat::Color c) { return Red(c) > 200 && Green(c) > 170 && Blue(c) < 110; }
 // Anything that is neither grass nor the sandy road: the car, the flag.
 bool NotGround(plat::Color c) { return !Grass(c) && !(Red(c) > Blue(c) + 30 && Green(c) > Blue(c) + 20); }
-
-int Count(const Screen& s, int x0, int y0, int x1, int y1, bool (*test)(plat::Color))
-{
-    int hits = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (x >= 0 && y >= 0 && x < static_cast<int>(s.width) && y < static_cast<int>(s.height)) hits += test(s.At(x, y));
-    return hits;
-}
 
 // The menu's buttons on a 640 × 480 screen.
 constexpr int kButtonLeft = 192, kPlayTop = 156;
@@ -192,8 +147,8 @@ protected:
     {
         Screen shot;
         for (int i = 0; i < tries; ++i) {
-            shot = Grab(x);
-            if (shot.width >= 640 && Count(shot, x0, y0, x1, y1, test) >= atLeast) break;
+            shot = GrabScreen(x);
+            if (shot.width >= 640 && CountPixels(shot, x0, y0, x1, y1, test) >= atLeast) break;
             usleep(250000);
         }
         return shot;
@@ -243,7 +198,7 @@ TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
     for (int attempt = 0; attempt < 5; ++attempt) {
         MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
         const Screen hover = WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook, 4000, 20);
-        if (Count(hover, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook) > 4000) break;
+        if (CountPixels(hover, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook) > 4000) break;
     }
     Xdotool({"click", "1"});
     ASSERT_TRUE(WaitForProbe("pos ", 120)) << Probe() << game.Output();
@@ -251,7 +206,7 @@ TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
     ASSERT_FALSE(before.empty());
     const Position start = before.back();
     if (const char* out = std::getenv("VEXMOOR_SCREENSHOT_START")) {
-        const Screen first = Grab(x);
+        const Screen first = GrabScreen(x);
         const std::vector<std::uint8_t> png = plat::EncodePng(first.width, first.height, first.pixels.data());
         if (FILE* f = std::fopen(out, "wb")) {
             std::fwrite(png.data(), 1, png.size(), f);
@@ -281,7 +236,7 @@ TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
 
     // On screen: the terrain, the car and the flag in the view, the minimap
     // in the lower right with the player's arrow in its middle.
-    const Screen shot = Grab(x);
+    const Screen shot = GrabScreen(x);
     ASSERT_GE(shot.width, 640u);
     if (const char* out = std::getenv("VEXMOOR_SCREENSHOT")) {
         const std::vector<std::uint8_t> png = plat::EncodePng(shot.width, shot.height, shot.pixels.data());
@@ -290,16 +245,16 @@ TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
             std::fclose(f);
         }
     }
-    EXPECT_GT(Count(shot, 0, 0, 640, 280, Grass), 20000) << "no terrain";
-    EXPECT_GT(Count(shot, 160, 120, 480, 420, NotGround), 100) << "no car or flag";
-    EXPECT_GT(Count(shot, 447, 287, 594, 434, Grass), 3000) << "no minimap";
-    EXPECT_GT(Count(shot, 447 + 53, 287 + 53, 447 + 94, 287 + 94, ArrowYellow), 10) << "no player arrow";
+    EXPECT_GT(CountPixels(shot, 0, 0, 640, 280, Grass), 20000) << "no terrain";
+    EXPECT_GT(CountPixels(shot, 160, 120, 480, 420, NotGround), 100) << "no car or flag";
+    EXPECT_GT(CountPixels(shot, 447, 287, 594, 434, Grass), 3000) << "no minimap";
+    EXPECT_GT(CountPixels(shot, 447 + 53, 287 + 53, 447 + 94, 287 + 94, ArrowYellow), 10) << "no player arrow";
 
     // Esc: back to the menu.
     Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
     const Screen menu = WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, NormalLook, 3000);
-    EXPECT_GT(Count(menu, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, NormalLook) +
-                  Count(menu, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook),
+    EXPECT_GT(CountPixels(menu, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, NormalLook) +
+                  CountPixels(menu, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook),
               3000)
         << game.Output();
 

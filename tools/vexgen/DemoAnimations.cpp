@@ -1,4 +1,5 @@
 #include "DemoAnimations.h"
+#include "AssetFiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -42,13 +43,6 @@ std::vector<std::uint8_t> EncodePartAnimations(const std::vector<PartTrack>& par
 namespace {
 
 using meshgen::Node;
-
-bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    if (plat::WriteFileReplacing(path, bytes.data(), bytes.size())) return true;
-    std::fprintf(stderr, "vexgen: cannot write %s\n", path.c_str());
-    return false;
-}
 
 // The walker's pose in one frame: how far each leg and arm swings forward
 // (x), how high the body rides and how far it leans over (0 upright, 1 on
@@ -165,16 +159,16 @@ bool WriteDemoAnimations(const std::string& dataFolder)
     std::filesystem::create_directories(meshes, ec);
     std::filesystem::create_directories(animations, ec);
     bool ok = true;
-    ok &= Write(meshes + "/walker_run.msh", meshgen::EncodeAnimatedMesh(Walker(8, 0.08f, Run)));
-    ok &= Write(meshes + "/walker_fire.msh", meshgen::EncodeAnimatedMesh(Walker(4, 0.1f, Fire)));
-    ok &= Write(meshes + "/walker_melee1.msh", meshgen::EncodeAnimatedMesh(Walker(6, 0.1f, Melee)));
-    ok &= Write(meshes + "/walker_death1.msh", meshgen::EncodeAnimatedMesh(Walker(8, 0.12f, Death)));
-    ok &= Write(meshes + "/door.msh", meshgen::EncodeMesh({DoorFrame()}));
-    ok &= Write(meshes + "/campfire.msh", meshgen::EncodeMesh({LogPile()}));
+    ok &= WriteAsset(meshes + "/walker_run.msh", meshgen::EncodeAnimatedMesh(Walker(8, 0.08f, Run)));
+    ok &= WriteAsset(meshes + "/walker_fire.msh", meshgen::EncodeAnimatedMesh(Walker(4, 0.1f, Fire)));
+    ok &= WriteAsset(meshes + "/walker_melee1.msh", meshgen::EncodeAnimatedMesh(Walker(6, 0.1f, Melee)));
+    ok &= WriteAsset(meshes + "/walker_death1.msh", meshgen::EncodeAnimatedMesh(Walker(8, 0.12f, Death)));
+    ok &= WriteAsset(meshes + "/door.msh", meshgen::EncodeMesh({DoorFrame()}));
+    ok &= WriteAsset(meshes + "/campfire.msh", meshgen::EncodeMesh({LogPile()}));
     // The door swings open over a second, stays, swings shut and stays:
     // a pass ends at the second-to-last key, so the last is a spare.
     using demoanim::TurnKey;
-    ok &= Write(animations + "/door.anm",
+    ok &= WriteAsset(animations + "/door.anm",
                 demoanim::EncodePartAnimations({{"door",
                                                  {TurnKey(1.0f, 0, 0, 0, 0), TurnKey(1.0f, 1.4f, 0, 0, 0),
                                                   TurnKey(1.0f, 1.4f, 0, 0, 0), TurnKey(1.0f, 0, 0, 0, 0),

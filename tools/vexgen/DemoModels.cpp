@@ -1,4 +1,5 @@
 #include "DemoModels.h"
+#include "AssetFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,13 +20,6 @@ using meshgen::Node;
 using meshgen::Shape;
 using plat::Color;
 
-bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    if (plat::WriteFileReplacing(path, bytes.data(), bytes.size())) return true;
-    std::fprintf(stderr, "vexgen: cannot write %s\n", path.c_str());
-    return false;
-}
-
 // A texture of size × size texels from a function of (x, y) in 0..1.
 std::vector<std::uint8_t> Texture(std::uint32_t size, const std::function<Color(float, float)>& texel)
 {
@@ -35,13 +29,6 @@ std::vector<std::uint8_t> Texture(std::uint32_t size, const std::function<Color(
             texels[static_cast<std::size_t>(y) * size + x] =
                 texel((static_cast<float>(x) + 0.5f) / static_cast<float>(size), (static_cast<float>(y) + 0.5f) / static_cast<float>(size));
     return plat::EncodeTga(size, size, texels.data());
-}
-
-unsigned Hash(unsigned x, unsigned y)
-{
-    unsigned h = x * 374761393u + y * 668265263u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return (h ^ (h >> 16)) & 0xff;
 }
 
 Color Rgb(float r, float g, float b, unsigned a = 255)
@@ -54,49 +41,49 @@ bool WriteModelTextures(const std::string& folder)
 {
     bool ok = true;
     // Planks with a dark frame: the crate's orange-brown.
-    ok &= Write(folder + "/crate.tga", Texture(64, [](float x, float y) {
+    ok &= WriteAsset(folder + "/crate.tga", Texture(64, [](float x, float y) {
         const bool frame = x < 0.1f || x > 0.9f || y < 0.1f || y > 0.9f || std::fabs(x - y) < 0.06f;
-        const float grain = static_cast<float>(Hash(static_cast<unsigned>(x * 64), static_cast<unsigned>(y * 8))) / 255.0f;
+        const float grain = static_cast<float>(NoiseByte(static_cast<unsigned>(x * 64), static_cast<unsigned>(y * 8))) / 255.0f;
         return frame ? Rgb(120, 70, 25) : Rgb(210 + 30 * grain, 130 + 20 * grain, 40);
     }));
-    ok &= Write(folder + "/jeep.tga", Texture(64, [](float x, float y) {
+    ok &= WriteAsset(folder + "/jeep.tga", Texture(64, [](float x, float y) {
         const bool stripe = std::fabs(x - 0.5f) < 0.08f;
         (void)y;
         return stripe ? Rgb(230, 230, 220) : Rgb(60, 150, 60);
     }));
-    ok &= Write(folder + "/wheel.tga", Texture(32, [](float x, float y) {
+    ok &= WriteAsset(folder + "/wheel.tga", Texture(32, [](float x, float y) {
         const float d = std::hypot(x - 0.5f, y - 0.5f);
         return d < 0.2f ? Rgb(170, 170, 175) : Rgb(35, 35, 38);
     }));
-    ok &= Write(folder + "/wall.tga", Texture(64, [](float x, float y) {
+    ok &= WriteAsset(folder + "/wall.tga", Texture(64, [](float x, float y) {
         const int row = static_cast<int>(y * 8);
         const float bx = x * 4 + (row % 2 ? 0.5f : 0);
         const bool mortar = std::fmod(y * 8, 1.0f) < 0.12f || std::fmod(bx, 1.0f) < 0.06f;
-        return mortar ? Rgb(200, 200, 195) : Rgb(170 + Hash(static_cast<unsigned>(bx), static_cast<unsigned>(row)) % 40, 80, 60);
+        return mortar ? Rgb(200, 200, 195) : Rgb(170 + NoiseByte(static_cast<unsigned>(bx), static_cast<unsigned>(row)) % 40, 80, 60);
     }));
-    ok &= Write(folder + "/roof.tga", Texture(32, [](float x, float y) {
+    ok &= WriteAsset(folder + "/roof.tga", Texture(32, [](float x, float y) {
         return std::fmod(y * 6 + std::sin(x * 25) * 0.1f, 1.0f) < 0.15f ? Rgb(90, 30, 25) : Rgb(160, 50, 40);
     }));
-    ok &= Write(folder + "/grass.tga", Texture(64, [](float x, float y) {
-        const float n = static_cast<float>(Hash(static_cast<unsigned>(x * 64), static_cast<unsigned>(y * 64))) / 255.0f;
+    ok &= WriteAsset(folder + "/grass.tga", Texture(64, [](float x, float y) {
+        const float n = static_cast<float>(NoiseByte(static_cast<unsigned>(x * 64), static_cast<unsigned>(y * 64))) / 255.0f;
         return Rgb(70 + 30 * n, 120 + 40 * n, 50);
     }));
-    ok &= Write(folder + "/bark.tga", Texture(32, [](float x, float y) {
+    ok &= WriteAsset(folder + "/bark.tga", Texture(32, [](float x, float y) {
         (void)y;
         return std::fmod(x * 8, 1.0f) < 0.3f ? Rgb(70, 45, 25) : Rgb(110, 75, 40);
     }));
     // Leaves with holes: alpha below one half is cut away by holey_tree.fx.
-    ok &= Write(folder + "/leaves.tga", Texture(64, [](float x, float y) {
-        const unsigned h = Hash(static_cast<unsigned>(x * 16), static_cast<unsigned>(y * 16));
+    ok &= WriteAsset(folder + "/leaves.tga", Texture(64, [](float x, float y) {
+        const unsigned h = NoiseByte(static_cast<unsigned>(x * 16), static_cast<unsigned>(y * 16));
         const float d = std::hypot(x - 0.5f, y - 0.5f);
         const bool leaf = d < 0.48f && h > 60;
         return Rgb(40 + h % 40, 110 + h % 60, 30, leaf ? 255 : 0);
     }));
-    ok &= Write(folder + "/metal.tga", Texture(32, [](float x, float y) {
+    ok &= WriteAsset(folder + "/metal.tga", Texture(32, [](float x, float y) {
         return Rgb(120 + 40 * y, 125 + 40 * y, 135 + 40 * y + 0 * x);
     }));
     // A soft round glow, white with the alpha falling outward.
-    ok &= Write(folder + "/glow.tga", Texture(64, [](float x, float y) {
+    ok &= WriteAsset(folder + "/glow.tga", Texture(64, [](float x, float y) {
         const float d = std::hypot(x - 0.5f, y - 0.5f) * 2;
         const float a = d >= 1 ? 0 : (1 - d) * (1 - d);
         return Rgb(255, 240, 200, static_cast<unsigned>(a * 255));
@@ -314,16 +301,16 @@ bool WriteDemoModels(const std::string& dataFolder)
     std::filesystem::create_directories(meshes, ec);
     std::filesystem::create_directories(textures, ec);
     bool ok = WriteModelTextures(textures);
-    ok &= Write(meshes + "/jeep.p3d", meshgen::EncodeP3D({demo::Jeep()}));
-    ok &= Write(meshes + "/testground.msh", meshgen::EncodeMesh({demo::Ground()}));
-    ok &= Write(meshes + "/crate.msh", meshgen::EncodeMesh({demo::Crate()}));
-    ok &= Write(meshes + "/house.msh", meshgen::EncodeMesh({demo::House()}));
-    ok &= Write(meshes + "/tower.msh", meshgen::EncodeMesh({demo::Tower()}));
-    ok &= Write(meshes + "/tree.msh", meshgen::EncodeMesh({demo::Tree()}));
-    ok &= Write(meshes + "/lamp.msh", meshgen::EncodeMesh({demo::Lamp()}));
-    ok &= Write(meshes + "/wrong.msh", meshgen::EncodeMesh({demo::Wrong()}));
+    ok &= WriteAsset(meshes + "/jeep.p3d", meshgen::EncodeP3D({demo::Jeep()}));
+    ok &= WriteAsset(meshes + "/testground.msh", meshgen::EncodeMesh({demo::Ground()}));
+    ok &= WriteAsset(meshes + "/crate.msh", meshgen::EncodeMesh({demo::Crate()}));
+    ok &= WriteAsset(meshes + "/house.msh", meshgen::EncodeMesh({demo::House()}));
+    ok &= WriteAsset(meshes + "/tower.msh", meshgen::EncodeMesh({demo::Tower()}));
+    ok &= WriteAsset(meshes + "/tree.msh", meshgen::EncodeMesh({demo::Tree()}));
+    ok &= WriteAsset(meshes + "/lamp.msh", meshgen::EncodeMesh({demo::Lamp()}));
+    ok &= WriteAsset(meshes + "/wrong.msh", meshgen::EncodeMesh({demo::Wrong()}));
     // Animated: one file per animation of the same hierarchy.
-    ok &= Write(meshes + "/flag_idle.msh", meshgen::EncodeAnimatedMesh(demo::Flag(8, 0.1f)));
-    ok &= Write(meshes + "/flag_wave.msh", meshgen::EncodeAnimatedMesh(demo::Flag(8, 0.4f)));
+    ok &= WriteAsset(meshes + "/flag_idle.msh", meshgen::EncodeAnimatedMesh(demo::Flag(8, 0.1f)));
+    ok &= WriteAsset(meshes + "/flag_wave.msh", meshgen::EncodeAnimatedMesh(demo::Flag(8, 0.4f)));
     return ok;
 }

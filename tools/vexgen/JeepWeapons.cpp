@@ -1,4 +1,5 @@
 #include "JeepWeapons.h"
+#include "AssetFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,13 +79,6 @@ Node Weapon(const Mount& m)
     return weapon;
 }
 
-bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    if (plat::WriteFileReplacing(path, bytes.data(), bytes.size())) return true;
-    std::fprintf(stderr, "vexgen: cannot write %s\n", path.c_str());
-    return false;
-}
-
 std::vector<std::uint8_t> Texture(std::uint32_t width, std::uint32_t height,
                                   const std::function<plat::Color(float, float)>& texel)
 {
@@ -137,14 +131,14 @@ bool WriteJeepWeaponTextures(const std::string& dataFolder)
     std::filesystem::create_directories(textures, ec);
     bool ok = true;
     // The laser beam: a red core fading to nothing across its width.
-    ok &= Write(textures + "/lazer.tga", Texture(64, 16, [](float, float v) {
+    ok &= WriteAsset(textures + "/lazer.tga", Texture(64, 16, [](float, float v) {
         const float d = std::fabs(v - 0.5f) * 2;
         const float core = std::max(0.0f, 1 - d * 3);
         const float glow = (1 - d) * (1 - d);
         return plat::ColorArgb(Byte(255 * glow), 255, Byte(80 + 175 * core), Byte(60 + 195 * core));
     }));
     // Gunmetal with a lighter rim.
-    ok &= Write(textures + "/weapon.tga", Texture(32, 32, [](float x, float y) {
+    ok &= WriteAsset(textures + "/weapon.tga", Texture(32, 32, [](float x, float y) {
         const bool rim = x < 0.08f || x > 0.92f || y < 0.08f || y > 0.92f;
         const float v = rim ? 120 : 70 + 20 * std::sin(y * 20);
         return plat::ColorArgb(255, Byte(v), Byte(v + 4), Byte(v + 10));

@@ -1,4 +1,5 @@
 #include "LevelAssets.h"
+#include "AssetFiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,20 +17,6 @@ namespace {
 
 using meshgen::Node;
 
-bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    if (plat::WriteFileReplacing(path, bytes.data(), bytes.size())) return true;
-    std::fprintf(stderr, "vexgen: cannot write %s\n", path.c_str());
-    return false;
-}
-
-unsigned Noise(unsigned x, unsigned y)
-{
-    unsigned h = x * 374761393u + y * 668265263u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return (h ^ (h >> 16)) & 0xFF;
-}
-
 std::vector<std::uint8_t> Texels(std::uint32_t size, unsigned (*texel)(unsigned x, unsigned y, unsigned size))
 {
     std::vector<std::uint8_t> bytes;
@@ -45,20 +32,20 @@ std::vector<std::uint8_t> Texels(std::uint32_t size, unsigned (*texel)(unsigned 
 unsigned Colour(unsigned x, unsigned y, unsigned size)
 {
     const float u = static_cast<float>(x) / static_cast<float>(size) - 0.5f;
-    const unsigned n = Noise(x, y) / 16;
+    const unsigned n = NoiseByte(x, y) / 16;
     if (std::fabs(u) < 0.03f) return plat::ColorArgb(255, 170 + n, 150 + n, 100 + n);
     return plat::ColorArgb(255, 60 + n, 120 + n + y % 7, 50 + n);
 }
 
 unsigned Detail(unsigned x, unsigned y, unsigned)
 {
-    const unsigned v = 96 + Noise(x, y) / 4;
+    const unsigned v = 96 + NoiseByte(x, y) / 4;
     return plat::ColorArgb(255, v, v, v);
 }
 
 unsigned DetailCoarse(unsigned x, unsigned y, unsigned)
 {
-    const unsigned v = 100 + Noise(x / 4, y / 4) / 5;
+    const unsigned v = 100 + NoiseByte(x / 4, y / 4) / 5;
     return plat::ColorArgb(255, v, v, v);
 }
 
@@ -125,24 +112,24 @@ bool WriteLevelAssets(const std::string& dataFolder)
             std::fprintf(stderr, "vexgen: %s: %s\n", sourcePath.c_str(), source ? error.c_str() : "cannot be read");
             ok = false;
         } else {
-            ok &= Write(levels + "/level1.lvl", levelgen::EncodeLevel(level));
+            ok &= WriteAsset(levels + "/level1.lvl", levelgen::EncodeLevel(level));
         }
     }
 
-    ok &= Write(textures + "/color.dds", Dds(256, Colour));
-    ok &= Write(textures + "/detail1.dds", Dds(64, Detail));
-    ok &= Write(textures + "/detail2.dds", Dds(64, DetailCoarse));
+    ok &= WriteAsset(textures + "/color.dds", Dds(256, Colour));
+    ok &= WriteAsset(textures + "/detail1.dds", Dds(64, Detail));
+    ok &= WriteAsset(textures + "/detail2.dds", Dds(64, DetailCoarse));
     const std::vector<std::uint8_t> map = Texels(128, Colour);
     std::vector<plat::Color> mapTexels(map.size() / 4);
     for (std::size_t i = 0; i < mapTexels.size(); ++i)
         mapTexels[i] = map[4 * i] | map[4 * i + 1] << 8 | map[4 * i + 2] << 16 | static_cast<unsigned>(map[4 * i + 3]) << 24;
-    ok &= Write(textures + "/map.tga", plat::EncodeTga(128, 128, mapTexels.data()));
+    ok &= WriteAsset(textures + "/map.tga", plat::EncodeTga(128, 128, mapTexels.data()));
 
-    ok &= Write(meshes + "/land.msh", meshgen::EncodeMesh({Land()}));
-    ok &= Write(meshes + "/box.p3d", meshgen::EncodeP3D({Box()}));
+    ok &= WriteAsset(meshes + "/land.msh", meshgen::EncodeMesh({Land()}));
+    ok &= WriteAsset(meshes + "/box.p3d", meshgen::EncodeP3D({Box()}));
     Node wall = Slab("wall", 6, 4);
     wall.children.push_back(Slab("glass", 4, 3));
-    ok &= Write(meshes + "/wall.msh", meshgen::EncodeMesh({wall}));
-    ok &= Write(meshes + "/gate.msh", meshgen::EncodeMesh({Slab("gate", 5, 5)}));
+    ok &= WriteAsset(meshes + "/wall.msh", meshgen::EncodeMesh({wall}));
+    ok &= WriteAsset(meshes + "/gate.msh", meshgen::EncodeMesh({Slab("gate", 5, 5)}));
     return ok;
 }

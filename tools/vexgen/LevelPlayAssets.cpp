@@ -1,4 +1,5 @@
 #include "LevelPlayAssets.h"
+#include "AssetFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,13 +14,6 @@ namespace {
 
 using meshgen::Node;
 using plat::Color;
-
-bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    if (plat::WriteFileReplacing(path, bytes.data(), bytes.size())) return true;
-    std::fprintf(stderr, "vexgen: cannot write %s\n", path.c_str());
-    return false;
-}
 
 // A 10 × 10 piece of ground haze; its texture thickens toward the field's edge.
 Node FogPiece(const char* name)
@@ -77,18 +71,18 @@ bool WriteLevelPlayAssets(const std::string& dataFolder)
     std::filesystem::create_directories(meshes, ec);
     std::filesystem::create_directories(textures, ec);
 
-    bool ok = Write(meshes + "/fog.msh", meshgen::EncodeMesh({FogPiece("fog")}));
-    ok &= Write(meshes + "/fogu.msh", meshgen::EncodeMesh({FogPiece("fogu")}));
+    bool ok = WriteAsset(meshes + "/fog.msh", meshgen::EncodeMesh({FogPiece("fog")}));
+    ok &= WriteAsset(meshes + "/fogu.msh", meshgen::EncodeMesh({FogPiece("fogu")}));
     const std::vector<Color> edge = Haze(32, false), corner = Haze(32, true);
-    ok &= Write(textures + "/fog.tga", plat::EncodeTga(32, 32, edge.data()));
-    ok &= Write(textures + "/fogu.tga", plat::EncodeTga(32, 32, corner.data()));
+    ok &= WriteAsset(textures + "/fog.tga", plat::EncodeTga(32, 32, edge.data()));
+    ok &= WriteAsset(textures + "/fogu.tga", plat::EncodeTga(32, 32, corner.data()));
 
     // The level's own model carries its script; it lies under the ground.
     Node level;
     level.name = "level1";
     meshgen::AddQuad(level, {-1, -1, -5}, {1, -1, -5}, {1, 1, -5}, {-1, 1, -5});
     level.boxes.push_back({{0, 0, -5, 0}, {1, 1, 0.1f, 0}});
-    ok &= Write(meshes + "/level1.msh", meshgen::EncodeMesh({level}));
+    ok &= WriteAsset(meshes + "/level1.msh", meshgen::EncodeMesh({level}));
 
     // The minimap: the player's arrow and the target's, then the markers.
     Node pointers;
@@ -100,16 +94,16 @@ bool WriteLevelPlayAssets(const std::string& dataFolder)
     target.name = "checkpoint";
     AddArrow(target, 7, 5);
     pointers.children = {arrow, target};
-    ok &= Write(meshes + "/minimap_obj.msh", meshgen::EncodeMesh({pointers}));
+    ok &= WriteAsset(meshes + "/minimap_obj.msh", meshgen::EncodeMesh({pointers}));
     Node buildings;
     buildings.name = "buildings";
     Node marker;
     marker.name = "checkpoint";
     AddDiamond(marker, 4);
     buildings.children = {marker};
-    ok &= Write(meshes + "/minimap_obj2.msh", meshgen::EncodeMesh({buildings}));
-    ok &= Write(textures + "/minimap_arrow.tga", Solid(plat::ColorArgb(255, 255, 230, 40)));
-    ok &= Write(textures + "/minimap_target.tga", Solid(plat::ColorArgb(255, 60, 200, 255)));
-    ok &= Write(textures + "/minimap_mark.tga", Solid(plat::ColorArgb(255, 255, 60, 40)));
+    ok &= WriteAsset(meshes + "/minimap_obj2.msh", meshgen::EncodeMesh({buildings}));
+    ok &= WriteAsset(textures + "/minimap_arrow.tga", Solid(plat::ColorArgb(255, 255, 230, 40)));
+    ok &= WriteAsset(textures + "/minimap_target.tga", Solid(plat::ColorArgb(255, 60, 200, 255)));
+    ok &= WriteAsset(textures + "/minimap_mark.tga", Solid(plat::ColorArgb(255, 255, 60, 40)));
     return ok;
 }

@@ -1,4 +1,5 @@
 #include "MenuAssets.h"
+#include "AssetFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,16 +29,9 @@ constexpr int kTextureWidth = 16 * kCell;
 constexpr int kTextureHeight = 512;
 constexpr float kPixelHeight = 26.0f;
 
-bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    if (plat::WriteFileReplacing(path, bytes.data(), bytes.size())) return true;
-    std::fprintf(stderr, "vexgen: cannot write %s\n", path.c_str());
-    return false;
-}
-
 bool WriteText(const std::string& path, const std::string& text)
 {
-    return Write(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+    return WriteAsset(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 // The printable ASCII characters, one cell each in order; their white
@@ -84,7 +78,7 @@ bool WriteFont(const std::string& dataFolder)
         metrics += (ch == ' ' ? std::string("space") : std::string(1, static_cast<char>(ch))) + "\t" +
                    std::to_string(width) + "\n";
     }
-    bool ok = Write(dataFolder + "/Textures/menu.tga", plat::EncodeTga(kTextureWidth, kTextureHeight, texels.data()));
+    bool ok = WriteAsset(dataFolder + "/Textures/menu.tga", plat::EncodeTga(kTextureWidth, kTextureHeight, texels.data()));
     ok &= WriteText(dataFolder + "/Fonts/menu.fnt", metrics);
     return ok;
 }
@@ -108,7 +102,7 @@ bool WriteMenuTexture(const std::string& dataFolder)
     fill(112, 48, plat::ColorArgb(240, 200, 120, 20), plat::ColorArgb(255, 255, 230, 120));  // hover
     fill(160, 48, plat::ColorArgb(250, 120, 60, 10), plat::ColorArgb(255, 255, 255, 255));   // pressed
     fill(208, 48, plat::ColorArgb(255, 12, 16, 28), plat::ColorArgb(255, 12, 16, 28));
-    return Write(dataFolder + "/Textures/mainmenu.tga", plat::EncodeTga(size, size, texels.data()));
+    return WriteAsset(dataFolder + "/Textures/mainmenu.tga", plat::EncodeTga(size, size, texels.data()));
 }
 
 // An arrow in screen pixels, its tip at the model's origin (y grows down).
@@ -120,8 +114,8 @@ bool WriteCursor(const std::string& dataFolder)
     meshgen::AddQuad(arrow, {5, 17, 0}, {9, 16, 0}, {14, 27, 0}, {10, 28, 0});
     arrow.boxes.push_back({{8, 14, 0, 0}, {9, 14, 1, 0}});
     std::vector<Color> white(16 * 16, plat::ColorArgb(255, 255, 250, 220));
-    bool ok = Write(dataFolder + "/Meshes/cursor.msh", meshgen::EncodeMesh({arrow}));
-    ok &= Write(dataFolder + "/Textures/cursor.tga", plat::EncodeTga(16, 16, white.data()));
+    bool ok = WriteAsset(dataFolder + "/Meshes/cursor.msh", meshgen::EncodeMesh({arrow}));
+    ok &= WriteAsset(dataFolder + "/Textures/cursor.tga", plat::EncodeTga(16, 16, white.data()));
     return ok;
 }
 

@@ -1,4 +1,5 @@
 #include "Textures.h"
+#include "AssetFiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -94,13 +95,6 @@ Picture Sky(std::uint32_t w, std::uint32_t h)
     return p;
 }
 
-bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    if (plat::WriteFileReplacing(path, bytes.data(), bytes.size())) return true;
-    std::fprintf(stderr, "vexgen: cannot write %s\n", path.c_str());
-    return false;
-}
-
 }  // namespace
 
 bool WriteTextures(const std::string& dataFolder)
@@ -118,11 +112,11 @@ bool WriteTextures(const std::string& dataFolder)
         plat::CompressDxt(plat::FmtDxt1, detail.texels.data(), detail.width, detail.height)};
 
     bool ok = true;
-    ok &= Write(folder + "/error.tga", plat::EncodeTga(error.width, error.height, error.texels.data()));
-    ok &= Write(folder + "/checker.tga", plat::EncodeTga(checker.width, checker.height, checker.texels.data()));
-    ok &= Write(folder + "/panel.tga", plat::EncodeTga(panel.width, panel.height, panel.texels.data(), false, true));
-    ok &= Write(folder + "/detail.dds", plat::EncodeDds(detail.width, detail.height, plat::FmtDxt1, detailLevels));
+    ok &= WriteAsset(folder + "/error.tga", plat::EncodeTga(error.width, error.height, error.texels.data()));
+    ok &= WriteAsset(folder + "/checker.tga", plat::EncodeTga(checker.width, checker.height, checker.texels.data()));
+    ok &= WriteAsset(folder + "/panel.tga", plat::EncodeTga(panel.width, panel.height, panel.texels.data(), false, true));
+    ok &= WriteAsset(folder + "/detail.dds", plat::EncodeDds(detail.width, detail.height, plat::FmtDxt1, detailLevels));
     // Asked for as "sky.tga", found by the jpg substitute.
-    ok &= Write(folder + "/sky.jpg", plat::EncodeJpg(sky.width, sky.height, sky.texels.data(), 90));
+    ok &= WriteAsset(folder + "/sky.jpg", plat::EncodeJpg(sky.width, sky.height, sky.texels.data(), 90));
     return ok;
 }

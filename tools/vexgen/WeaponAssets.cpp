@@ -1,4 +1,5 @@
 #include "WeaponAssets.h"
+#include "AssetFiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,20 +14,6 @@
 namespace {
 
 using meshgen::Node;
-
-bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    if (plat::WriteFileReplacing(path, bytes.data(), bytes.size())) return true;
-    std::fprintf(stderr, "vexgen: cannot write %s\n", path.c_str());
-    return false;
-}
-
-unsigned Hash(unsigned x, unsigned y)
-{
-    unsigned h = x * 374761393u + y * 668265263u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return (h ^ (h >> 16)) & 0xff;
-}
 
 unsigned Clamp(float v)
 {
@@ -74,17 +61,17 @@ bool WriteWeaponAssets(const std::string& dataFolder)
     std::filesystem::create_directories(meshes, ec);
     std::filesystem::create_directories(textures, ec);
     bool ok = true;
-    ok &= Write(meshes + "/gib_piece.p3d", meshgen::EncodeP3D({Piece()}));
+    ok &= WriteAsset(meshes + "/gib_piece.p3d", meshgen::EncodeP3D({Piece()}));
     // The crate once burnt: charred planks with glowing seams.
-    ok &= Write(textures + "/crate_fire.tga", Texture(64, [](float x, float y, unsigned px, unsigned py) {
+    ok &= WriteAsset(textures + "/crate_fire.tga", Texture(64, [](float x, float y, unsigned px, unsigned py) {
         const bool frame = x < 0.1f || x > 0.9f || y < 0.1f || y > 0.9f || std::fabs(x - y) < 0.06f;
-        const float soot = static_cast<float>(Hash(px, py / 4)) / 255.0f;
+        const float soot = static_cast<float>(NoiseByte(px, py / 4)) / 255.0f;
         if (frame) return plat::ColorArgb(255, Clamp(150 + 80 * soot), Clamp(50 + 30 * soot), 10);
         return plat::ColorArgb(255, Clamp(40 + 30 * soot), Clamp(30 + 20 * soot), Clamp(25 + 10 * soot));
     }));
     // The gauss beam: a white-blue core fading to the edges across v, and
     // brightest at the head (u 1).
-    ok &= Write(textures + "/gauss_beam.tga", Texture(64, [](float u, float v, unsigned, unsigned) {
+    ok &= WriteAsset(textures + "/gauss_beam.tga", Texture(64, [](float u, float v, unsigned, unsigned) {
         const float across = 1.0f - std::fabs(v - 0.5f) * 2.0f;
         const float core = across * across;
         const float a = core * (0.35f + 0.65f * u);
