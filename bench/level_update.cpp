@@ -1,8 +1,12 @@
 // The level's per-frame update without drawing, the player crossing the
-// field corner to corner: on 1,000 × 1,000 with 5,000 static and 1,000
-// dynamic objects against 250 × 250 at the same density. The update follows
-// what is near the player, so the large field should cost at most 1.5 times
-// the small one; the run prints the ratio.
+// field corner to corner at one driving speed: on 1,000 × 1,000 with 5,000
+// static and 1,000 dynamic objects against 250 × 250 at the same density.
+// The update follows what is near the player, so the large field should
+// cost at most 1.5 times the small one per update; the run prints the
+// ratio. The speed is the same on both fields: crossing the large one in as
+// many frames as the small one would move the player four times as far each
+// frame and wake four times as many objects, which measures the speed, not
+// the field.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -23,7 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSteps = 400;
+// Units along each axis per 60 Hz frame: about 150 km/h along the diagonal.
+constexpr float kStep = 0.5f;
 
 // A scratch game folder: the shipped models and a level of each size.
 struct Folder {
@@ -88,15 +93,16 @@ void Cross(benchmark::State& state, const char* name, int slot)
     }
     g_frameTime = 1.0f / 60.0f;
     const float half = level->mapWidth / 2 - 10;
+    const int steps = static_cast<int>(2 * half / kStep);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kSteps; ++i) {
-            const float t = -half + 2 * half * static_cast<float>(i) / kSteps;
+        for (int i = 0; i < steps; ++i) {
+            const float t = -half + kStep * static_cast<float>(i);
             level->player->SetPosition({t, t, 2.5f});
             level->player->UpdateTransform();
             level->Update();
         }
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kSteps;
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / steps;
         if (s < g_best[slot]) g_best[slot] = s;
     }
     state.counters["us_per_update"] = g_best[slot] * 1e6;
