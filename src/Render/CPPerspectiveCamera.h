@@ -8,8 +8,8 @@ class CPPerspectiveCamera : public CPBaseCamera {
 public:
     enum PlaneIndex { Near, Far, Left, Right, Top, Bottom };
 
-    // Clears g_gameCamera when it names this camera, so nothing reads a
-    // camera that is gone.
+    // A camera going away takes itself out of g_gameCamera, so sprites and
+    // particles never face a deleted camera.
     ~CPPerspectiveCamera() override;
 
     std::uint32_t GetObjectSize() override { return 488; }
@@ -49,7 +49,8 @@ private:
     plat::Matrix m_inverseViewProjection;
 };
 
-// The chase camera's, which sprites and particles face; not owned.
+// The camera that follows the player's car; sprites and particles face it.
+// Not owned.
 extern CPPerspectiveCamera* g_gameCamera;
 // Above 0 every perspective camera projects orthographically, zoomed by it.
 extern float g_cameraZoom;
