@@ -24,8 +24,8 @@
 #include "Render/CPRender.h"
 #include "Render/CPRenderBlock.h"
 #include "game/CPGameObject.h"
+#include "gameapi/CameraFunctions.h"
 #include "platform/math/Matrix.h"
-#include "Render/CPPerspectiveCamera.h"
 #include "scene/CPModelLoader.h"
 
 namespace {
@@ -110,15 +110,7 @@ void BM_BloomFrame(benchmark::State& state)
         state.SkipWithError("no device");
         return;
     }
-    CPPtr<CPPerspectiveCamera> camera = new CPPerspectiveCamera();
-    camera->SetFieldOfView(0.17453294f);
-    camera->SetNear(10);
-    camera->SetFar(500);
-    camera->SetEye({0, 0, 120.5f});
-    camera->SetTarget({0, 0, 0});
-    camera->SetUp({0, -1, 0});
-    camera->UpdateMatrices();
-    scene.render->SetCamera(19, camera);
+    GameFunctions::SetDefaultCamera(*scene.render);
     struct Placement {
         const char* file;
         float x, y, z, turn;

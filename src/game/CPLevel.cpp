@@ -81,14 +81,7 @@ CPLevel::~CPLevel()
 
 CPPtr<CPGameObject> CPLevel::LoadModel(const std::string& fileName)
 {
-    CPPtr<CPGameObject> model;
-    if (g_modelLoader) {
-        g_modelLoader->LoadModel(model, fileName, 20);
-    } else {
-        CPModelLoader loader;
-        loader.LoadModel(model, fileName, 20);
-    }
-    return model;
+    return LoadModelAnyway(fileName, 20);
 }
 
 bool CPLevel::Load(const std::string& name)

@@ -14,18 +14,6 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-CPPtr<CPGameObject> LoadMarkers(const std::string& fileName)
-{
-    CPPtr<CPGameObject> model;
-    if (g_modelLoader) {
-        g_modelLoader->LoadModel(model, fileName, 200);
-    } else {
-        CPModelLoader loader;
-        loader.LoadModel(model, fileName, 200);
-    }
-    return model;
-}
-
 void Place(CPGameObject& object, const Vector3& at)
 {
     object.SetPosition(at);
@@ -49,7 +37,7 @@ void CPMiniMap::Init(const std::string& levelName, float mapWidth, float mapHeig
     screenPosition[1] = static_cast<float>(screenHeight) - 193.0f;
 
     // Children the models lack are left out: nothing is drawn for them.
-    markerModel = LoadMarkers("minimap_obj.rdf");
+    markerModel = LoadModelAnyway("minimap_obj.rdf", 200);
     if (markerModel) {
         playerArrow = markerModel->FindChild("arrow");
         targetArrow = markerModel->FindChild("checkpoint");
@@ -57,7 +45,7 @@ void CPMiniMap::Init(const std::string& levelName, float mapWidth, float mapHeig
     if (playerArrow) playerArrow->SetVisible(true);
     if (targetArrow) targetArrow->SetVisible(false);
 
-    CPPtr<CPGameObject> second = LoadMarkers("minimap_obj2.rdf");
+    CPPtr<CPGameObject> second = LoadModelAnyway("minimap_obj2.rdf", 200);
     CPPtr<CPGameObject> shape = second ? second->FindChild("checkpoint") : CPPtr<CPGameObject>();
     markerGroup = new CPGameObject("build");
     markerGroup->SetDrawable({}, DrawableGroup);

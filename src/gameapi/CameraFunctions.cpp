@@ -5,10 +5,8 @@
 
 namespace GameFunctions {
 
-int SetDefaultCamera(lua_State*)
+void SetDefaultCamera(CPRender& render)
 {
-    CPRender* render = g_render;
-    if (!render) return 0;
     CPPtr<CPPerspectiveCamera> camera = new CPPerspectiveCamera();
     camera->SetFieldOfView(0.17453294f);
     camera->SetNear(10);
@@ -17,7 +15,12 @@ int SetDefaultCamera(lua_State*)
     camera->SetTarget({0, 0, 0});
     camera->SetUp({0, -1, 0});
     camera->UpdateMatrices();
-    render->SetCamera(19, camera);
+    render.SetCamera(19, camera);
+}
+
+int SetDefaultCamera(lua_State*)
+{
+    if (CPRender* render = g_render) SetDefaultCamera(*render);
     return 0;
 }
 

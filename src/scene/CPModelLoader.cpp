@@ -19,6 +19,18 @@
 
 CPModelLoader* g_modelLoader = nullptr;
 
+CPPtr<CPGameObject> LoadModelAnyway(const std::string& fileName, std::int32_t materialTypeBase)
+{
+    CPPtr<CPGameObject> model;
+    if (g_modelLoader) {
+        g_modelLoader->LoadModel(model, fileName, materialTypeBase);
+    } else {
+        CPModelLoader loader;
+        loader.LoadModel(model, fileName, materialTypeBase);
+    }
+    return model;
+}
+
 namespace {
 
 constexpr std::size_t kNameSize = 260;

@@ -68,5 +68,8 @@ private:
 };
 
 extern CPModelLoader* g_modelLoader;
+// A model through g_modelLoader, or through a loader of its own when none
+// runs (a level built outside the game, as in tests and tools).
+CPPtr<CPGameObject> LoadModelAnyway(const std::string& fileName, std::int32_t materialTypeBase);
 // The animated mesh file being read; animation names are formed from it.
 extern std::string g_animationMeshName;
