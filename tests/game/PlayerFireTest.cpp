@@ -456,7 +456,7 @@ TEST_F(PlayerFireTest, FlamesDamageWhatTheyTouchOncePerTick)
 {
     Arm("plasma");
     CPPtr<CPLuaScript> logger = new CPLuaScript();
-    ASSERT_EQ(logger->LoadSource("box", kLogger), 0);
+    ASSERT_EQ(logger->LoadSource("box", kCommandLogScript), 0);
     scripts->AddScript(logger, {});
     ASSERT_TRUE(kernel->AddTask(logger));
     CPPtr<CPGameObject> near = Box(*level, {20, 0, 0}, logger);

@@ -17,19 +17,10 @@
 #include "game/CPPlayer.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
+#include "support/CommandLogScript.h"
 
 class PlayerFixture : public ::testing::Test {
 protected:
-    // Logs every command as name(params); in the order they arrive.
-    static constexpr const char* kLogger = R"(
-log = ''
-while true do
-  while SetNextCommand(globalObject) do
-    local p = {GetCurrentParams(globalObject)}
-    log = log .. GetCurrentCommand(globalObject) .. '(' .. table.concat(p, '|') .. ');'
-  end
-  Update()
-end)";
 
     void SetUp() override
     {
@@ -39,7 +30,7 @@ end)";
         data = std::make_unique<CPGameData>();
         for (const char* name : {"gamemenu", "main", "level"}) {
             CPPtr<CPLuaScript> script = new CPLuaScript();
-            ASSERT_EQ(script->LoadSource(name, kLogger), 0);
+            ASSERT_EQ(script->LoadSource(name, kCommandLogScript), 0);
             scripts->AddScript(script, {name});
             ASSERT_TRUE(kernel->AddTask(script));
             loggers.push_back(script);

@@ -13,6 +13,7 @@
 #include "script/ScriptHandles.h"
 #include "Sound/CPMusic.h"
 #include "support/ScratchDir.h"
+#include "support/CommandLogScript.h"
 
 namespace {
 
@@ -111,20 +112,11 @@ TEST_F(ScriptTest, StandardLibrariesWithoutDebugOrModules)
     EXPECT_EQ(Global(script, "r"), "true,nil,nil,true,function");
 }
 
-const char* kReader = R"(
-log = ''
-while true do
-  while SetNextCommand(globalObject) do
-    local p = {GetCurrentParams(globalObject)}
-    log = log .. GetCurrentCommand(globalObject) .. '(' .. table.concat(p, '|') .. ');'
-  end
-  Update()
-end)";
 
 TEST_F(ScriptTest, CommandsByNameCategoryAndObjectFirstInFirstOut)
 {
-    CPPtr<CPLuaScript> a = Make("a", kReader, {"interface", "both"});
-    CPPtr<CPLuaScript> b = Make("b", kReader, {"both", "both"});
+    CPPtr<CPLuaScript> a = Make("a", kCommandLogScript, {"interface", "both"});
+    CPPtr<CPLuaScript> b = Make("b", kCommandLogScript, {"both", "both"});
     manager->SendCommandByName("a", "one", "1,2");
     manager->SendCommandByName("a", "two", "");
     manager->SendCommandByCategory("both", "cat", "x");
@@ -157,7 +149,7 @@ TEST_F(ScriptTest, QueueHoldsAtMost101AndDropsForScriptsNotRunning)
     manager->SendCommandByName("idle", "c", "again");
     EXPECT_EQ(idle->GetQueueSize(), 101u);
 
-    CPPtr<CPLuaScript> stopped = Make("stopped", kReader, {}, false);
+    CPPtr<CPLuaScript> stopped = Make("stopped", kCommandLogScript, {}, false);
     manager->SendCommandByName("stopped", "c", "");
     EXPECT_EQ(stopped->GetQueueSize(), 0u);
 }
@@ -254,7 +246,7 @@ TEST_F(ScriptTest, ScriptListFilesByLowerCaseNameAndCategory)
               "// the scripts\nMain t_system\nmenu t_interface Interface \"Action_Listener\" interface\n"
               "gone t_level\nafter t_level\n");
     dir.Write("Data/Scripts/MAIN.lua", "n = 1");
-    dir.Write("Data/Scripts/Menu.lua", kReader);
+    dir.Write("Data/Scripts/Menu.lua", kCommandLogScript);
     EXPECT_FALSE(manager->LoadScriptList());  // "gone" has no source: the list ends there
     ASSERT_TRUE(manager->GetScript("main"));
     EXPECT_FALSE(manager->GetScript("Main"));
