@@ -79,9 +79,9 @@ CPLevel::~CPLevel()
     if (s_level == this) s_level = nullptr;
 }
 
-CPPtr<CPGameObject> CPLevel::LoadModel(const std::string& fileName)
+CPPtr<CPGameObject> CPLevel::LoadModel(const std::string& fileName, std::int32_t materialTypeBase)
 {
-    return LoadModelAnyway(fileName, 20);
+    return LoadModelAnyway(fileName, materialTypeBase);
 }
 
 bool CPLevel::Load(const std::string& name)

@@ -162,8 +162,10 @@ public:
     plat::Quaternion startRotation;
 
 private:
-    // Loads a model; empty when it does not load.
-    CPPtr<CPGameObject> LoadModel(const std::string& fileName);
+    // Loads a model; empty when it does not load. The world's models take
+    // their material types from 20 up; the level's own model from 0, so
+    // that its level-world sections (type 17) meet layer 17's world.
+    CPPtr<CPGameObject> LoadModel(const std::string& fileName, std::int32_t materialTypeBase = 20);
     void PlaceObject(const LevelRecord& record, const std::string& kind, ObjectList& staticObjects,
                      ObjectList& dynamicObjects);
     // The second half of Load: fog, grid, ground, tree, physics, tiles, player.

@@ -127,7 +127,7 @@ void CPLevel::Build(const std::string& name, ObjectList& staticObjects, ObjectLi
     sleepGrid.assign(static_cast<std::size_t>(gridColumns) * static_cast<std::size_t>(gridRows), {});
 
     // 5. The level's own model; the start wakes it.
-    levelObject = LoadModel(name + ".rdf");
+    levelObject = LoadModel(name + ".rdf", 0);
 
     // 6. The flat ground the physics drives on; never drawn.
     CPPtr<CPGameObject> terrain = new CPGameObject("terrain");
