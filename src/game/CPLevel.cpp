@@ -6,6 +6,7 @@
 
 #include "core/CPLog.h"
 #include "core/CPObjUpdater.h"
+#include "core/CPRandom.h"
 #include "core/Geometry.h"
 #include "files/CPFileReader.h"
 #include "game/CPPhysics.h"
@@ -22,6 +23,12 @@ plat::Quaternion Rotation(float x, float y, float z, float w)
 {
     if (x == 0 && y == 0 && z == 0 && w == 0) return plat::QuaternionIdentity();
     return {x, y, z, w};
+}
+
+// rand() / 32767, the game's uniform draw.
+float Draw01()
+{
+    return static_cast<float>(PRand()) / static_cast<float>(P_RAND_MAX);
 }
 
 bool Within(const CPGameObject& object, const Vector3& point, float reach)
@@ -179,7 +186,16 @@ void CPLevel::PlaceObject(const LevelRecord& record, const std::string& kind, Ob
     object->SetPosition({record.x, record.y, record.z});
     object->SetRotation(Rotation(-record.qx, -record.qy, -record.qz, record.qw));
     object->UpdateTransform();
-    // The animation start of animated meshes joins with their drawables.
+    // Animated scenery plays "idle" each at its own pace and phase, so that
+    // no two flags wave in step. The two draws come in this order: the
+    // tiles' detail offsets draw after them.
+    if (object->GetDrawableKind() == DrawableAnimated) {
+        AnimationStart idle;
+        idle.name = "idle";
+        idle.speed = 0.8f + 0.4f * Draw01();
+        idle.startDelay = Draw01();
+        object->StartAnimation(idle, true);
+    }
 
     CPPtr<CPPhysicData> data = object->GetPhysicData();
     if (grouped.model.compare(0, 6, "glass_") == 0 && data) data->SetAnimatedCollisionId(3);

@@ -9,6 +9,7 @@
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPObjUpdater.h"
+#include "core/CPRandom.h"
 #include "game/CPCar.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
@@ -178,8 +179,8 @@ void CPLevel::Build(const std::string& name, ObjectList& staticObjects, ObjectLi
             tile->SetScript(nullptr);
             float a = 0, b = 0;
             if (!ownDetail) {
-                a = static_cast<float>(std::rand()) / 32767.0f > 0.5f ? 0.5f : 0.0f;
-                b = static_cast<float>(std::rand()) / 32767.0f > 0.5f ? 0.5f : 0.0f;
+                a = static_cast<float>(PRand()) / 32767.0f > 0.5f ? 0.5f : 0.0f;
+                b = static_cast<float>(PRand()) / 32767.0f > 0.5f ? 0.5f : 0.0f;
             }
             for (CPVertex& v : part->GetLocalVertices()) {
                 if (!ownDetail) {

@@ -13,6 +13,7 @@
 #include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
 #include "core/CPObjUpdater.h"
+#include "core/CPRandom.h"
 #include "core/CPSettings.h"
 #include "game/CPCar.h"
 #include "game/CPGameData.h"
@@ -20,6 +21,7 @@
 #include "game/CPMiniMap.h"
 #include "game/CPPhysics.h"
 #include "platform/physics/PhysicsBody.h"
+#include "scene/CPAnimatedObject.h"
 #include "scene/CPModelLoader.h"
 #include "scene/CPRenderObject.h"
 #include "script/CPLuaScript.h"
@@ -211,6 +213,83 @@ TEST_F(LevelPlayTest, Level9KeepsTheTilesOwnDetailCoordinates)
     int fog = 0;
     for (const CPPtr<CPGameObject>& object : level->treeRoot->GetObjects()) fog += object->GetName() == "fog";
     EXPECT_EQ(fog, 0);
+}
+
+// The animated drawable of the first tree object of that name.
+CPAnimatedObject* Animated(CPLevel& level, const std::string& name)
+{
+    for (const CPPtr<CPGameObject>& object : level.treeRoot->GetObjects())
+        if (object->GetName() == name) return dynamic_cast<CPAnimatedObject*>(object->GetDrawable());
+    return nullptr;
+}
+
+TEST_F(LevelPlayTest, AnimatedSceneryPlaysIdleAtItsOwnPaceDrawnBeforeTheTiles)
+{
+    // A 20 × 20 field: a flag, then four tiles.
+    LevelFile file;
+    file.halfWidth = file.halfHeight = 10;
+    file.records.push_back(Record("player", 0, 0));
+    file.records.push_back(Record("flag", 3, 3));
+    WriteLevel(dir, "flags", file);
+    PSRand(77);
+    float r[4];
+    for (float& draw : r) draw = static_cast<float>(PRand()) / 32767.0f;
+    PSRand(77);
+    g_runningTime = 10;
+    CPLevel* level = Load("flags");
+
+    // Speed 0.8 + 0.4 r1, holding its first frame r2 seconds.
+    CPAnimatedObject* flag = Animated(*level, "flag");
+    ASSERT_TRUE(flag);
+    EXPECT_EQ(flag->GetCurrentName(), "idle");
+    EXPECT_FLOAT_EQ(flag->GetSpeed(), 0.8f + 0.4f * r[0]);
+    EXPECT_FLOAT_EQ(flag->GetStartTime(), 10 + r[1]);
+
+    // The first tile's detail quarter takes the next two draws.
+    CPPtr<CPGameObject> land;
+    CPModelLoader().LoadModel(land, "land.rdf", 20);
+    ASSERT_TRUE(land);
+    auto* original = dynamic_cast<CPRenderObject*>(land->GetDrawable());
+    ASSERT_TRUE(original);
+    const float a = r[2] > 0.5f ? 0.5f : 0.0f, b = r[3] > 0.5f ? 0.5f : 0.0f;
+    int firstTiles = 0;
+    for (const CPPtr<CPGameObject>& object : level->treeRoot->GetObjects()) {
+        if (object->GetName() != "land" || object->GetWorldMatrix().m[3][0] != -5 ||
+            object->GetWorldMatrix().m[3][1] != -5)
+            continue;
+        ++firstTiles;
+        auto* part = dynamic_cast<CPRenderObject*>(object->GetDrawable());
+        ASSERT_EQ(part->GetLocalVertices().size(), original->GetLocalVertices().size());
+        for (std::size_t i = 0; i < part->GetLocalVertices().size(); ++i) {
+            EXPECT_FLOAT_EQ(part->GetLocalVertices()[i].tu2, original->GetLocalVertices()[i].tu * 0.5f + a);
+            EXPECT_FLOAT_EQ(part->GetLocalVertices()[i].tv2, original->GetLocalVertices()[i].tv * 0.5f + b);
+        }
+    }
+    EXPECT_EQ(firstTiles, 1);
+    g_runningTime = 0;
+}
+
+TEST_F(LevelPlayTest, TheDemoLevelsFlagWaves)
+{
+    g_runningTime = 100;
+    CPLevel* level = Load("level1");
+    CPAnimatedObject* flag = Animated(*level, "flag");
+    ASSERT_TRUE(flag);
+    EXPECT_EQ(flag->GetCurrentName(), "idle");
+    EXPECT_GE(flag->GetSpeed(), 0.8f);
+    EXPECT_LE(flag->GetSpeed(), 1.2f);
+    EXPECT_GE(flag->GetStartTime(), 100.0f);
+    EXPECT_LE(flag->GetStartTime(), 101.0f);
+    // Its cloth moves from frame to frame once its start has come.
+    std::vector<std::int32_t> frames;
+    for (double t = 101.05; t < 102; t += 0.15) {
+        g_runningTime = t;
+        flag->Fill(nullptr, nullptr, 0);
+        frames.push_back(flag->GetCurrentFrame());
+    }
+    std::sort(frames.begin(), frames.end());
+    EXPECT_GE(std::unique(frames.begin(), frames.end()) - frames.begin(), 4);
+    g_runningTime = 0;
 }
 
 TEST_F(LevelPlayTest, ALevelLoadedWhileTheTimerIsStoppedStillDrives)
