@@ -411,13 +411,18 @@ void CPLevel::Update()
 
     // 10-11.
     CPPtr<CPPerspectiveCamera> view = camera->GetPerspectiveCamera();
+    // What is drawn is tested by the box of what it draws (its mesh and its
+    // shadow), not by its collision boxes.
+    auto inView = [&](const CPGameObject& object) {
+        const CPAabb& box = object.GetBounds();
+        const float lo[3] = {box.minimum.x, box.minimum.y, box.minimum.z};
+        const float hi[3] = {box.maximum.x, box.maximum.y, box.maximum.z};
+        return view && view->IsBoxVisible(lo, hi);
+    };
 
     // 12. The current checkpoint: drawn when in view, reached within 4 units.
     if (currentCheckpoint) {
-        CPAabb& box = currentCheckpoint->GetPartsBox();
-        const float lo[3] = {box.minimum.x, box.minimum.y, box.minimum.z};
-        const float hi[3] = {box.maximum.x, box.maximum.y, box.maximum.z};
-        if (view && view->IsBoxVisible(lo, hi)) Submit(currentCheckpoint.Get(), currentCheckpoint->HasShadow());
+        if (inView(*currentCheckpoint)) Submit(currentCheckpoint.Get(), currentCheckpoint->HasShadow());
         const Vector3& c = currentCheckpoint->GetPosition();
         if ((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) < 16.0f) {
             lastCheckpointPosition = c;
@@ -472,12 +477,6 @@ void CPLevel::Update()
 
     // 17-19. What is awake and in view, the player, the static objects.
     if (!block || !view) return;
-    auto inView = [&](CPGameObject& object) {
-        CPAabb& box = object.GetPartsBox();
-        const float lo[3] = {box.minimum.x, box.minimum.y, box.minimum.z};
-        const float hi[3] = {box.maximum.x, box.maximum.y, box.maximum.z};
-        return view->IsBoxVisible(lo, hi);
-    };
     for (const CPPtr<CPGameObject>& object : awakeObjects)
         if (inView(*object)) Submit(object.Get(), true);
     for (const CPPtr<CPGameObject>& object : runTimeObjects)

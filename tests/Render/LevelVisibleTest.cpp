@@ -8,7 +8,10 @@
 #include "RenderFixture.h"
 #include "game/CPCamera.h"
 #include "game/CPLevel.h"
+#include "Render/CPIVBlock.h"
 #include "Render/CPRenderBlock.h"
+#include "platform/math/Matrix.h"
+#include "scene/CPModelLoader.h"
 #include "scene/CPRenderObject.h"
 #include "support/ScratchDir.h"
 
@@ -70,6 +73,55 @@ TEST_F(LevelVisibleTest, TheLevelModelKeepsTheLayerItsSectionNames)
             ++fog;
         }
         EXPECT_GT(fog, 0);
+    }
+    CPManagedObject::CollectGarbage();
+}
+
+// Whether the object's drawable went into this frame's batch of its material.
+bool Submitted(CPRenderBlock& block, CPGameObject& object)
+{
+    auto* part = dynamic_cast<CPRenderObject*>(object.GetDrawable());
+    CPIVBlock* batch = part ? block.GetFrameBatch(part->GetMaterial().Get()) : nullptr;
+    if (!batch) return false;
+    for (const auto* list : {&batch->drawables, &batch->staticDrawables})
+        for (const CPPtr<CPRenderable>& drawable : *list)
+            if (drawable.Get() == part) return true;
+    return false;
+}
+
+// The level update draws what stands in view by the box of what it draws,
+// not by its collision boxes: a crate in front of the car whose only part
+// box hangs high above it is drawn, and is not once it is behind the camera.
+TEST_F(LevelVisibleTest, ObjectsAreDrawnByTheBoxOfWhatTheyDraw)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory_symlink(std::string(VEXMOOR_GAME_DIR) + "/Data", dir.Path() + "/Data");
+    {
+        CPLevel level;
+        ASSERT_TRUE(level.Load("level1"));
+        CPPtr<CPRenderBlock> block = m_render->GetRenderBlock();
+        ASSERT_TRUE(block);
+        CPPtr<CPGameObject> crate = LoadModelAnyway("crate.rdf", 20);
+        ASSERT_TRUE(crate);
+        crate->SetObb(CPObb({0, 0, 1, 0}, {1, 1, 1, 0}));
+        CPObb high({0, 0, 0, 0}, {0.1f, 0.1f, 0.1f, 0});
+        high.localMatrix = plat::MatrixTranslation(0, 0, 500);
+        crate->GetPartBoxes() = {high};
+        crate->SetPosition({0, 45, 0});
+        crate->UpdateTransform();
+        level.AddObject(crate);
+
+        block->Clear();
+        level.Update();
+        EXPECT_TRUE(Submitted(*block, *crate));
+
+        // Behind the car and the camera, it is left out.
+        crate->SetPosition({0, 150, 0});
+        crate->UpdateTransform();
+        block->Clear();
+        level.Update();
+        EXPECT_FALSE(Submitted(*block, *crate));
+        block->Clear();
     }
     CPManagedObject::CollectGarbage();
 }
