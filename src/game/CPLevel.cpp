@@ -394,22 +394,13 @@ void CPLevel::UpdateActiveGrid()
     for (std::int32_t c = c0; c <= c1; ++c)
         for (std::int32_t r = r0; r <= r1; ++r) {
             ObjectList& cell = GridCell(c, r);
-            for (auto it = cell.begin(); it != cell.end();) {
-                // The window's edge cells reach past the player's reach: an
-                // object there would sleep again at once, losing its motion.
-                if (!Within(**it, p, kReach)) {
-                    ++it;
-                    continue;
-                }
-                CPPtr<CPGameObject> object = *it;
-                it = cell.erase(it);
+            for (const CPPtr<CPGameObject>& object : cell) {
                 awakeObjects.push_back(object);
-                // As in the tree: only what collides gets a body.
-                if (CPPtr<CPPhysicData> data = object->GetPhysicData(); data && object->HasCollision())
-                    data->CreateBody();
+                if (CPPtr<CPPhysicData> data = object->GetPhysicData()) data->CreateBody();
                 if (physics) physics->AddObject(object);
                 object->Activate(200);
             }
+            cell.clear();
         }
 }
 
@@ -435,8 +426,6 @@ bool CPLevel::IsAICellFree(std::int32_t i, std::int32_t j)
         q.origin = origin;
         q.direction = {d[0], d[1], d[2]};
         q.length = 2.0f;
-        // The player's car stands where it starts, not for the whole level.
-        q.skip = player;
         if (CrossRayEx(q, true)) return false;
     }
     return true;
