@@ -82,6 +82,8 @@ CPLevel::~CPLevel()
     sleepGrid.clear();
     for (auto array = groups.rbegin(); array != groups.rend(); ++array)
         for (ObjectList& list : *array) list.clear();
+    if (CPPhysics* physics = GetPhysics(); physics && physics->GetCheckpointWatch() == this)
+        physics->SetCheckpointWatch(nullptr);
     // A newer level may already have taken the global.
     if (s_level == this) s_level = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "game/CPGameObject.h"
 #include "game/CPLevelBranch.h"
 #include "game/CPMiniMap.h"
+#include "game/CPPhysics.h"
 #include "game/CPPlayer.h"
 #include "game/LevelFile.h"
 #include "game/MissionInfo.h"
@@ -33,7 +34,7 @@ struct CheckpointRecord {
 // The level being played: everything placed from its .lvl file, the light,
 // the chase camera, the tree of static objects, the sleep grid of dynamic
 // ones and the player. There is at most one; GetLevel answers it.
-class CPLevel : public CPDeviceResource {
+class CPLevel : public CPDeviceResource, public CheckpointWatch {
 public:
     using ObjectList = std::list<CPPtr<CPGameObject>>;
     using GroupArray = std::array<ObjectList, kGroupsPerArray>;
@@ -85,7 +86,8 @@ public:
     static float HeadingOf(const plat::Vec3& forward, float fallback);
 
     void AddCheckpoint(const std::string& kind, float x, float y, float z, float qx, float qy, float qz, float qw);
-    void SetMissionTextPending() { missionTextPending = true; }
+    void SetMissionTextPending() override { missionTextPending = true; }
+    CPGameObject* GetCurrentCheckpointObject() override { return currentCheckpoint.Get(); }
     CPPtr<CPCamera> GetCamera() const { return camera; }
 
     // Objects other parts add during play.

@@ -250,6 +250,7 @@ void CPLevel::BuildPlayer()
     // Without physics data (a missing or bodiless jeep.rdf) there is no id to set.
     if (CPPtr<CPPhysicData> data = player->GetPhysicData()) data->SetCollisionId(2);
     physics->SetPlayer(player.Get());
+    physics->SetCheckpointWatch(this);
 }
 
 bool CPLevel::Start()

@@ -21,12 +21,14 @@
 #include "game/CPMiniMap.h"
 #include "game/CPPhysics.h"
 #include "platform/physics/PhysicsBody.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "scene/CPAnimatedObject.h"
 #include "scene/CPModelLoader.h"
 #include "scene/CPRenderObject.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "support/LevelScene.h"
+#include "support/PhysicsScene.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -485,6 +487,46 @@ TEST_F(LevelPlayTest, DestroyedTargetGroupOpensItsBarriers)
     ASSERT_FALSE(menu.empty());
     EXPECT_EQ(menu[0].name, "mission_text");
     EXPECT_EQ(menu[0].params[0], "Destroy the targets");
+}
+
+TEST_F(LevelPlayTest, MeetingABarrierNearTheCheckpointShowsTheMissionText)
+{
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    Sent(1);
+    ASSERT_TRUE(level->currentCheckpoint);
+    ASSERT_FLOAT_EQ(level->currentCheckpoint->GetPosition().y, 20);
+    CPPtr<CPPhysicData> playerData = level->player->GetPhysicData();
+    ASSERT_TRUE(playerData && playerData->rigidBody);
+    CPPtr<CPGameObject> barrier = BuildTestBox("barrier", 2, 2, 2, 1, {0, 10, 0});
+    physics->AddBody(barrier, true);
+    CPPtr<CPPhysicData> barrierData = barrier->GetPhysicData();
+    ASSERT_TRUE(barrierData->rigidBody);
+    barrierData->SetCollisionId(3);
+    const plat::PhysicsCollision contact{playerData->rigidBody, barrierData->rigidBody};
+    auto missionTexts = [&] {
+        std::vector<std::string> texts;
+        for (const ScriptCommand& c : Sent(1))
+            if (c.name == "mission_text") texts.push_back(c.params.empty() ? "" : c.params[0]);
+        return texts;
+    };
+
+    // Within √200 of the checkpoint (10 along y, 2.5 up): the next update
+    // tells the menu what the mission asks.
+    Place(*level, 0, 30);
+    physics->OnCollision(contact);
+    level->Update();
+    EXPECT_EQ(missionTexts(), std::vector<std::string>{"Destroy the targets"});
+    // Farther off, or against anything but a barrier: nothing.
+    Place(*level, 0, 35);
+    physics->OnCollision(contact);
+    level->Update();
+    EXPECT_TRUE(missionTexts().empty());
+    Place(*level, 0, 30);
+    barrierData->SetCollisionId(1);
+    physics->OnCollision(contact);
+    level->Update();
+    EXPECT_TRUE(missionTexts().empty());
 }
 
 TEST_F(LevelPlayTest, TwentyFiveCheckpointsInARow)
