@@ -96,7 +96,7 @@ void CPGameObject::StartAnimation(const AnimationStart& request, bool restart)
             if (CPPtr<CPAnimation> animation = animated->FindAnimation(request.name))
                 animated->Start(request.name, animation, static_cast<float>(g_runningTime) + request.startDelay,
                                 request.speed, request.repeatCount, request.firstReportFrame,
-                                request.secondReportFrame, request.notifyScript);
+                                request.secondReportFrame, request.notifyScript, restart);
         }
     }
     for (const CPPtr<CPGameObject>& child : m_children) child->StartAnimation(request, restart);
