@@ -339,7 +339,12 @@ void CPLevel::Stop()
     awakeObjects.clear();
     if (player) player->Deactivate();
     if (CPPhysics* physics = GetPhysics()) physics->Stop();
-    if (treeRoot) treeRoot->DeactivateObjects();
+    // The leaves woken around the player go to sleep as well: the stop
+    // deactivates all that the level woke, a burning target's flames with it.
+    if (treeRoot) {
+        treeRoot->DeactivateObjects();
+        treeRoot->PutToSleep();
+    }
     updateTask->Stop();
     lightTask->Stop();
     lightTask = nullptr;
