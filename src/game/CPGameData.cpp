@@ -9,6 +9,7 @@
 #include "files/CPFileReader.h"
 #include "files/CPFileWriter.h"
 #include "files/StringUtils.h"
+#include "game/CPLevel.h"
 #include "game/DataFields.h"
 #include "script/CPScriptManager.h"
 
@@ -286,6 +287,7 @@ void CPGameData::UpgradeWeapon(std::int32_t slot)
             break;
         }
     }
-    // The player selects its weapon again here, once it exists, so that the
-    // new model and fire mode take effect.
+    // Match or not, the player takes its weapon again: the new model and
+    // fire mode take effect.
+    if (CPLevel* level = GetLevel(); level && level->player) level->player->SelectWeapon();
 }

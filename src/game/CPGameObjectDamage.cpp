@@ -117,6 +117,10 @@ void CPGameObject::ShowDamage()
         flame->SetDrawable(m_flames, DrawableParticles);
         m_flames->SetOwner(flame.Get());
         AddChild(flame);
+        // The flame child wakes and sleeps with the object it burns on, as
+        // its other children do: putting the object to sleep (the level's
+        // stop among others) puts its flames out.
+        if (m_active) flame->Activate(200);
         // Only to mark the transform dirty: the flame sits at the origin.
         SetPosition(m_position);
         UpdateTransform();

@@ -6,6 +6,7 @@
 
 #include "core/CPLog.h"
 #include "core/CPObjUpdater.h"
+#include "core/CPRandom.h"
 #include "core/Geometry.h"
 #include "files/CPFileReader.h"
 #include "game/CPPhysics.h"
@@ -22,6 +23,12 @@ plat::Quaternion Rotation(float x, float y, float z, float w)
 {
     if (x == 0 && y == 0 && z == 0 && w == 0) return plat::QuaternionIdentity();
     return {x, y, z, w};
+}
+
+// rand() / 32767, the game's uniform draw.
+float Draw01()
+{
+    return static_cast<float>(PRand()) / static_cast<float>(P_RAND_MAX);
 }
 
 bool Within(const CPGameObject& object, const Vector3& point, float reach)
@@ -75,13 +82,15 @@ CPLevel::~CPLevel()
     sleepGrid.clear();
     for (auto array = groups.rbegin(); array != groups.rend(); ++array)
         for (ObjectList& list : *array) list.clear();
+    if (CPPhysics* physics = GetPhysics(); physics && physics->GetCheckpointWatch() == this)
+        physics->SetCheckpointWatch(nullptr);
     // A newer level may already have taken the global.
     if (s_level == this) s_level = nullptr;
 }
 
-CPPtr<CPGameObject> CPLevel::LoadModel(const std::string& fileName)
+CPPtr<CPGameObject> CPLevel::LoadModel(const std::string& fileName, std::int32_t materialTypeBase)
 {
-    return LoadModelAnyway(fileName, 20);
+    return LoadModelAnyway(fileName, materialTypeBase);
 }
 
 bool CPLevel::Load(const std::string& name)
@@ -179,7 +188,16 @@ void CPLevel::PlaceObject(const LevelRecord& record, const std::string& kind, Ob
     object->SetPosition({record.x, record.y, record.z});
     object->SetRotation(Rotation(-record.qx, -record.qy, -record.qz, record.qw));
     object->UpdateTransform();
-    // The animation start of animated meshes joins with their drawables.
+    // Animated scenery plays "idle" each at its own pace and phase, so that
+    // no two flags wave in step. The two draws come in this order: the
+    // tiles' detail offsets draw after them.
+    if (object->GetDrawableKind() == DrawableAnimated) {
+        AnimationStart idle;
+        idle.name = "idle";
+        idle.speed = 0.8f + 0.4f * Draw01();
+        idle.startDelay = Draw01();
+        object->StartAnimation(idle, true);
+    }
 
     CPPtr<CPPhysicData> data = object->GetPhysicData();
     if (grouped.model.compare(0, 6, "glass_") == 0 && data) data->SetAnimatedCollisionId(3);
@@ -378,22 +396,13 @@ void CPLevel::UpdateActiveGrid()
     for (std::int32_t c = c0; c <= c1; ++c)
         for (std::int32_t r = r0; r <= r1; ++r) {
             ObjectList& cell = GridCell(c, r);
-            for (auto it = cell.begin(); it != cell.end();) {
-                // The window's edge cells reach past the player's reach: an
-                // object there would sleep again at once, losing its motion.
-                if (!Within(**it, p, kReach)) {
-                    ++it;
-                    continue;
-                }
-                CPPtr<CPGameObject> object = *it;
-                it = cell.erase(it);
+            for (const CPPtr<CPGameObject>& object : cell) {
                 awakeObjects.push_back(object);
-                // As in the tree: only what collides gets a body.
-                if (CPPtr<CPPhysicData> data = object->GetPhysicData(); data && object->HasCollision())
-                    data->CreateBody();
+                if (CPPtr<CPPhysicData> data = object->GetPhysicData()) data->CreateBody();
                 if (physics) physics->AddObject(object);
                 object->Activate(200);
             }
+            cell.clear();
         }
 }
 
@@ -419,8 +428,6 @@ bool CPLevel::IsAICellFree(std::int32_t i, std::int32_t j)
         q.origin = origin;
         q.direction = {d[0], d[1], d[2]};
         q.length = 2.0f;
-        // The player's car stands where it starts, not for the whole level.
-        q.skip = player;
         if (CrossRayEx(q, true)) return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include "game/CPGameObject.h"
 #include "game/CPLevelBranch.h"
 #include "game/CPMiniMap.h"
+#include "game/CPPhysics.h"
 #include "game/CPPlayer.h"
 #include "game/LevelFile.h"
 #include "game/MissionInfo.h"
@@ -33,7 +34,7 @@ struct CheckpointRecord {
 // The level being played: everything placed from its .lvl file, the light,
 // the chase camera, the tree of static objects, the sleep grid of dynamic
 // ones and the player. There is at most one; GetLevel answers it.
-class CPLevel : public CPDeviceResource {
+class CPLevel : public CPDeviceResource, public CheckpointWatch {
 public:
     using ObjectList = std::list<CPPtr<CPGameObject>>;
     using GroupArray = std::array<ObjectList, kGroupsPerArray>;
@@ -85,7 +86,8 @@ public:
     static float HeadingOf(const plat::Vec3& forward, float fallback);
 
     void AddCheckpoint(const std::string& kind, float x, float y, float z, float qx, float qy, float qz, float qw);
-    void SetMissionTextPending() { missionTextPending = true; }
+    void SetMissionTextPending() override { missionTextPending = true; }
+    CPGameObject* GetCurrentCheckpointObject() override { return currentCheckpoint.Get(); }
     CPPtr<CPCamera> GetCamera() const { return camera; }
 
     // Objects other parts add during play.
@@ -162,8 +164,10 @@ public:
     plat::Quaternion startRotation;
 
 private:
-    // Loads a model; empty when it does not load.
-    CPPtr<CPGameObject> LoadModel(const std::string& fileName);
+    // Loads a model; empty when it does not load. The world's models take
+    // their material types from 20 up; the level's own model from 0, so
+    // that its level-world sections (type 17) meet layer 17's world.
+    CPPtr<CPGameObject> LoadModel(const std::string& fileName, std::int32_t materialTypeBase = 20);
     void PlaceObject(const LevelRecord& record, const std::string& kind, ObjectList& staticObjects,
                      ObjectList& dynamicObjects);
     // The second half of Load: fog, grid, ground, tree, physics, tiles, player.

@@ -178,9 +178,8 @@ void CPPlayer::Update()
         engineSoundRestart = false;
     }
 
-    // Repair, up to the maximum; what a pickup or a negative hit put above
-    // it stays.
-    if (repairRate > 0 && health < maxHealth) health = std::min(health + dt * repairRate, maxHealth);
+    // Repair, capped at the maximum every frame.
+    health = std::min(health + dt * repairRate, maxHealth);
 
     // Income.
     if (CPGameData* data = GetGameData()) {

@@ -12,6 +12,8 @@
 #include "files/CPScramble.h"
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
+#include "game/CPLevel.h"
+#include "game/CPPlayer.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "support/ScratchDir.h"
@@ -486,8 +488,17 @@ TEST_F(CarTest, FourUpgradesChangeTheModelAtTwoAndFourThenTheSuperWeapon)
         return log;
     };
 
+    // The player in a level holds slot 1; it takes its weapon again at the
+    // levels that change it, and so fires the new one.
+    ReadCatalogue("w;k;100\nhmgun;k;1\nhmgun2;k;1\nhmgun3;k;1\n", data.weapons);
+    CPLevel* level = new CPLevel();
+    CPPtr<CPPlayer> player = new CPPlayer();
+    level->SetPlayer(player);
+    player->weaponSlot = 1;
     data.currentCar.weapons = {"lgun", "hmgun", ""};
     data.currentCar.superWeapon = "super";
+    player->SelectWeapon();
+    ASSERT_EQ(player->fireMode, CPPlayer::FireModeOf("hmgun"));
     const struct {
         std::int32_t level;
         const char* weapon;
@@ -509,7 +520,22 @@ TEST_F(CarTest, FourUpgradesChangeTheModelAtTwoAndFourThenTheSuperWeapon)
         EXPECT_EQ(data.currentCar.weapons[1], step.weapon);
         EXPECT_EQ(data.currentCar.superWeapon, step.super);
         EXPECT_EQ(take(), step.sent);
+        EXPECT_EQ(player->weaponName, step.weapon);
+        EXPECT_EQ(player->fireMode, CPPlayer::FireModeOf(step.weapon));
     }
+    // A weapon the upgrade does not rename is taken again all the same.
+    player->weaponSlot = 0;
+    player->weaponName.clear();
+    data.UpgradeWeapon(0);
+    EXPECT_EQ(player->weaponName, "");
+    data.UpgradeWeapon(0);
+    EXPECT_EQ(data.currentCar.weapons[0], "lgun");
+    EXPECT_EQ(player->weaponName, "lgun");
+    take();
+    data.currentCar.upgradeLevels[0] = 0;
+    player->weaponSlot = 1;
+    delete level;
+    player = nullptr;
     EXPECT_FALSE(data.CanUpgradeCurrentWeapon(1));
     data.UpgradeWeapon(1);  // nothing left to upgrade
     EXPECT_EQ(data.currentCar.superWeapon, "super3");

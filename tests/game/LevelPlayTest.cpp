@@ -13,6 +13,7 @@
 #include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
 #include "core/CPObjUpdater.h"
+#include "core/CPRandom.h"
 #include "core/CPSettings.h"
 #include "game/CPCar.h"
 #include "game/CPGameData.h"
@@ -20,11 +21,14 @@
 #include "game/CPMiniMap.h"
 #include "game/CPPhysics.h"
 #include "platform/physics/PhysicsBody.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "scene/CPAnimatedObject.h"
 #include "scene/CPModelLoader.h"
 #include "scene/CPRenderObject.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "support/LevelScene.h"
+#include "support/PhysicsScene.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -211,6 +215,83 @@ TEST_F(LevelPlayTest, Level9KeepsTheTilesOwnDetailCoordinates)
     int fog = 0;
     for (const CPPtr<CPGameObject>& object : level->treeRoot->GetObjects()) fog += object->GetName() == "fog";
     EXPECT_EQ(fog, 0);
+}
+
+// The animated drawable of the first tree object of that name.
+CPAnimatedObject* Animated(CPLevel& level, const std::string& name)
+{
+    for (const CPPtr<CPGameObject>& object : level.treeRoot->GetObjects())
+        if (object->GetName() == name) return dynamic_cast<CPAnimatedObject*>(object->GetDrawable());
+    return nullptr;
+}
+
+TEST_F(LevelPlayTest, AnimatedSceneryPlaysIdleAtItsOwnPaceDrawnBeforeTheTiles)
+{
+    // A 20 × 20 field: a flag, then four tiles.
+    LevelFile file;
+    file.halfWidth = file.halfHeight = 10;
+    file.records.push_back(Record("player", 0, 0));
+    file.records.push_back(Record("flag", 3, 3));
+    WriteLevel(dir, "flags", file);
+    PSRand(77);
+    float r[4];
+    for (float& draw : r) draw = static_cast<float>(PRand()) / 32767.0f;
+    PSRand(77);
+    g_runningTime = 10;
+    CPLevel* level = Load("flags");
+
+    // Speed 0.8 + 0.4 r1, holding its first frame r2 seconds.
+    CPAnimatedObject* flag = Animated(*level, "flag");
+    ASSERT_TRUE(flag);
+    EXPECT_EQ(flag->GetCurrentName(), "idle");
+    EXPECT_FLOAT_EQ(flag->GetSpeed(), 0.8f + 0.4f * r[0]);
+    EXPECT_FLOAT_EQ(flag->GetStartTime(), 10 + r[1]);
+
+    // The first tile's detail quarter takes the next two draws.
+    CPPtr<CPGameObject> land;
+    CPModelLoader().LoadModel(land, "land.rdf", 20);
+    ASSERT_TRUE(land);
+    auto* original = dynamic_cast<CPRenderObject*>(land->GetDrawable());
+    ASSERT_TRUE(original);
+    const float a = r[2] > 0.5f ? 0.5f : 0.0f, b = r[3] > 0.5f ? 0.5f : 0.0f;
+    int firstTiles = 0;
+    for (const CPPtr<CPGameObject>& object : level->treeRoot->GetObjects()) {
+        if (object->GetName() != "land" || object->GetWorldMatrix().m[3][0] != -5 ||
+            object->GetWorldMatrix().m[3][1] != -5)
+            continue;
+        ++firstTiles;
+        auto* part = dynamic_cast<CPRenderObject*>(object->GetDrawable());
+        ASSERT_EQ(part->GetLocalVertices().size(), original->GetLocalVertices().size());
+        for (std::size_t i = 0; i < part->GetLocalVertices().size(); ++i) {
+            EXPECT_FLOAT_EQ(part->GetLocalVertices()[i].tu2, original->GetLocalVertices()[i].tu * 0.5f + a);
+            EXPECT_FLOAT_EQ(part->GetLocalVertices()[i].tv2, original->GetLocalVertices()[i].tv * 0.5f + b);
+        }
+    }
+    EXPECT_EQ(firstTiles, 1);
+    g_runningTime = 0;
+}
+
+TEST_F(LevelPlayTest, TheDemoLevelsFlagWaves)
+{
+    g_runningTime = 100;
+    CPLevel* level = Load("level1");
+    CPAnimatedObject* flag = Animated(*level, "flag");
+    ASSERT_TRUE(flag);
+    EXPECT_EQ(flag->GetCurrentName(), "idle");
+    EXPECT_GE(flag->GetSpeed(), 0.8f);
+    EXPECT_LE(flag->GetSpeed(), 1.2f);
+    EXPECT_GE(flag->GetStartTime(), 100.0f);
+    EXPECT_LE(flag->GetStartTime(), 101.0f);
+    // Its cloth moves from frame to frame once its start has come.
+    std::vector<std::int32_t> frames;
+    for (double t = 101.05; t < 102; t += 0.15) {
+        g_runningTime = t;
+        flag->Fill(nullptr, nullptr, 0);
+        frames.push_back(flag->GetCurrentFrame());
+    }
+    std::sort(frames.begin(), frames.end());
+    EXPECT_GE(std::unique(frames.begin(), frames.end()) - frames.begin(), 4);
+    g_runningTime = 0;
 }
 
 TEST_F(LevelPlayTest, ALevelLoadedWhileTheTimerIsStoppedStillDrives)
@@ -406,6 +487,46 @@ TEST_F(LevelPlayTest, DestroyedTargetGroupOpensItsBarriers)
     ASSERT_FALSE(menu.empty());
     EXPECT_EQ(menu[0].name, "mission_text");
     EXPECT_EQ(menu[0].params[0], "Destroy the targets");
+}
+
+TEST_F(LevelPlayTest, MeetingABarrierNearTheCheckpointShowsTheMissionText)
+{
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    Sent(1);
+    ASSERT_TRUE(level->currentCheckpoint);
+    ASSERT_FLOAT_EQ(level->currentCheckpoint->GetPosition().y, 20);
+    CPPtr<CPPhysicData> playerData = level->player->GetPhysicData();
+    ASSERT_TRUE(playerData && playerData->rigidBody);
+    CPPtr<CPGameObject> barrier = BuildTestBox("barrier", 2, 2, 2, 1, {0, 10, 0});
+    physics->AddBody(barrier, true);
+    CPPtr<CPPhysicData> barrierData = barrier->GetPhysicData();
+    ASSERT_TRUE(barrierData->rigidBody);
+    barrierData->SetCollisionId(3);
+    const plat::PhysicsCollision contact{playerData->rigidBody, barrierData->rigidBody};
+    auto missionTexts = [&] {
+        std::vector<std::string> texts;
+        for (const ScriptCommand& c : Sent(1))
+            if (c.name == "mission_text") texts.push_back(c.params.empty() ? "" : c.params[0]);
+        return texts;
+    };
+
+    // Within √200 of the checkpoint (10 along y, 2.5 up): the next update
+    // tells the menu what the mission asks.
+    Place(*level, 0, 30);
+    physics->OnCollision(contact);
+    level->Update();
+    EXPECT_EQ(missionTexts(), std::vector<std::string>{"Destroy the targets"});
+    // Farther off, or against anything but a barrier: nothing.
+    Place(*level, 0, 35);
+    physics->OnCollision(contact);
+    level->Update();
+    EXPECT_TRUE(missionTexts().empty());
+    Place(*level, 0, 30);
+    barrierData->SetCollisionId(1);
+    physics->OnCollision(contact);
+    level->Update();
+    EXPECT_TRUE(missionTexts().empty());
 }
 
 TEST_F(LevelPlayTest, TwentyFiveCheckpointsInARow)

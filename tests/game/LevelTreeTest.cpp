@@ -203,24 +203,34 @@ protected:
     CPPtr<CPPlayer> player;
 };
 
-TEST_F(LevelGrid, SleepersHaveNoBodiesAndOnlyObjectsWithinReachWake)
+TEST_F(LevelGrid, SleepersHaveNoBodiesAndEveryObjectOfTheWindowWakes)
 {
     CPPtr<CPGameObject> close = Block("close", {20, 20, 0}, 1, 1);
     CPPtr<CPGameObject> edge = Block("edge", {165, 0, 0}, 1, 1);  // a window cell, out of reach
+    CPPtr<CPGameObject> outside = Block("outside", {175, 0, 0}, 1, 1);  // past the window
     CPPtr<CPGameObject> hidden = Block("hidden", {-20, 0, 0}, 1, 1);
     hidden->SetCollision(false);
-    for (const auto& o : {close, edge, hidden}) level->AddToGrid(o);
+    for (const auto& o : {close, edge, outside, hidden}) level->AddToGrid(o);
     EXPECT_EQ(close->GetPhysicData()->rigidBody, nullptr);
 
+    // The whole window wakes, its edge cells too, and whatever has physics
+    // data gets its body, colliding or not.
     level->UpdateActiveGrid();
     EXPECT_TRUE(close->IsActive());
     EXPECT_NE(close->GetPhysicData()->rigidBody, nullptr);
     EXPECT_TRUE(physics->GetMovingObjects().count(close.Get()));
-    EXPECT_FALSE(edge->IsActive());
-    EXPECT_EQ(edge->GetPhysicData()->rigidBody, nullptr);
+    EXPECT_TRUE(edge->IsActive());
+    EXPECT_NE(edge->GetPhysicData()->rigidBody, nullptr);
+    EXPECT_FALSE(outside->IsActive());
+    EXPECT_EQ(outside->GetPhysicData()->rigidBody, nullptr);
     EXPECT_TRUE(hidden->IsActive());
-    EXPECT_EQ(hidden->GetPhysicData()->rigidBody, nullptr);
-    EXPECT_EQ(level->awakeObjects.size(), 2u);
+    EXPECT_NE(hidden->GetPhysicData()->rigidBody, nullptr);
+    EXPECT_EQ(level->awakeObjects.size(), 3u);
+    // Out of reach, the edge object sleeps at the next update and its cell
+    // wakes it again at once.
+    level->UpdateActiveGrid();
+    EXPECT_TRUE(edge->IsActive());
+    EXPECT_EQ(level->awakeObjects.size(), 3u);
 
     // 159 along x and 200 along y sleeps; exactly 160 stays awake.
     player->SetPosition({-139, -180, 0});
@@ -262,7 +272,7 @@ TEST_F(LevelGrid, RaysFarFromThePlayerMeetOnlyTheTree)
     EXPECT_EQ(q.hitObject.Get(), player.Get());
 }
 
-TEST_F(LevelGrid, AIGridIsTwoUnitCellsAndLeavesThePlayerOut)
+TEST_F(LevelGrid, AIGridIsTwoUnitCellsAndThePlayerBlocksWhereItStands)
 {
     level->mapWidth = level->mapHeight = 200;
     level->treeRoot = new CPLevelBranch();
@@ -274,7 +284,8 @@ TEST_F(LevelGrid, AIGridIsTwoUnitCellsAndLeavesThePlayerOut)
     EXPECT_EQ(level->aiColumns, 100);
     EXPECT_EQ(level->aiRows, 100);
     auto cell = [&](int i, int j) { return level->aiGrid[static_cast<std::size_t>(i * 100 + j)]; };
-    EXPECT_EQ(cell(50, 50), 0);  // (0, 0), where the player stands
+    EXPECT_EQ(cell(50, 50), 1);  // (0, 0), where the player stands: no ray skips it
+    EXPECT_EQ(cell(53, 50), 0);  // (6, 0), beside it
     EXPECT_EQ(cell(60, 60), 1);  // (20, 20), inside the house
     EXPECT_EQ(cell(0, 0), 0);
 }

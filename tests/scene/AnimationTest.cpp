@@ -365,4 +365,43 @@ TEST_F(AnimationTest, OwnerHearsBothReportsOncePerPassWithTheScaleAndTheStop)
     EXPECT_EQ(object->GetPasses(), 2);
 }
 
+TEST_F(AnimationTest, ASwitchWithoutRestartLeavesTheSecondReportAsThePassLeftIt)
+{
+    auto fourFrames = [](const char* name) {
+        CPPtr<CPAnimation> animation = new CPAnimation(name);
+        for (int i = 0; i < 4; ++i) animation->frames.push_back({i, "", nullptr, {}, {}});
+        animation->frameCount = 4;
+        animation->frameTime = 1.0f;
+        animation->duration = 4.0f;
+        return animation;
+    };
+    CPPtr<Hooked> owner = new Hooked();
+    CPPtr<CPAnimatedObject> object = new CPAnimatedObject(owner.Get());
+    object->SetStatic(2);
+    object->AddAnimation("walk", fourFrames("d"));
+    object->AddAnimation("melee", fourFrames("e"));
+    owner->SetDrawable(object, DrawableAnimated);
+
+    AnimationStart request;
+    request.name = "walk";
+    request.firstReportFrame = 1;
+    request.secondReportFrame = 2;
+    g_runningTime = 0;
+    owner->StartAnimation(request, true);
+    PlayAt(*object, 2.5);
+    // Another animation without restart: the first report is due again,
+    // the second stays done until the pass wraps.
+    request.name = "melee";
+    g_runningTime = 3;
+    owner->StartAnimation(request, false);
+    EXPECT_EQ(object->GetCurrentName(), "melee");
+    PlayAt(*object, 5.5);
+    // A restart arms both.
+    g_runningTime = 6;
+    owner->StartAnimation(request, true);
+    PlayAt(*object, 8.5);
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"report 1.000000", "second 1.000000", "report 1.000000",
+                                                      "report 1.000000", "second 1.000000"}));
+}
+
 }  // namespace

@@ -96,8 +96,13 @@ TEST_F(ModelLoaderTest, EmptyPartsAndPartsWithEffectsAreNotBaked)
     Node root;
     root.name = "empty";
     root.children.push_back(QuadNode("water"));
-    WriteModel("pond.rdf", "mesh = pond.msh\n[water]\nvertexeffect = movingtex 0.5,0;fade 2 ;bogus 1\n", "pond.msh",
-               meshgen::EncodeMesh({root}));
+    root.children.push_back(QuadNode("ripple"));
+    // Blanks around an item go with the tokenizer; inside it the keyword
+    // ends at the first blank, so a tab does not end it.
+    WriteModel("pond.rdf",
+               "mesh = pond.msh\n[water]\nvertexeffect = movingtex 0.5,0;fade 2 ;bogus 1\n"
+               "[ripple]\nvertexeffect = movingtex 0.5,0; fade\t2\n",
+               "pond.msh", meshgen::EncodeMesh({root}));
     CPPtr<CPGameObject> pond = Load("pond.rdf");
     ASSERT_TRUE(pond);
     EXPECT_EQ(Part(pond)->IsStatic(), 0);
@@ -107,6 +112,13 @@ TEST_F(ModelLoaderTest, EmptyPartsAndPartsWithEffectsAreNotBaked)
     EXPECT_EQ(water->IsStatic(), 0);
     EXPECT_EQ(water->GetEffects().size(), 2u);
     EXPECT_TRUE(water->HasEffects());
+    // The object moving its vertices is not static, so a level's tree does
+    // not sort it among its static meshes.
+    EXPECT_FALSE(Child(pond, "water")->IsStatic());
+    CPRenderObject* ripple = Part(Child(pond, "ripple"));
+    ASSERT_TRUE(ripple);
+    EXPECT_EQ(ripple->GetEffects().size(), 1u);
+    EXPECT_FALSE(Child(pond, "ripple")->IsStatic());
 }
 
 TEST_F(ModelLoaderTest, PhysicsNodeTakesItsBodyShapesAndTheConjugateRotation)
