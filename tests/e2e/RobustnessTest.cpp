@@ -145,6 +145,23 @@ TEST(RobustnessTest, ABadWindowSizeFallsBackToTheDefaultAndIsNotWrittenBack)
     }
 }
 
+TEST(RobustnessTest, SettingsOutsideTheirRangesFallBackAndTheDefaultsAreWrittenBack)
+{
+    RunningGame game;
+    // A volume written in per cent, and values far outside any range.
+    game.Write("config.cfg",
+               "soundVolume = 100\r\nmusicVolume = -1e30\r\nfullScreen = -1\r\nbrightness = -1e+30\r\n");
+    game.Start();
+    ASSERT_TRUE(game.WaitFor("Main loop started")) << game.Output();
+    EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
+    const std::string written = game.Read("config.cfg");
+    for (const char* key : {"soundVolume", "musicVolume", "fullScreen", "brightness"})
+        EXPECT_TRUE(Has(game.Output(), std::string("config.cfg: ") + key + " = ")) << key << ": " << game.Output();
+    for (const char* line : {"soundVolume = 0.5\r\n", "musicVolume = 0.5\r\n", "fullScreen = 0\r\n",
+                             "brightness = 0.5\r\n"})
+        EXPECT_TRUE(Has(written, line)) << line << written;
+}
+
 TEST(RobustnessTest, FullScreenAtASizeTheScreenLacksIsScaledIntoView)
 {
     RunningGame game(RunningGame::Display::X);
