@@ -78,7 +78,7 @@ TEST(RobustnessTest, AScriptThatNeverYieldsEndsAsAScriptError)
         WriteMainScript(game, c.source);
         game.Start();
         ASSERT_TRUE(game.WaitFor("without yielding", 60)) << c.name << ": " << game.Output();
-        EXPECT_TRUE(Has(game.Output(), "Script Error!\n[string \"main\"]:")) << c.name << ": " << game.Output();
+        EXPECT_TRUE(Has(game.Output(), "Script Error!\nData\\Scripts\\main.lua:")) << c.name << ": " << game.Output();
         // The game goes on without it, and quits as usual.
         EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
         EXPECT_TRUE(Has(game.Output(), "Shutdown complete")) << c.name;
@@ -371,6 +371,9 @@ TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
           {"Data/Scripts/main.lua", "while true do Update() end\n"},
           {"Data/game3.dat", "not an archive at all"}},
          "The archive Data\\game3.dat is damaged"},
+        {"script error",
+         {{"Data/Scripts/list.dat", "main t_system\n"}, {"Data/Scripts/main.lua", "Update()\nerror('boom')\n"}},
+         "Script Error!\nData\\Scripts\\main.lua:2: boom"},
     };
     for (const auto& c : cases) {
         RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
@@ -378,6 +381,8 @@ TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
         game.Write("Actions.cfg", "");
         game.Start();
         ASSERT_TRUE(game.WaitFor("Main loop started")) << c.name << ": " << game.Output();
+        // Said once the main loop runs (the first resume of a script) or before.
+        game.WaitFor(c.message, 10);
         EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
         EXPECT_TRUE(Has(game.Output(), c.message)) << c.name << ": " << game.Output();
     }
