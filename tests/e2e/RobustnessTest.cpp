@@ -374,6 +374,16 @@ TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
         {"script error",
          {{"Data/Scripts/list.dat", "main t_system\n"}, {"Data/Scripts/main.lua", "Update()\nerror('boom')\n"}},
          "Script Error!\nData\\Scripts\\main.lua:2: boom"},
+        {"weapons.dat of random bytes",
+         {{"Data/Scripts/list.dat", "main t_system\n"},
+          {"Data/Scripts/main.lua", "while true do Update() end\n"},
+          {"Data/weapons.dat", std::string("\x8f\x01\xfe\x00\x7fq\xd3\n\x9a\x10\x04", 11)}},
+         "Data\\weapons.dat holds no records"},
+        {"empty particles.dat",
+         {{"Data/Scripts/list.dat", "main t_system\n"},
+          {"Data/Scripts/main.lua", "while true do Update() end\n"},
+          {"Data/particles.dat", ""}},
+         "Data\\particles.dat holds no records"},
     };
     for (const auto& c : cases) {
         RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
