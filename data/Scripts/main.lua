@@ -44,15 +44,18 @@ end
 -- Whether a level is being played.
 local playing = false
 
--- The intro plays first; its end, a key or a click ends it, and the
--- models and the menu follow.
-local intro = true
+-- The intro plays first, shown by an interface of its own; its end, a key
+-- or a click ends it, and the models and the menu follow.
+local intro = CreateInterface("intro", 0)
+ActivateInterface(intro)
 PlayVideo("intro.avi")
 
 local function end_intro()
   if intro then
-    intro = false
     StopVideo()
+    DeactivateInterface(intro)
+    Release(intro)
+    intro = nil
     show_models()
     ShowMainMenu()
   end
@@ -96,6 +99,10 @@ local handlers = {
   -- The program is shutting down: the models go back.
   release_all = function()
     running = false
+    if intro then
+      Release(intro)
+      intro = nil
+    end
     if menu then
       Release(menu)
       menu = nil

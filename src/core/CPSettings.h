@@ -52,6 +52,12 @@ public:
     // "key = value\r\n" for every setting, in the map's order.
     void SaveConfig(std::string_view fileName);
 
+    // A setting outside its range falls back to its default, logged with
+    // the file and the key: a value no part can take (a volume of 100, a
+    // negative switch) must neither reach them nor be written back.
+    // LoadConfig ends with it.
+    void FallBackFromOutOfRange(std::string_view fileName);
+
     // A window size outside 1 up to the largest the displays show (0: not
     // known) and the device takes falls back to the default, logged with
     // its key, before the window opens: one bad line must not keep the game

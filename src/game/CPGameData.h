@@ -80,9 +80,10 @@ public:
     // The mission file's text (LoadMissionInfo comes here).
     void ReadMissionInfo(std::string_view text, const SourcePoints* points);
 
-    // The text files of Load, from their text (Load comes here).
-    void ReadStrings(std::string_view text);
-    void ReadShop(std::string_view text);
+    // The text files of Load, from their text (Load comes here); the
+    // readers of record files answer how many records they read.
+    std::size_t ReadStrings(std::string_view text);
+    std::size_t ReadShop(std::string_view text);
     void ReadPlayer(std::string_view text);
     void ReadCoefficients(std::string_view text);
     // The unscrambled bytes that SaveScores writes.

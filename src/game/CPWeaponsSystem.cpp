@@ -148,12 +148,13 @@ bool CPWeaponsSystem::Start()
         GetLog()->Write(0, "Data\\weapons.dat could not be read: no weapon works\n");
         return false;
     }
-    ReadRecords(reader.GetText());
+    if (ReadRecords(reader.GetText()) == 0) LogNoRecords("Data\\weapons.dat");
     return CPTask::Start();
 }
 
-void CPWeaponsSystem::ReadRecords(std::string_view text)
+std::size_t CPWeaponsSystem::ReadRecords(std::string_view text)
 {
+    std::size_t made = 0;
     CPLineReader lines(text.data(), text.size());
     std::string line;
     while (lines.ReadLine(line)) {
@@ -161,8 +162,10 @@ void CPWeaponsSystem::ReadRecords(std::string_view text)
         WeaponRecordLine record;
         if (!SplitLine(line, record)) continue;
         CPPtr<CPWeaponObject> prototype = CreatePrototype(record.name, record.typeWord, record.parameters);
+        if (prototype) ++made;
         AddPrototype(record.name, prototype);
     }
+    return made;
 }
 
 void CPWeaponsSystem::AddPrototype(const std::string& name, CPPtr<CPWeaponObject> prototype)

@@ -323,8 +323,7 @@ int PlayMusic(lua_State* L)
     return 0;
 }
 
-// In row order; the rows that need the scene and the interface take their
-// places as those subsystems arrive.
+// The thirty rows, in row order.
 const luaL_Reg kEngineFunctions[] = {
     {"GetDeltaTime", GetDeltaTime},
     {"AddRef", AddRef},

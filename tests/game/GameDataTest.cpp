@@ -179,6 +179,22 @@ TEST_F(GameDataTest, WithoutFilesEverythingKeepsItsStart)
     EXPECT_EQ(data.GetText("anything"), "");
 }
 
+TEST_F(GameDataTest, ARecordFileThatYieldsNoRecordsIsNamedInAWarning)
+{
+    dir.Write("Data/w_info.dat", "");
+    dir.Write("Data/shop.dat", "// presets to come\n\n");
+    dir.Write("Data/strings.txt", "k_one~One\n");
+    dir.Write("Data/e_info.dat", "repair;e;1;2;d;0\n");
+    CPGameData data;
+    testing::internal::CaptureStderr();
+    data.Load();
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const char* file : {"Data\\w_info.dat", "Data\\shop.dat"})
+        EXPECT_NE(log.find(std::string(file) + " holds no records"), std::string::npos) << file << ": " << log;
+    for (const char* file : {"strings.txt", "e_info.dat"}) EXPECT_EQ(log.find(file), std::string::npos) << log;
+    EXPECT_EQ(data.GetText("k_one"), "One");
+}
+
 TEST_F(GameDataTest, ShopPresetsTakeNoneAsEmptyAndASuperWeaponOnlyWithCharges)
 {
     struct Case {

@@ -631,4 +631,28 @@ TEST_F(LevelPlayTest, MiniMapPlacesMarksAndBlinks)
     }
 }
 
+TEST_F(LevelPlayTest, MiniMapScalesAPointInsideAMapThatIsNotSquare)
+{
+    CPPtr<CPMiniMap> map = new CPMiniMap();
+    map->Init("level1", 200, 100);
+    const float cx = 447 + 73.5f, cy = 287 + 73.5f;
+
+    // (10, 4) from the player, turned by 3.25 pi: (-4.2426, -9.8995); then
+    // 73.5 pixels for a fifth of the map's width, y by the width too:
+    // times 73.5 / 0.2 / 200 = 1.8375.
+    Vector3 out;
+    map->WorldToMap(out, {30, 14, 5}, {20, 10, 0});
+    EXPECT_NEAR(out.x, cx - 7.79585f, 1e-3f);
+    EXPECT_NEAR(out.y, cy - 18.19032f, 1e-3f);
+
+    // The picture's quad centres on the player: x over the width, y over
+    // the height, counted from the map's top.
+    map->Update({20, 10, 0}, 0);
+    CPVertex v[4];
+    std::uint16_t i[6];
+    map->Fill(v, i, 0);
+    EXPECT_NEAR((v[0].tu + v[2].tu) / 2, (20.0f + 100) / 200, 1e-5f);
+    EXPECT_NEAR((v[0].tv + v[2].tv) / 2, (50.0f - 10) / 100, 1e-5f);
+}
+
 }  // namespace

@@ -303,6 +303,51 @@ TEST_F(PlayerFireTest, FourShotsOfAQuarterThenReloading)
     EXPECT_EQ(g_launched.size(), 5u);
 }
 
+TEST_F(PlayerFireTest, ShopEquipmentChangesTheMagazineTheShotTimerAndTheRefill)
+{
+    // A magazine of 4 at 1 a shot, 10 shots a second, refilled at 10 a
+    // second: 4 shots 0.1 s apart, then 0.4 s to fill it again.
+    ReadCatalogue("lgun;w;1;1;0;1;5;10;4;10;0;d;0\n", data->weapons);
+    const struct {
+        const char* item;
+        int shots;
+        float interval, refill;
+    } cases[] = {
+        {"", 4, 0.1f, 0.4f},
+        {"bullets", 8, 0.1f, 0.8f},         // twice the magazine: half the cost a shot, twice the refill
+        {"firerate", 4, 0.1f / 1.5f, 0.4f},  // 1.5 times the rate
+        {"regeneration", 4, 0.1f, 0.4f / 3},  // three times the refill
+    };
+    const float dt = 0.01f;
+    for (const auto& c : cases) {
+        data->currentCar.equipment = {c.item, ""};
+        Arm("lgun");
+        player->fire = true;
+        std::vector<float> shotTimes;
+        float t = 0;
+        for (int frame = 0; frame < 500 && !player->reloading; ++frame) {
+            Frames(1, dt);
+            t += dt;
+            const std::size_t before = g_launched.size();
+            player->Fire({0, 0, 0}, nullptr);
+            if (g_launched.size() > before) shotTimes.push_back(t);
+        }
+        ASSERT_TRUE(player->reloading) << c.item;
+        EXPECT_EQ(static_cast<int>(shotTimes.size()), c.shots) << c.item;
+        ASSERT_GE(shotTimes.size(), 2u) << c.item;
+        // Whole frames: the timer runs out within one frame of its time.
+        EXPECT_NEAR(shotTimes[1] - shotTimes[0], c.interval, dt * 1.5f) << c.item;
+
+        float refill = 0;
+        for (int frame = 0; frame < 500 && player->reloading; ++frame) {
+            Frames(1, dt);
+            refill += dt;
+        }
+        EXPECT_FALSE(player->reloading) << c.item;
+        EXPECT_NEAR(refill, c.refill, dt * 2.5f) << c.item;
+    }
+}
+
 TEST_F(PlayerFireTest, AnUnknownWeaponCyclesItsFlashesAndCreatesNothing)
 {
     Arm("mystery");

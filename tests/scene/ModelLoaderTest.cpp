@@ -70,6 +70,31 @@ TEST_F(ModelLoaderTest, PlainMeshBuildsTheTreeWithLowerCasedNamesBoxesAndSection
     EXPECT_EQ(Part(land)->GetVertexCount(), 4);
 }
 
+TEST_F(ModelLoaderTest, ASectionWhoseMaterialTypeOverflowsTheBaseIsRefusedAndNamed)
+{
+    Node root = QuadNode("body");
+    root.children.push_back(QuadNode("wheel", 2));
+    WriteModel("big.rdf",
+               "mesh = big.msh\n[body]\neffectfile = flat.fx\ntexturefile1 = red.tga\ntype = 2147483647\nvisible = 0\n"
+               "[wheel]\neffectfile = flat.fx\ntexturefile1 = tan.tga\ntype = -5\n",
+               "big.msh", meshgen::EncodeMesh({root}));
+
+    testing::internal::CaptureStderr();
+    CPPtr<CPGameObject> model = Load("big.rdf", 20);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(model);
+    // Nothing of the refused section applies; the other one does.
+    EXPECT_EQ(Part(model)->GetMaterial(), Material(20, "", {""}));
+    EXPECT_TRUE(model->IsVisible());
+    EXPECT_EQ(Part(Child(model, "wheel"))->GetMaterial(), Material(15, "flat.fx", {"tan.tga"}));
+    EXPECT_NE(log.find("Data\\Meshes\\big.rdf: section [body]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[wheel]"), std::string::npos) << log;
+
+    // The same type is no overflow below a negative base.
+    model = Load("big.rdf", -20);
+    EXPECT_EQ(Part(model)->GetMaterial(), Material(2147483627, "flat.fx", {"red.tga"}));
+}
+
 TEST_F(ModelLoaderTest, SecondLoadSharesBakedBuffersAndSameNamedNodesBakeApart)
 {
     Node root = QuadNode("root");
