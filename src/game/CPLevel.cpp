@@ -237,12 +237,14 @@ void CPLevel::AddCheckpoint(const std::string& kind, float x, float y, float z, 
 
 void CPLevel::AddObject(CPPtr<CPGameObject> object)
 {
-    if (object) runTimeObjects.push_back(std::move(object));
+    // The newest first: the enemy queries walk the list in this order.
+    if (object) runTimeObjects.push_front(std::move(object));
 }
 
 void CPLevel::RemoveObject(CPPtr<CPGameObject> object)
 {
-    runTimeObjects.remove(object);
+    auto it = std::find(runTimeObjects.begin(), runTimeObjects.end(), object);
+    if (it != runTimeObjects.end()) runTimeObjects.erase(it);
 }
 
 bool CPLevel::RayReachesPlayer(const RayQuery& q) const
