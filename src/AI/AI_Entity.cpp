@@ -1,6 +1,7 @@
 #include "AI/AI_Entity.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "game/CPGameData.h"
 #include "game/CPGameObject.h"
@@ -26,6 +27,8 @@ AI_Entity::AI_Entity(const std::string& kind, const Vector3& position, const Vec
 {
     const double length = Vector3::Length(baseDirection);
     if (length > 0) baseDirection = baseDirection.DividedBy(static_cast<float>(length));
+    // Enemies of one wave plan their paths on different frames.
+    pathReplanCounter = std::rand() % 5;
 }
 
 AI_Entity::~AI_Entity()

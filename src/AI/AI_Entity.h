@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "AI/AI_AttackDesc.h"
 #include "AI/AI_TypeDesc.h"
@@ -13,8 +14,15 @@
 
 class CPParticleSystem;
 
+// One cell of a path on the AI grid.
+struct AI_PathStep {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
 // One enemy: its kind's values, the steering vehicle that plans its motion,
-// and the game object that stands for it in the level. The AI task keeps one prototype per kind, without a body until a
+// the game object that stands for it in the level, and its path on the
+// grid. The AI task keeps one prototype per kind, without a body until a
 // mission needs the kind; live enemies are clones of it.
 //
 // An entity does not think or move yet: Update leaves it as it is.
@@ -74,4 +82,16 @@ public:
     std::int32_t reward = 0;
     float animationSpeed = 1.0f;
 
+    // Path following on the AI grid (AI_Task::FindPath).
+    std::int32_t pathReplanCounter = 0;
+    std::int32_t pathLength = 0;
+    // 1-based number of the current waypoint; 0 before the first.
+    std::int32_t pathIndex = 0;
+    // From the first step after the start to the target, pathLength cells.
+    std::vector<AI_PathStep> path;
+    // 1 following a path, 2 the last search found none, 0 done or never searched.
+    std::int32_t pathState = 0;
+    // The steering target in grid coordinates.
+    float pathTargetX = 0;
+    float pathTargetY = 0;
 };

@@ -1,6 +1,6 @@
 // The AI task: its life in the kernel, the enemy kinds of Data\ai.dat and
 // Data\Ai, the prototypes and the live enemies, and the AI's mirror of the
-// player.
+// player. The path-finding grid is in AI_TaskPath.cpp.
 #include "AI/AI_Task.h"
 
 #include <algorithm>

@@ -21,9 +21,14 @@ extern std::int32_t AI_LiveWalkerCount;
 // The kernel task that runs the enemies and holds what they share: the
 // kinds of Data\ai.dat with their Data\Ai descriptions, one prototype per
 // kind, each kind's loop sound and live count, the registry of live
-// enemies and the vehicle that mirrors the player.
+// enemies, the vehicle that mirrors the player and the path-finding grid.
 class AI_Task : public CPTask {
 public:
+    // The largest grid InitGrid makes, in cells.
+    static constexpr std::int64_t kMaxGridCells = 1024 * 1024;
+    // A search beyond this stamp first clears every stamp.
+    static constexpr std::int32_t kMaxSearchStamp = 1000000;
+
     AI_Task();
     ~AI_Task() override;
 
@@ -35,6 +40,12 @@ public:
 
     // The enemy kinds, read once; later calls do nothing.
     void LoadAIData();
+    // A grid of cells for path finding, 0 by 0 when the size is out of
+    // reason; the level then writes every cell, 0 free or 1 blocked.
+    void InitGrid(std::int32_t width, std::int32_t height, float cellSize);
+    std::int32_t GetGridWidth() const { return gridWidth; }
+    std::int32_t GetGridHeight() const { return gridHeight; }
+    void SetGridCell(std::int32_t x, std::int32_t y, std::uint8_t value);
     // The AI's mirror of the player: its place, its move direction
     // (flattened and normalised in place) and its signed speed.
     void UpdatePlayerVehicle(CPPtr<CPGameObject> player, Vector3& direction, float speed);
@@ -64,6 +75,19 @@ public:
     // body gets the model "<kind>.rdf".
     bool PreloadEnemyModel(const std::string& kind);
 
+    // Path finding on the grid. World points map to cells at the level's
+    // 2 units a cell; grid coordinates are world coordinates shifted to put
+    // the grid's corner at 0.
+    bool IsCellFree(float x, float y) const;
+    // 1 when a path was found (or the entity is already on one in the
+    // target's cell), 2 when there is none.
+    std::int32_t FindPath(AI_Entity& entity, std::int32_t sx, std::int32_t sy, std::int32_t tx, std::int32_t ty);
+    void AdvanceWaypoint(AI_Entity& entity, std::int32_t x, std::int32_t y, std::int32_t radius);
+    // The centre of the current waypoint's cell in grid coordinates; the
+    // steering target as it is when the entity has no current waypoint.
+    float GetWaypointX(const AI_Entity& entity) const;
+    float GetWaypointY(const AI_Entity& entity) const;
+
     static AI_Task* Get() { return s_instance; }
 
     std::unique_ptr<AI_ObstacleList> obstacleList;
@@ -75,6 +99,41 @@ public:
     CPStringMap<std::int32_t> liveCounts{100};
     bool dataLoaded = false;
 
+    // A cell is closed in the current search when its stamp equals
+    // searchStamp, open when it equals searchStamp − 1.
+    std::int32_t searchStamp = 10;
+    // gridWidth columns of gridHeight cells, [x][y]: 0 free, 1 blocked.
+    std::vector<std::uint8_t> grid;
+    std::int32_t gridWidth = 0;
+    std::int32_t gridHeight = 0;
+    float cellSize = 0;
+    // Per heap item (width × height + 2): the binary heap of item numbers
+    // (1-based), the item's cell and its costs.
+    std::vector<std::int32_t> openList;
+    std::vector<std::int32_t> openX;
+    std::vector<std::int32_t> openY;
+    std::vector<std::int32_t> costF;
+    std::vector<std::int32_t> costH;
+    // Where each item stands in the heap, kept with every move.
+    std::vector<std::int32_t> heapPlace;
+    // Per cell, [x][y] with (width + 1) × (height + 1) entries.
+    std::vector<std::int32_t> listStamps;
+    std::vector<std::int32_t> parentX;
+    std::vector<std::int32_t> parentY;
+    std::vector<std::int32_t> costG;
+    // The item of each open cell in the current search.
+    std::vector<std::int32_t> cellItem;
+
 private:
+    // Index of a cell in the per-cell arrays.
+    std::size_t Cell(std::int32_t x, std::int32_t y) const
+    {
+        return static_cast<std::size_t>(x) * static_cast<std::size_t>(gridHeight + 1) + static_cast<std::size_t>(y);
+    }
+    bool IsBlocked(std::int32_t x, std::int32_t y) const
+    {
+        return grid[static_cast<std::size_t>(x) * static_cast<std::size_t>(gridHeight) + static_cast<std::size_t>(y)] != 0;
+    }
+
     static AI_Task* s_instance;
 };
