@@ -7,10 +7,12 @@
 #include <cmath>
 
 #include "core/CPGlobalTimer.h"
+#include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "files/CPFileReader.h"
 #include "game/CPGameData.h"
 #include "game/CPGameObject.h"
+#include "game/CPLevel.h"
 #include "game/DataFields.h"
 #include "scene/CPModelLoader.h"
 #include "Sound/CNAudio.h"
@@ -58,12 +60,14 @@ AI_Task::AI_Task()
     obstacleList = std::make_unique<AI_ObstacleList>();
     registry = std::make_unique<AI_Registry>(this);
     playerVehicle = new SimpleVehicle();
-    // The mission loader below reaches the AI through it.
+    // The level and the mission loader below reach the AI through these.
+    CPLevel::SetAI(this);
     SetEnemyModelPreloader(PreloadThroughTask);
 }
 
 AI_Task::~AI_Task()
 {
+    if (CPLevel::GetAI() == this) CPLevel::SetAI(nullptr);
     if (s_instance == this) SetEnemyModelPreloader(nullptr);
     registry.reset();
     obstacleList.reset();
@@ -78,7 +82,25 @@ AI_Task::~AI_Task()
 void AI_Task::Update()
 {
     if (const CPGlobalTimer* timer = CPGlobalTimer::Get(); timer && timer->IsStopped()) return;
+    ++m_updateCount;
     registry->UpdateAll();
+}
+
+void AI_Task::OnLevelStart()
+{
+    SetPriority(100);
+    m_updateCount = 0;
+    if (CPKernel* kernel = CPKernel::Get()) kernel->AddTask(CPPtr<CPTask>(this));
+    GetLog()->Write(kLogVerbose, "The AI task runs at priority %d\n", GetPriority());
+}
+
+void AI_Task::OnLevelStop()
+{
+    const std::size_t enemies = registry->GetCount();
+    registry->Clear();
+    Stop();
+    GetLog()->Write(kLogVerbose, "The AI task stopped after %u updates; %zu enemies cleared\n", m_updateCount,
+                    enemies);
 }
 
 void AI_Task::LoadAIData()

@@ -14,6 +14,7 @@
 #include "core/CPPtr.h"
 #include "core/CPStringMap.h"
 #include "core/CPTask.h"
+#include "game/LevelAI.h"
 
 // Live enemies of the kinds "walker", "walker_2" and "walker3".
 extern std::int32_t AI_LiveWalkerCount;
@@ -22,7 +23,9 @@ extern std::int32_t AI_LiveWalkerCount;
 // kinds of Data\ai.dat with their Data\Ai descriptions, one prototype per
 // kind, each kind's loop sound and live count, the registry of live
 // enemies, the vehicle that mirrors the player and the path-finding grid.
-class AI_Task : public CPTask {
+// One lives from start-up to shutdown; the level start adds it to the
+// kernel at priority 100 and the level stop takes it out.
+class AI_Task : public CPTask, public LevelAI {
 public:
     // The largest grid InitGrid makes, in cells.
     static constexpr std::int64_t kMaxGridCells = 1024 * 1024;
@@ -38,17 +41,15 @@ public:
     void Update() override;
     int GetKind() override { return 1; }
 
-    // The enemy kinds, read once; later calls do nothing.
-    void LoadAIData();
-    // A grid of cells for path finding, 0 by 0 when the size is out of
-    // reason; the level then writes every cell, 0 free or 1 blocked.
-    void InitGrid(std::int32_t width, std::int32_t height, float cellSize);
-    std::int32_t GetGridWidth() const { return gridWidth; }
-    std::int32_t GetGridHeight() const { return gridHeight; }
-    void SetGridCell(std::int32_t x, std::int32_t y, std::uint8_t value);
-    // The AI's mirror of the player: its place, its move direction
-    // (flattened and normalised in place) and its signed speed.
-    void UpdatePlayerVehicle(CPPtr<CPGameObject> player, Vector3& direction, float speed);
+    // The level's side.
+    void LoadAIData() override;
+    void InitGrid(std::int32_t width, std::int32_t height, float cellSize) override;
+    std::int32_t GetGridWidth() const override { return gridWidth; }
+    std::int32_t GetGridHeight() const override { return gridHeight; }
+    void SetGridCell(std::int32_t x, std::int32_t y, std::uint8_t value) override;
+    void UpdatePlayerVehicle(CPPtr<CPGameObject> player, Vector3& direction, float speed) override;
+    void OnLevelStart() override;
+    void OnLevelStop() override;
 
     // The text of Data\ai.dat, line by line, into the kinds; the descriptions
     // are read from Data\Ai.
@@ -124,6 +125,9 @@ public:
     // The item of each open cell in the current search.
     std::vector<std::int32_t> cellItem;
 
+    // Updates run since the last level start.
+    std::uint32_t GetUpdateCount() const { return m_updateCount; }
+
 private:
     // Index of a cell in the per-cell arrays.
     std::size_t Cell(std::int32_t x, std::int32_t y) const
@@ -135,5 +139,6 @@ private:
         return grid[static_cast<std::size_t>(x) * static_cast<std::size_t>(gridHeight) + static_cast<std::size_t>(y)] != 0;
     }
 
+    std::uint32_t m_updateCount = 0;
     static AI_Task* s_instance;
 };

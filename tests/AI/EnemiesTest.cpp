@@ -1,7 +1,7 @@
 // The live enemies: clones of a prototype placed in the level and the
 // physics, the registry's pass and its clearing at level stop, the live
 // counts with each kind's loop sound, what AddEnemy refuses, the model
-// preload and the AI's mirror of the player.
+// preload, the AI's mirror of the player and the task's life in the kernel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -401,6 +401,42 @@ TEST_F(EnemiesTest, ThePlayersMirrorTakesPlaceHeadingAndSpeed)
         // The caller's vector is flattened and normalised in place.
         EXPECT_EQ(direction.z, 0);
     }
+}
+
+TEST_F(EnemiesTest, TheTaskRunsFromLevelStartToLevelStopAndRestsWhileTheTimerIsStopped)
+{
+    EXPECT_EQ(task->GetPriority(), 5000);
+    EXPECT_EQ(task->GetKind(), 1);
+    EXPECT_EQ(task->GetTypeName(), "AI_Task");
+    EXPECT_EQ(AI_Task::Get(), task.Get());
+    EXPECT_EQ(CPLevel::GetAI(), task.Get());
+
+    task->OnLevelStart();
+    EXPECT_EQ(task->GetPriority(), 100);
+    EXPECT_TRUE(kernel->IsActive(task.Get()));
+    EXPECT_TRUE(task->IsRunning());
+    task->Update();
+    task->Update();
+    EXPECT_EQ(task->GetUpdateCount(), 2u);
+
+    CPPtr<CPGlobalTimer> timer = new CPGlobalTimer();
+    timer->Stop();
+    task->Update();
+    EXPECT_EQ(task->GetUpdateCount(), 2u);
+    timer = nullptr;
+    CPManagedObject::CollectGarbage();
+
+    task->AddEnemy("tankjr", 0, 0);
+    task->OnLevelStop();
+    EXPECT_EQ(task->registry->GetCount(), 0u);
+    EXPECT_TRUE(task->IsKilled());
+    EXPECT_FALSE(task->IsRunning());
+
+    // Started again before the kernel let it go: listed once.
+    task->OnLevelStart();
+    EXPECT_TRUE(task->IsRunning());
+    EXPECT_EQ(kernel->GetActiveCount(), 1u);
+    EXPECT_EQ(task->GetUpdateCount(), 0u);
 }
 
 }  // namespace
