@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "AI/AI_Task.h"
 #include "Input/CNInput.h"
 #include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
@@ -126,8 +127,10 @@ void CPApplication::Run()
         // Refused without its four data files; the game then runs without
         // particles, and spawning does nothing.
         if (!kernel->AddTask(particles)) GetLog()->Write(0, "The particles manager could not start\n");
-        // The level start adds the physics task; it lives for the whole run.
+        // The level start adds the physics and AI tasks; they live for the
+        // whole run.
         CPPtr<CPPhysics> physics = new CPPhysics();
+        CPPtr<AI_Task> ai = new AI_Task();
         CPPtr<CPWeaponsSystem> weapons = new CPWeaponsSystem();
         weapons->SetPriority(390);
         // Refused without Data\weapons.dat: the game then runs without shots.
@@ -163,6 +166,8 @@ void CPApplication::Run()
         // bodies live in.
         weapons->Clear();
         delete GetLevel();
+        // The enemies and prototypes go with the AI task, before the physics.
+        ai = nullptr;
         CPManagedObject::CollectGarbage();
         weapons = nullptr;
         physics = nullptr;

@@ -133,6 +133,8 @@ public:
     // too, though it is not a drawable.
     void SetDrawable(CPPtr<CPManagedObject> drawable, DrawableKind kind);
     DrawableKind GetDrawableKind() const override { return m_drawableKind; }
+    // The kind alone: a group (5) draws nothing of its own, whatever it holds.
+    void SetDrawableKind(DrawableKind kind) { m_drawableKind = kind; }
     // What is held, as a drawable or as a light; null when it is not one.
     CPDrawable* GetDrawable() const { return m_asDrawable; }
     CPLight* GetLight() const { return m_asLight; }

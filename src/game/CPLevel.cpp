@@ -255,12 +255,14 @@ void CPLevel::AddCheckpoint(const std::string& kind, float x, float y, float z, 
 
 void CPLevel::AddObject(CPPtr<CPGameObject> object)
 {
-    if (object) runTimeObjects.push_back(std::move(object));
+    // The newest first: the enemy queries walk the list in this order.
+    if (object) runTimeObjects.push_front(std::move(object));
 }
 
 void CPLevel::RemoveObject(CPPtr<CPGameObject> object)
 {
-    runTimeObjects.remove(object);
+    auto it = std::find(runTimeObjects.begin(), runTimeObjects.end(), object);
+    if (it != runTimeObjects.end()) runTimeObjects.erase(it);
 }
 
 bool CPLevel::RayReachesPlayer(const RayQuery& q) const
@@ -406,15 +408,24 @@ void CPLevel::UpdateActiveGrid()
         }
 }
 
+LevelAI* CPLevel::s_ai = nullptr;
+
 void CPLevel::BuildAIGrid()
 {
-    aiColumns = static_cast<std::int32_t>(mapWidth * 0.5f);
-    aiRows = static_cast<std::int32_t>(mapHeight * 0.5f);
-    aiGrid.assign(static_cast<std::size_t>(aiColumns) * static_cast<std::size_t>(aiRows), 0);
+    aiColumns = 0;
+    aiRows = 0;
+    if (!s_ai) return;
+    s_ai->InitGrid(static_cast<std::int32_t>(mapWidth * 0.5f), static_cast<std::int32_t>(mapHeight * 0.5f), 2.0f);
+    aiColumns = s_ai->GetGridWidth();
+    aiRows = s_ai->GetGridHeight();
+    std::int32_t blocked = 0;
     for (std::int32_t i = 0; i < aiColumns; ++i)
-        for (std::int32_t j = 0; j < aiRows; ++j)
-            aiGrid[static_cast<std::size_t>(i) * static_cast<std::size_t>(aiRows) + static_cast<std::size_t>(j)] =
-                IsAICellFree(i, j) ? 0 : 1;
+        for (std::int32_t j = 0; j < aiRows; ++j) {
+            const bool free = IsAICellFree(i, j);
+            s_ai->SetGridCell(i, j, free ? 0 : 1);
+            blocked += free ? 0 : 1;
+        }
+    GetLog()->Write(kLogVerbose, "AI grid: %d x %d cells, %d blocked\n", aiColumns, aiRows, blocked);
 }
 
 bool CPLevel::IsAICellFree(std::int32_t i, std::int32_t j)

@@ -14,6 +14,7 @@
 #include "game/CPMiniMap.h"
 #include "game/CPPhysics.h"
 #include "game/CPPlayer.h"
+#include "game/LevelAI.h"
 #include "game/LevelFile.h"
 #include "game/MissionInfo.h"
 #include "game/RayQuery.h"
@@ -102,8 +103,14 @@ public:
     void CollectEnemiesInSlab(const float line1[3], const float line2[3], ObjectList& out);
     void AddToGrid(CPPtr<CPGameObject> object);
     void UpdateActiveGrid();
+    // Sizes the AI's path-finding grid to the map, 2 units a cell, and
+    // writes every cell from the ray tests.
     void BuildAIGrid();
     bool IsAICellFree(std::int32_t column, std::int32_t row);
+
+    // The enemy AI every level reaches; the AI task installs itself.
+    static void SetAI(LevelAI* ai) { s_ai = ai; }
+    static LevelAI* GetAI() { return s_ai; }
 
     // The player the level construction creates; tests place one here.
     void SetPlayer(CPPtr<CPPlayer> newPlayer) { player = std::move(newPlayer); }
@@ -119,11 +126,9 @@ public:
                          static_cast<std::size_t>(row)];
     }
 
-    // The AI's path-finding grid, [column][row], 0 free; held here until the
-    // AI task takes it over.
+    // The AI grid's columns and rows as the AI made it (0 without an AI).
     std::int32_t aiColumns = 0;
     std::int32_t aiRows = 0;
-    std::vector<std::uint8_t> aiGrid;
 
     // Fields, in the order the game keeps them.
     std::array<GroupArray, GroupCount> groups;
@@ -179,6 +184,8 @@ private:
     void Submit(CPGameObject* object, bool withShadow);
     // Whether the player's reach square lies near the ray.
     bool RayReachesPlayer(const RayQuery& query) const;
+
+    static LevelAI* s_ai;
 };
 
 // The current level; null while none is loaded.

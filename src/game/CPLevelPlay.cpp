@@ -214,7 +214,8 @@ void CPLevel::Build(const std::string& name, ObjectList& staticObjects, ObjectLi
     treeRoot->Build({staticObjects.begin(), staticObjects.end()});
     treeRoot->Split();
 
-    // 11. The AI's data joins with the AI.
+    // 11. The enemy kinds, read at the first level.
+    if (s_ai) s_ai->LoadAIData();
 
     // 12-14. The player's vehicle with its physics.
     BuildPlayer();
@@ -292,7 +293,7 @@ bool CPLevel::Start()
     updateTask = new CPObjUpdater(1, this, &CPLevel::Update);
     updateTask->SetPriority(500);
     if (kernel) kernel->AddTask(CPPtr<CPTask>(updateTask.Get()));
-    // The AI task joins with the AI.
+    if (s_ai) s_ai->OnLevelStart();
 
     stopped = false;
     player->Activate(200);
@@ -338,6 +339,8 @@ void CPLevel::Stop()
     for (const CPPtr<CPGameObject>& object : awakeObjects) object->Deactivate();
     awakeObjects.clear();
     if (player) player->Deactivate();
+    // The enemies leave the physics before its world goes.
+    if (s_ai) s_ai->OnLevelStop();
     if (CPPhysics* physics = GetPhysics()) physics->Stop();
     // The leaves woken around the player go to sleep as well: the stop
     // deactivates all that the level woke, a burning target's flames with it.
@@ -455,7 +458,10 @@ void CPLevel::Update()
     // 14. Speed.
     CPPtr<CPCar> car = player->GetCar();
     playerSpeed = car && car->GetBody() ? car->speed : 0.0f;
-    // The AI's player proxy joins with the AI.
+    if (s_ai) {
+        Vector3 direction = forward;
+        s_ai->UpdatePlayerVehicle(player, direction, SignedSpeed(playerSpeed, player->throttle));
+    }
 
     // 15. Camera.
     float targetYaw = heading;

@@ -30,6 +30,7 @@
 #include "support/LevelScene.h"
 #include "support/PhysicsScene.h"
 #include "support/ScratchDir.h"
+#include "RecordingLevelAI.h"
 
 namespace {
 
@@ -359,6 +360,39 @@ TEST_F(LevelPlayTest, StartAndStopKeepOneSetOfTasksAndOneWorld)
     EXPECT_TRUE(physics->GetSimulator());
     ASSERT_TRUE(level->Start());
     EXPECT_TRUE(physics->GetSimulator());
+}
+
+// The enemy AI hears of the load (its data, then the grid), the start,
+// every update with the player's heading and signed speed, and the stop
+// while the physics world still stands.
+TEST_F(LevelPlayTest, TheLevelTellsItsAIOfLoadStartUpdatesAndStop)
+{
+    RecordingLevelAI ai;
+    CPLevel* level = Load("level1");
+    EXPECT_EQ(ai.calls, (std::vector<std::string>{"LoadAIData", "InitGrid"}));
+    EXPECT_EQ(ai.width, 100);
+    EXPECT_EQ(ai.height, 100);
+    EXPECT_EQ(std::count(ai.cells.begin(), ai.cells.end(), 7), 0);
+    // The house at (40, 0) blocks its cells; the open south-west does not.
+    EXPECT_EQ(ai.Cell(70, 50), 1);
+    EXPECT_EQ(ai.Cell(10, 10), 0);
+
+    ASSERT_TRUE(level->Start());
+    EXPECT_EQ(ai.calls.back(), "OnLevelStart");
+    level->player->throttle = -1;
+    level->Update();
+    EXPECT_EQ(ai.calls.back(), "UpdatePlayerVehicle");
+    EXPECT_EQ(ai.lastDirection.z, 0);
+    EXPECT_NEAR(Vector3::Length(ai.lastDirection), 1, 1e-5);
+    EXPECT_GE(ai.lastSpeed, 0);
+    level->player->throttle = 1;
+    level->Update();
+    EXPECT_LE(ai.lastSpeed, 0);
+
+    level->Stop();
+    EXPECT_EQ(ai.calls.back(), "OnLevelStop");
+    EXPECT_TRUE(ai.worldAtStop);
+    delete level;
 }
 
 TEST_F(LevelPlayTest, ALevelThatDidNotLoadIsNotStarted)

@@ -8,6 +8,7 @@
 #include "game/CPLevel.h"
 #include "game/CPLevelBranch.h"
 #include "support/PhysicsFixture.h"
+#include "RecordingLevelAI.h"
 
 namespace {
 
@@ -280,10 +281,14 @@ TEST_F(LevelGrid, AIGridIsTwoUnitCellsAndThePlayerBlocksWhereItStands)
     player->GetPartBoxes().push_back(CPObb({0, 0, 1, 0}, {2, 2, 1, 0}));
     player->SetDirty();
     player->UpdateTransform();
+    RecordingLevelAI ai;
     level->BuildAIGrid();
+    EXPECT_EQ(ai.width, 100);
+    EXPECT_EQ(ai.height, 100);
+    EXPECT_EQ(ai.cellSize, 2.0f);
     EXPECT_EQ(level->aiColumns, 100);
     EXPECT_EQ(level->aiRows, 100);
-    auto cell = [&](int i, int j) { return level->aiGrid[static_cast<std::size_t>(i * 100 + j)]; };
+    auto cell = [&](int i, int j) { return ai.Cell(i, j); };
     EXPECT_EQ(cell(50, 50), 1);  // (0, 0), where the player stands: no ray skips it
     EXPECT_EQ(cell(53, 50), 0);  // (6, 0), beside it
     EXPECT_EQ(cell(60, 60), 1);  // (20, 20), inside the house
