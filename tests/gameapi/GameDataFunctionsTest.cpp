@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -287,43 +288,54 @@ TEST_F(GameDataFunctionsTest, EnemiesAndCheckpointRecords)
     EXPECT_EQ(lua.Call(GetCheckPointsCount), Values{"0"});
 }
 
-TEST(GameFunctionTablesTest, FunctionsStandInTheirRowsOrder)
+TEST(GameFunctionTablesTest, RowsStandInTheTablesOrder)
 {
-    // Rows of the two tables for the functions they hold so far.
-    const std::map<std::string, int> rowsA = {
-        {"SetKills", 1},         {"InitPlayer", 4},           {"GetEnemyData", 6},         {"SetActions", 10},
-        {"GetWeaponInfo", 27},   {"GetMineInfo", 28},         {"GetSuperWeaponInfo", 29},  {"GetBumperInfo", 30},
-        {"GetEquipmentInfo", 31}, {"GetArmorInfo", 32},       {"GetEngineInfo", 33},       {"GetWeaponNames", 34},
-        {"GetMineNames", 35},    {"GetSuperWeaponNames", 36}, {"GetBumperNames", 37},      {"GetEquipmentNames", 38},
-        {"GetArmorNames", 39},   {"GetEngineNames", 40},      {"GetCarInfo", 46},          {"SetCarInfo", 47},
-        {"SetMoney", 48},        {"GetMoney", 49},            {"IsValidGameDataName", 50}, {"LoadMissionInfo", 55},
-        {"GetCheckPointInfo", 56}, {"GetCheckPointsCount", 58}, {"CommitCarSettings", 62}, {"SetAssignKey", 77},
-        {"SetAction", 78},       {"GetCurrentMission", 79},   {"SetCurrentMission", 80},   {"AutoSetting", 85},
-        {"SetDifficulty", 88},   {"GetDifficult", 89},        {"SaveActions", 93},
-        {"GetChar", 2},          {"UpdateInterface", 13},     {"CreateInterface", 14},     {"ActivateInterface", 15},
-        {"DeactivateInterface", 16}, {"SetWindowVisible", 41}, {"SetWindowPosition", 42},  {"SetText", 43},
-        {"SetTextString", 44},   {"SaveLog", 45},             {"UpdateInterfaceBuffers", 59},
-        {"SetWindowPositionShop", 64}, {"GetString", 91},     {"GetInt", 92},              {"SetTextPosition", 94},
+    // Every row of the two tables, in registration order; a table holds
+    // those it has so far, in this order and no others.
+    const std::vector<std::string> orderA = {
+        "SetKills", "GetChar", "GetAICount", "InitPlayer", "Shot", "GetEnemyData", "StopScript",
+        "CrossPlayerRay", "ClearTimer", "SetActions", "PlaySpecialSound3D", "PlaySpecialSound",
+        "UpdateInterface", "CreateInterface", "ActivateInterface", "DeactivateInterface", "SetDefaultCamera",
+        "InitLevel", "StartLevel", "StopLevel", "DeleteLevel", "SetCameraPos", "SetCameraZAngle",
+        "SetCarParams", "SetWeaponPos", "CrossInterfaceRay", "GetWeaponInfo", "GetMineInfo",
+        "GetSuperWeaponInfo", "GetBumperInfo", "GetEquipmentInfo", "GetArmorInfo", "GetEngineInfo",
+        "GetWeaponNames", "GetMineNames", "GetSuperWeaponNames", "GetBumperNames", "GetEquipmentNames",
+        "GetArmorNames", "GetEngineNames", "SetWindowVisible", "SetWindowPosition", "SetText",
+        "SetTextString", "SaveLog", "GetCarInfo", "SetCarInfo", "SetMoney", "GetMoney", "IsValidGameDataName",
+        "AddEnemy", "GetPlayerPosition", "GetPositionForEnemy", "GetEnemyType", "LoadMissionInfo",
+        "GetCheckPointInfo", "IsEnemySourceNear", "GetCheckPointsCount", "UpdateInterfaceBuffers",
+        "SetLevelTime", "SetBonus", "CommitCarSettings", "SmartBomb", "SetWindowPositionShop", "StopSounds",
+        "PlayMusicNoLoop", "GetSoundVolume", "SetSoundVolume", "GetMusicVolume", "SetMusicVolume", "GetMouse",
+        "SetMouse", "GetBrightness", "SetBrightness", "GetMusicName", "GetActionNames", "SetAssignKey",
+        "SetAction", "GetCurrentMission", "SetCurrentMission", "SaveGame", "LoadGame", "GetSaves",
+        "ChangeCheckpointPosition", "AutoSetting", "GetCurrentResolution", "DumpAIInfo", "SetDifficulty",
+        "GetDifficult", "IsTimerStopped", "GetString", "GetInt", "SaveActions", "SetTextPosition",
+        "SetFullMines", "SetBonus2",
     };
-    const std::map<std::string, int> rowsB = {
-        {"AddScore", 1},       {"GetScore", 2},       {"IsInTable", 3},     {"SetScoreLine", 4},
-        {"GetScoreLine", 5},   {"GetRealCarInfo", 26}, {"SetDifficult", 33}, {"GetDifficulty", 34},
+    const std::vector<std::string> orderB = {
+        "AddScore", "GetScore", "IsInTable", "SetScoreLine", "GetScoreLine", "PlayerShot", "Jump",
+        "SetCursor", "EngineState", "GetCursor", "PlayVideo", "StopVideo", "UpdateScore", "UpdateTime",
+        "ShowCheckPoint", "KillPlayer", "DamagePlayer", "SetShot", "SetMineShot", "IsRigid", "StartAnimation",
+        "FindObject", "SetCurrentWeapon", "SetPrevWeapon", "SetNextWeapon", "GetRealCarInfo",
+        "GetWindowPosition", "InitGameInterface", "UpdateGameInterface", "StopGlobalTimer",
+        "StartGlobalTimer", "ClearGlobalTimer", "SetDifficult", "GetDifficulty", "GetPlayerDirection",
+        "GetMoveDirection", "GetRotateDirection", "UpdateScore2", "GetTextPosition",
     };
-    auto check = [](const luaL_Reg* table, const std::map<std::string, int>& rows) {
-        int last = 0;
-        for (const luaL_Reg* row = table; row->name; ++row) {
-            const auto it = rows.find(row->name);
-            if (it == rows.end()) continue;  // another part's function
-            EXPECT_GT(it->second, last) << row->name;
-            last = it->second;
+    ASSERT_EQ(orderA.size(), 96u);
+    ASSERT_EQ(orderB.size(), 39u);
+    auto check = [](const luaL_Reg* table, const std::vector<std::string>& order) {
+        std::ptrdiff_t last = -1;
+        int rows = 0;
+        for (const luaL_Reg* row = table; row->name; ++row, ++rows) {
+            const auto it = std::find(order.begin(), order.end(), row->name);
+            ASSERT_NE(it, order.end()) << row->name << " is no row of the table";
+            EXPECT_GT(it - order.begin(), last) << row->name << " stands before a row it follows";
+            last = it - order.begin();
         }
+        EXPECT_GT(rows, 0);
     };
-    check(GetGameFunctionTableA(), rowsA);
-    check(GetGameFunctionTableB(), rowsB);
-    int found = 0;
-    for (const luaL_Reg* row = GetGameFunctionTableA(); row->name; ++row) found += rowsA.count(row->name);
-    for (const luaL_Reg* row = GetGameFunctionTableB(); row->name; ++row) found += rowsB.count(row->name);
-    EXPECT_EQ(found, static_cast<int>(rowsA.size() + rowsB.size()));
+    check(GetGameFunctionTableA(), orderA);
+    check(GetGameFunctionTableB(), orderB);
 }
 
 }  // namespace
