@@ -29,6 +29,12 @@ inline std::int32_t ArgInt(lua_State* L, int index)
     return TruncToInt(static_cast<double>(lua_tonumber(L, index)));
 }
 
+// A float argument: the number narrowed to single precision.
+inline float ArgFloat(lua_State* L, int index)
+{
+    return static_cast<float>(lua_tonumber(L, index));
+}
+
 // A text argument; a value that is neither text nor number gives "".
 inline std::string ArgText(lua_State* L, int index)
 {

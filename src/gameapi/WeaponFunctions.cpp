@@ -11,15 +11,6 @@
 
 namespace GameFunctions {
 
-namespace {
-
-float ArgFloat(lua_State* L, int index)
-{
-    return static_cast<float>(lua_tonumber(L, index));
-}
-
-}  // namespace
-
 int Shot(lua_State* L)
 {
     const std::string name = luaL_checkstring(L, 1);
