@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/CPLog.h"
 #include "game/CPGameData.h"
 #include "game/CPGameObject.h"
 #include "game/CPLevel.h"
@@ -161,4 +162,12 @@ void AI_Entity::AttachGameObject(CPPtr<CPGameObject> object)
     }
     if (vehicle) vehicle->SetRadius(LargestHalfSize(*body));
     smoke = new CPParticleSystem(body.Get(), "smoke");
+}
+
+void AI_Entity::DumpInfo() const
+{
+    const Vector3 at = body ? Vector3(body->GetPosition()) : lastPosition;
+    GetLog()->Write(kLogVerbose, "AI entity %s at (%.2f, %.2f, %.2f), health %.1f of %.1f\n", kind.c_str(),
+                    static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
+                    static_cast<double>(health), static_cast<double>(maxHealth));
 }

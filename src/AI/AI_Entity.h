@@ -36,6 +36,8 @@ public:
 
     // The per-frame tick, with the frame time.
     void Update(float dt);
+    // One verbose log line on the enemy: kind, place and health.
+    void DumpInfo() const;
     // A fresh prototype takes its kind's values and a vehicle of its own.
     void ApplyType(const AI_TypeDesc& type);
     // Why this prototype cannot be cloned into the level now; null when it can.

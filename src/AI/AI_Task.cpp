@@ -20,12 +20,12 @@
 std::int32_t AI_LiveWalkerCount = 0;
 AI_Task* AI_Task::s_instance = nullptr;
 
-namespace {
-
-bool IsWalker(const std::string& kind)
+bool AI_IsWalkerKind(const std::string& kind)
 {
     return kind == "walker" || kind == "walker_2" || kind == "walker3";
 }
+
+namespace {
 
 bool PreloadThroughTask(const std::string& kind)
 {
@@ -186,7 +186,7 @@ void AI_Task::ReadAIDescription(std::string_view text, AI_AttackDesc& meleeAttac
 
 void AI_Task::OnEnemyRemoved(const std::string& kind)
 {
-    if (IsWalker(kind)) --AI_LiveWalkerCount;
+    if (AI_IsWalkerKind(kind)) --AI_LiveWalkerCount;
     std::int32_t& count = liveCounts[kind];
     --count;
     if (count <= 0)
@@ -206,7 +206,7 @@ void AI_Task::AddEnemy(const std::string& kind, float x, float y)
     CPPtr<AI_Entity> entity = (*prototype)->Clone(x, y);
     if (!entity) return;
     registry->Add(entity);
-    if (IsWalker(kind)) ++AI_LiveWalkerCount;
+    if (AI_IsWalkerKind(kind)) ++AI_LiveWalkerCount;
 
     std::int32_t* count = liveCounts.Find(kind);
     if (!count) {
