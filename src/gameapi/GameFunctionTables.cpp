@@ -7,6 +7,8 @@
 #include "gameapi/LevelFunctions.h"
 #include "gameapi/InterfaceFunctions.h"
 #include "gameapi/MissionFunctions.h"
+#include "gameapi/ObjectFunctions.h"
+#include "gameapi/PlayerFunctions.h"
 #include "gameapi/ScoreFunctions.h"
 #include "gameapi/ShopFunctions.h"
 #include "gameapi/VideoFunctions.h"
@@ -91,12 +93,27 @@ const luaL_Reg kTableB[] = {
     {"IsInTable", GameFunctions::IsInTable},
     {"SetScoreLine", GameFunctions::SetScoreLine},
     {"GetScoreLine", GameFunctions::GetScoreLine},
+    {"PlayerShot", GameFunctions::PlayerShot},
+    {"Jump", GameFunctions::Jump},
     {"PlayVideo", GameFunctions::PlayVideo},
     {"StopVideo", GameFunctions::StopVideo},
     {"ShowCheckPoint", GameFunctions::ShowCheckPoint},
+    {"KillPlayer", GameFunctions::KillPlayer},
+    {"DamagePlayer", GameFunctions::DamagePlayer},
+    {"SetShot", GameFunctions::SetShot},
+    {"SetMineShot", GameFunctions::SetMineShot},
+    {"IsRigid", GameFunctions::IsRigid},
+    {"StartAnimation", GameFunctions::StartAnimation},
+    {"FindObject", GameFunctions::FindObject},
+    {"SetCurrentWeapon", GameFunctions::SetCurrentWeapon},
+    {"SetPrevWeapon", GameFunctions::SetPrevWeapon},
+    {"SetNextWeapon", GameFunctions::SetNextWeapon},
     {"GetRealCarInfo", GameFunctions::GetRealCarInfo},
     {"SetDifficult", GameFunctions::SetDifficult},
     {"GetDifficulty", GameFunctions::GetDifficulty},
+    {"GetPlayerDirection", GameFunctions::GetPlayerDirection},
+    {"GetMoveDirection", GameFunctions::GetMoveDirection},
+    {"GetRotateDirection", GameFunctions::GetRotateDirection},
     {nullptr, nullptr},
 };
 

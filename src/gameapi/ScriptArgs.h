@@ -43,6 +43,14 @@ inline std::string ArgText(lua_State* L, int index)
     return text ? std::string(text, length) : std::string();
 }
 
+// A name argument that must be a string (a number is refused too): any
+// other value raises the script error before the function does anything.
+inline std::string ArgString(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TSTRING) luaL_typerror(L, index, lua_typename(L, LUA_TSTRING));
+    return ArgText(L, index);
+}
+
 inline void PushText(lua_State* L, const std::string& text)
 {
     lua_pushlstring(L, text.data(), text.size());
