@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "gameapi/CameraFunctions.h"
+#include "gameapi/EnemyFunctions.h"
 #include "gameapi/InputFunctions.h"
 #include "gameapi/LevelFunctions.h"
 #include "gameapi/InterfaceFunctions.h"
@@ -19,6 +20,7 @@ namespace {
 const luaL_Reg kTableA[] = {
     {"SetKills", GameFunctions::SetKills},
     {"GetChar", GameFunctions::GetChar},
+    {"GetAICount", GameFunctions::GetAICount},
     {"InitPlayer", GameFunctions::InitPlayer},
     {"Shot", GameFunctions::Shot},
     {"GetEnemyData", GameFunctions::GetEnemyData},
@@ -62,13 +64,19 @@ const luaL_Reg kTableA[] = {
     {"SetMoney", GameFunctions::SetMoney},
     {"GetMoney", GameFunctions::GetMoney},
     {"IsValidGameDataName", GameFunctions::IsValidGameDataName},
+    {"AddEnemy", GameFunctions::AddEnemy},
     {"GetPlayerPosition", GameFunctions::GetPlayerPosition},
+    {"GetPositionForEnemy", GameFunctions::GetPositionForEnemy},
+    {"GetEnemyType", GameFunctions::GetEnemyType},
     {"LoadMissionInfo", GameFunctions::LoadMissionInfo},
     {"GetCheckPointInfo", GameFunctions::GetCheckPointInfo},
+    {"IsEnemySourceNear", GameFunctions::IsEnemySourceNear},
     {"GetCheckPointsCount", GameFunctions::GetCheckPointsCount},
     {"UpdateInterfaceBuffers", GameFunctions::UpdateInterfaceBuffers},
     {"SetLevelTime", GameFunctions::SetLevelTime},
+    {"SetBonus", GameFunctions::SetBonus},
     {"CommitCarSettings", GameFunctions::CommitCarSettings},
+    {"SmartBomb", GameFunctions::SmartBomb},
     {"SetWindowPositionShop", GameFunctions::SetWindowPositionShop},
     {"SetAssignKey", GameFunctions::SetAssignKey},
     {"SetAction", GameFunctions::SetAction},
@@ -77,12 +85,14 @@ const luaL_Reg kTableA[] = {
     {"ChangeCheckpointPosition", GameFunctions::ChangeCheckpointPosition},
     {"AutoSetting", GameFunctions::AutoSetting},
     {"GetCurrentResolution", GameFunctions::GetCurrentResolution},
+    {"DumpAIInfo", GameFunctions::DumpAIInfo},
     {"SetDifficulty", GameFunctions::SetDifficulty},
     {"GetDifficult", GameFunctions::GetDifficult},
     {"GetString", GameFunctions::GetString},
     {"GetInt", GameFunctions::GetInt},
     {"SaveActions", GameFunctions::SaveActions},
     {"SetTextPosition", GameFunctions::SetTextPosition},
+    {"SetFullMines", GameFunctions::SetFullMines},
     {"SetBonus2", GameFunctions::SetBonus2},
     {nullptr, nullptr},
 };

@@ -144,6 +144,20 @@ int SetNextWeapon(lua_State* L)
     return 0;
 }
 
+int SetFullMines(lua_State*)
+{
+    CPLevel* level = GetLevel();
+    CPPlayer* player = level ? level->player.Get() : nullptr;
+    // No launcher, or one that holds nothing, has nothing to refill.
+    if (!player || !player->minesFitted || player->mineRecord.capacity <= 0) return 0;
+    // The ammunition of 100 mines.
+    const float rise = static_cast<float>(player->mineRecord.ammoPerMine) /
+                       (static_cast<float>(player->mineRecord.capacity) * player->bulletsFactor) * 100.0f;
+    if (!(rise >= 0)) return 0;
+    player->mineFill = std::min(1.0f, player->mineFill + rise);
+    return 0;
+}
+
 int GetPlayerDirection(lua_State* L)
 {
     lua_pushnumber(L, GetLevel() ? Wrapped(PlayerHeading()) : 0.0f);

@@ -24,6 +24,9 @@ int SetMineShot(lua_State* L);
 int SetCurrentWeapon(lua_State* L);
 int SetPrevWeapon(lua_State* L);
 int SetNextWeapon(lua_State* L);
+// SetFullMines(): the fitted mine launcher gains the ammunition of 100
+// mines, up to full.
+int SetFullMines(lua_State* L);
 // GetPlayerDirection() -> the player's heading in [0, 2π]; 0 without a level.
 int GetPlayerDirection(lua_State* L);
 // GetMoveDirection(x, y) -> the angle of (x, y) in [0, 2π], from (0, -1)
