@@ -2,40 +2,30 @@
 // Lua: which source points count (60 to 70 units from the player, in three
 // dimensions), the enemy draw with its walker rule, the spawn point search
 // with its spreads, the bonus roll with its re-seeding, the smart bomb and
-// the mine refill, each against a level, the AI task and the weapons
-// system of its own.
+// the mine refill, each in a world of its own (see MissionFixture).
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "AI/AI_Task.h"
-#include "core/CPManagedObject.h"
 #include "core/CPRandom.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
-#include "game/CPPhysics.h"
 #include "game/CPPlayer.h"
-#include "game/CPWeaponsSystem.h"
-#include "game/PlayerFixture.h"
 #include "gameapi/GameScript.h"
-#include "gameapi/LaunchLog.h"
+#include "gameapi/MissionFixture.h"
 #include "platform/math/Matrix.h"
 #include "platform/system/Clock.h"
-#include "support/PhysicsScene.h"
 
 namespace {
 
 using Values = std::vector<std::string>;
-
-std::vector<LaunchRecord> g_launches;
 
 EnemySource Source(const Vector3& at, bool kind, std::vector<EnemyGroup> groups)
 {
@@ -46,63 +36,8 @@ EnemySource Source(const Vector3& at, bool kind, std::vector<EnemyGroup> groups)
     return source;
 }
 
-// The player fixture's world (its logging scripts, game data and level)
-// in the shipped game folder (for the kinds' description files), with a
-// physics world on the test ground, a 200 × 200 map whose player stands at
-// the origin, the weapons system with logging records and the AI task with
-// the demo's three kinds and a blind one, on a free grid over the map.
-class EnemyFunctionsTest : public PlayerFixture {
+class EnemyFunctionsTest : public MissionFixture {
 protected:
-    void SetUp() override
-    {
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(VEXMOOR_GAME_DIR);
-        PlayerFixture::SetUp();
-        physics = new CPPhysics();
-        ground = BuildTestGround(mesh);
-        physics->AddLevelMesh(mesh);
-        physics->CreateWorld();
-        level->mapWidth = 200;
-        level->mapHeight = 200;
-        MakePlayer({});
-        weapons = new CPWeaponsSystem();
-        for (const char* name : {"time_bonus", "laser_u", "super"}) weapons->AddPrototype(name, new LaunchLog(name, g_launches));
-        task = new AI_Task();
-        task->ReadAIData(
-            "walker 30 1.2 4 60 2 0 0 1 bite 2 0.5 0 -1 0 walker.dat blood1 walker_loop 50 1\n"
-            "scav 40 1 6 60 30 8 1 0 hmgun 1 0.5 0 -1 0 scav.dat blood1 none 80 1.2\n"
-            "tankjr 120 0.8 2.5 70 40 12 1 0 rocket 1 1.5 0 -1 0 tankjr.dat oil1 tank_loop 200 1\n"
-            "blind 10 1 1 0 0 0 0 0 none 1 0.5 0 -1 0 walker.dat blood1 none 10 1\n");
-        task->InitGrid(100, 100, 2.0f);
-        AI_LiveWalkerCount = 0;
-        g_launches.clear();
-    }
-
-    void TearDown() override
-    {
-        plat::SetTestClock(nullptr);
-        player = nullptr;
-        level.reset();
-        task = nullptr;
-        weapons = nullptr;
-        CPManagedObject::CollectGarbage();
-        physics->DestroyWorld();
-        physics = nullptr;
-        ground = nullptr;
-        mesh = nullptr;
-        PlayerFixture::TearDown();
-        AI_LiveWalkerCount = 0;
-        g_launches.clear();
-        std::filesystem::current_path(previous);
-    }
-
-    void PlacePlayer(float x, float y, float z = 0, float heading = 0)
-    {
-        player->SetPosition({x, y, z});
-        player->SetRotation(plat::QuaternionRotationAxis({0, 0, 1}, heading));
-        player->UpdateTransform();
-    }
-
     // A millisecond clock reading whose first two rolls (rand mod 100
     // after seeding with it) pass the test: the generator itself is the
     // oracle of what SetBonus will draw.
@@ -119,12 +54,6 @@ protected:
         return 0;
     }
 
-    std::filesystem::path previous;
-    CPPtr<CPPhysics> physics;
-    CPPtr<TestMesh> mesh;
-    CPPtr<CPGameObject> ground;
-    CPPtr<CPWeaponsSystem> weapons;
-    CPPtr<AI_Task> task;
     GameScript lua;
 };
 
@@ -354,14 +283,14 @@ TEST_F(EnemyFunctionsTest, ABonusDropsByTheRecordsChanceFromAFreshlySeededGenera
         clock = ClockFor(c.rolls);
         // Two drops in the same millisecond roll the same numbers.
         for (int twice = 0; twice < 2; ++twice) {
-            g_launches.clear();
+            launches.clear();
             lua.Run("SetBonus(3.5, -4, " + std::to_string(c.record) + ")");
             if (!c.drops) {
-                EXPECT_TRUE(g_launches.empty());
+                EXPECT_TRUE(launches.empty());
                 continue;
             }
-            ASSERT_EQ(g_launches.size(), 1u);
-            const LaunchRecord& drop = g_launches[0];
+            ASSERT_EQ(launches.size(), 1u);
+            const LaunchRecord& drop = launches[0];
             EXPECT_EQ(drop.name, c.drops);
             EXPECT_EQ(drop.position.x, 3.5f);
             EXPECT_EQ(drop.position.y, -4);
@@ -379,18 +308,18 @@ TEST_F(EnemyFunctionsTest, ABonusDropsByTheRecordsChanceFromAFreshlySeededGenera
     clock = ClockFor([](int, int) { return true; });
     data->currentCar.upgradeLevels = {4, 4, 4};
     data->currentCar.superWeapon = "super3";
-    g_launches.clear();
+    launches.clear();
     lua.Run("SetBonus(0, 0, 2)");
-    EXPECT_TRUE(g_launches.empty());
+    EXPECT_TRUE(launches.empty());
     data->currentCar.superWeapon = "super2";
     lua.Run("SetBonus(0, 0, 2)");
-    ASSERT_EQ(g_launches.size(), 1u);
-    EXPECT_EQ(g_launches[0].name, "laser_u");
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].name, "laser_u");
 
     // Records the mission does not have drop nothing.
-    g_launches.clear();
+    launches.clear();
     lua.Run("SetBonus(0, 0, 3) SetBonus(0, 0, -1) SetBonus(0, 0, 1e12)");
-    EXPECT_TRUE(g_launches.empty());
+    EXPECT_TRUE(launches.empty());
 }
 
 TEST_F(EnemyFunctionsTest, TheSmartBombSpendsACharge)
@@ -400,18 +329,18 @@ TEST_F(EnemyFunctionsTest, TheSmartBombSpendsACharge)
     data->currentCar.superWeaponCount = 0;
     Log("gamemenu");
     lua.Run("SmartBomb()");
-    EXPECT_TRUE(g_launches.empty());
+    EXPECT_TRUE(launches.empty());
     EXPECT_EQ(data->currentCar.superWeaponCount, 0);
     EXPECT_EQ(Log("gamemenu"), "");
 
     data->currentCar.superWeaponCount = 2;
     lua.Run("SmartBomb()");
-    ASSERT_EQ(g_launches.size(), 1u);
-    EXPECT_EQ(g_launches[0].name, "super");
-    EXPECT_EQ(g_launches[0].position.x, 4);
-    EXPECT_EQ(g_launches[0].position.y, 5);
-    EXPECT_EQ(g_launches[0].damage, -1);
-    EXPECT_FALSE(g_launches[0].owned);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].name, "super");
+    EXPECT_EQ(launches[0].position.x, 4);
+    EXPECT_EQ(launches[0].position.y, 5);
+    EXPECT_EQ(launches[0].damage, -1);
+    EXPECT_FALSE(launches[0].owned);
     EXPECT_EQ(data->currentCar.superWeaponCount, 1);
     EXPECT_EQ(Log("gamemenu"), "update_game_interface();");
 
@@ -419,7 +348,7 @@ TEST_F(EnemyFunctionsTest, TheSmartBombSpendsACharge)
     data->currentCar.superWeapon = "super9";
     lua.Run("SmartBomb()");
     EXPECT_EQ(data->currentCar.superWeaponCount, 0);
-    EXPECT_EQ(g_launches.size(), 1u);
+    EXPECT_EQ(launches.size(), 1u);
     EXPECT_EQ(Log("gamemenu"), "update_game_interface();");
 
     // Outside a level the charge is kept.
@@ -462,13 +391,7 @@ TEST_F(EnemyFunctionsTest, TheMineRefillAddsAHundredMinesUpToFull)
 
 TEST_F(EnemyFunctionsTest, EnemiesJoinTheRegistryAndReport)
 {
-    for (const char* kind : {"walker", "scav"}) {
-        CPPtr<CPGameObject> body = BuildTestBox(kind, 1, 1, 2, 1.0f, {0, 0, 0});
-        body->GetPartBoxes().push_back(CPObb({0, 0, 1, 0}, {0.5f, 0.75f, 1, 0}));
-        body->SetDirty();
-        body->UpdateTransform();
-        (*task->prototypes.Find(kind))->AttachGameObject(body);
-    }
+    for (const char* kind : {"walker", "scav"}) GiveBody(kind);
     EXPECT_EQ(lua.Run("return GetAICount()"), Values{"0"});
     lua.Run("AddEnemy('walker', 10, 20) AddEnemy('nobody', 1, 1) AddEnemy('scav', '5.5', '-6')");
     ASSERT_EQ(lua.Run("return GetAICount()"), Values{"2"});
