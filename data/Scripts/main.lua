@@ -87,6 +87,8 @@ local handlers = {
     DeactivateInterface(menu)
     ReleaseModels()
     InitLevel("level1")
+    -- The mission after the level: its sources stand at the level's points.
+    LoadMissionInfo("level1.mis")
     StartLevel()
     playing = true
   end,

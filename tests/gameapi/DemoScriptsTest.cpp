@@ -1,6 +1,7 @@
 // The demo's own scripts as the game runs them: the jeep's script turns
 // the fire, mine, weapon and super weapon actions and the hits on the car
-// into the player functions.
+// into the player functions; the first level's script sends the mission's
+// waves of enemies and drops bonuses where they die.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -112,6 +113,57 @@ TEST_F(DemoScriptsTest, TheJeepFiresDropsMinesSwitchesWeaponsAndTakesHits)
     scripts->SendCommandByObject(player->GetScript(), "damage", "30.000000");
     kernel->RunPass();
     EXPECT_FLOAT_EQ(player->health, 70);
+}
+
+TEST_F(DemoScriptsTest, TheLevelSendsItsWavesAndDropsBonusesWhereEnemiesDie)
+{
+    // A stretch that sends three, two at a time, half a second apart; the
+    // next sends one more. Every dead enemy drops a bonus.
+    data->missionRecords.resize(2);
+    data->missionRecords[0] = {0.5f, 3, 2, 0, {{"walker", 0, 50}, {"scav", 50, 100}}, 100, {{"time_bonus", 0, 100}}};
+    data->missionRecords[1] = {0.5f, 1, 5, 0, {{"scav", 0, 100}}, 100, {{"time_bonus", 0, 100}}};
+    for (const char* kind : {"walker", "scav"}) GiveBody(kind);
+    level->mapWidth = level->mapHeight = 400;  // room for the spawn square
+    CPPtr<CPGameObject> levelObject = new CPGameObject("level1");
+    Attach(*levelObject, "level1", "level.lua", "level");
+
+    auto seconds = [&](float s) {
+        g_frameTime = 0.1f;
+        for (int i = 0; i < static_cast<int>(s * 10 + 0.5f); ++i) kernel->RunPass();
+    };
+    // The first comes a second after the start, the second half a second later.
+    seconds(0.8f);
+    EXPECT_EQ(task->registry->GetCount(), 0u);
+    seconds(0.4f);
+    EXPECT_EQ(task->registry->GetCount(), 1u);
+    seconds(3);
+    EXPECT_EQ(task->registry->GetCount(), 2u);
+
+    // One leaves: the third comes; then the stretch has sent its three.
+    task->registry->entities[0]->removeMe = true;
+    task->registry->UpdateAll();
+    seconds(1);
+    EXPECT_EQ(task->registry->GetCount(), 2u);
+    task->registry->entities[0]->removeMe = true;
+    task->registry->UpdateAll();
+    seconds(2);
+    EXPECT_EQ(task->registry->GetCount(), 1u);
+
+    // Past the first checkpoint the next stretch sends its one.
+    scripts->SendCommandByCategory("level", "check_point", "2,0.000000,20.000000,0");
+    seconds(1);
+    EXPECT_EQ(task->registry->GetCount(), 2u);
+    EXPECT_EQ(task->registry->entities[1]->kind, "scav");
+
+    scripts->SendCommandByCategory("level", "enemy_death", "scav,5.500000,-6.000000,0.000000");
+    kernel->RunPass();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].name, "time_bonus");
+    EXPECT_EQ(launches[0].position.x, 5.5f);
+    EXPECT_EQ(launches[0].position.y, -6);
+    g_frameTime = 0;
+    levelObject->Deactivate();
+    kernel->RunPass();
 }
 
 }  // namespace
