@@ -1,5 +1,6 @@
 #include "gameapi/EnemyFunctions.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,11 @@ int GetAICount(lua_State* L)
 int AddEnemy(lua_State* L)
 {
     const std::string kind = ArgText(L, 1);
-    if (AI_Task* task = AI_Task::Get()) task->AddEnemy(kind, ArgFloat(L, 2), ArgFloat(L, 3));
+    const float x = ArgFloat(L, 2), y = ArgFloat(L, 3);
+    // A place a script's sums got wrong (0/0) would put the body in the
+    // physics at no place at all.
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+    if (AI_Task* task = AI_Task::Get()) task->AddEnemy(kind, x, y);
     return 0;
 }
 

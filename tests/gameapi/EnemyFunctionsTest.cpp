@@ -394,6 +394,8 @@ TEST_F(EnemyFunctionsTest, EnemiesJoinTheRegistryAndReport)
     for (const char* kind : {"walker", "scav"}) GiveBody(kind);
     EXPECT_EQ(lua.Run("return GetAICount()"), Values{"0"});
     lua.Run("AddEnemy('walker', 10, 20) AddEnemy('nobody', 1, 1) AddEnemy('scav', '5.5', '-6')");
+    // No place at all places nothing.
+    lua.Run("AddEnemy('walker', 0 / 0, 1) AddEnemy('walker', 1, 1 / 0)");
     ASSERT_EQ(lua.Run("return GetAICount()"), Values{"2"});
     const AI_Entity& scav = *task->registry->entities[1];
     EXPECT_EQ(scav.kind, "scav");
