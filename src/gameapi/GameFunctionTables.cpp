@@ -7,6 +7,7 @@
 #include "gameapi/LevelFunctions.h"
 #include "gameapi/InterfaceFunctions.h"
 #include "gameapi/MissionFunctions.h"
+#include "gameapi/SaveFunctions.h"
 #include "gameapi/ScoreFunctions.h"
 #include "gameapi/ShopFunctions.h"
 #include "gameapi/VideoFunctions.h"
@@ -72,6 +73,9 @@ const luaL_Reg kTableA[] = {
     {"SetAction", GameFunctions::SetAction},
     {"GetCurrentMission", GameFunctions::GetCurrentMission},
     {"SetCurrentMission", GameFunctions::SetCurrentMission},
+    {"SaveGame", GameFunctions::SaveGame},
+    {"LoadGame", GameFunctions::LoadGame},
+    {"GetSaves", GameFunctions::GetSaves},
     {"ChangeCheckpointPosition", GameFunctions::ChangeCheckpointPosition},
     {"AutoSetting", GameFunctions::AutoSetting},
     {"GetCurrentResolution", GameFunctions::GetCurrentResolution},
