@@ -9,7 +9,9 @@
 #include "gameapi/MissionFunctions.h"
 #include "gameapi/SaveFunctions.h"
 #include "gameapi/ScoreFunctions.h"
+#include "gameapi/SettingsFunctions.h"
 #include "gameapi/ShopFunctions.h"
+#include "gameapi/SoundFunctions.h"
 #include "gameapi/VideoFunctions.h"
 #include "gameapi/WeaponFunctions.h"
 
@@ -23,6 +25,8 @@ const luaL_Reg kTableA[] = {
     {"GetEnemyData", GameFunctions::GetEnemyData},
     {"CrossPlayerRay", GameFunctions::CrossPlayerRay},
     {"SetActions", GameFunctions::SetActions},
+    {"PlaySpecialSound3D", GameFunctions::PlaySpecialSound3D},
+    {"PlaySpecialSound", GameFunctions::PlaySpecialSound},
     {"UpdateInterface", GameFunctions::UpdateInterface},
     {"CreateInterface", GameFunctions::CreateInterface},
     {"ActivateInterface", GameFunctions::ActivateInterface},
@@ -69,6 +73,18 @@ const luaL_Reg kTableA[] = {
     {"SetLevelTime", GameFunctions::SetLevelTime},
     {"CommitCarSettings", GameFunctions::CommitCarSettings},
     {"SetWindowPositionShop", GameFunctions::SetWindowPositionShop},
+    {"StopSounds", GameFunctions::StopSounds},
+    {"PlayMusicNoLoop", GameFunctions::PlayMusicNoLoop},
+    {"GetSoundVolume", GameFunctions::GetSoundVolume},
+    {"SetSoundVolume", GameFunctions::SetSoundVolume},
+    {"GetMusicVolume", GameFunctions::GetMusicVolume},
+    {"SetMusicVolume", GameFunctions::SetMusicVolume},
+    {"GetMouse", GameFunctions::GetMouse},
+    {"SetMouse", GameFunctions::SetMouse},
+    {"GetBrightness", GameFunctions::GetBrightness},
+    {"SetBrightness", GameFunctions::SetBrightness},
+    {"GetMusicName", GameFunctions::GetMusicName},
+    {"GetActionNames", GameFunctions::GetActionNames},
     {"SetAssignKey", GameFunctions::SetAssignKey},
     {"SetAction", GameFunctions::SetAction},
     {"GetCurrentMission", GameFunctions::GetCurrentMission},

@@ -26,6 +26,15 @@ inline std::string ArgText(lua_State* L, int index)
     return text ? std::string(text, length) : std::string();
 }
 
+// A checked text argument: a value that is neither text nor number raises
+// "string expected" and the call does not return.
+inline std::string ArgCheckedText(lua_State* L, int index)
+{
+    std::size_t length = 0;
+    const char* text = luaL_checklstring(L, index, &length);
+    return std::string(text, length);
+}
+
 inline void PushText(lua_State* L, const std::string& text)
 {
     lua_pushlstring(L, text.data(), text.size());
