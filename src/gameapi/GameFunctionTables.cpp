@@ -12,6 +12,7 @@
 #include "gameapi/SettingsFunctions.h"
 #include "gameapi/ShopFunctions.h"
 #include "gameapi/SoundFunctions.h"
+#include "gameapi/TaskFunctions.h"
 #include "gameapi/VideoFunctions.h"
 #include "gameapi/WeaponFunctions.h"
 
@@ -23,7 +24,9 @@ const luaL_Reg kTableA[] = {
     {"InitPlayer", GameFunctions::InitPlayer},
     {"Shot", GameFunctions::Shot},
     {"GetEnemyData", GameFunctions::GetEnemyData},
+    {"StopScript", GameFunctions::StopScript},
     {"CrossPlayerRay", GameFunctions::CrossPlayerRay},
+    {"ClearTimer", GameFunctions::ClearTimer},
     {"SetActions", GameFunctions::SetActions},
     {"PlaySpecialSound3D", GameFunctions::PlaySpecialSound3D},
     {"PlaySpecialSound", GameFunctions::PlaySpecialSound},
@@ -97,6 +100,7 @@ const luaL_Reg kTableA[] = {
     {"GetCurrentResolution", GameFunctions::GetCurrentResolution},
     {"SetDifficulty", GameFunctions::SetDifficulty},
     {"GetDifficult", GameFunctions::GetDifficult},
+    {"IsTimerStopped", GameFunctions::IsTimerStopped},
     {"GetString", GameFunctions::GetString},
     {"GetInt", GameFunctions::GetInt},
     {"SaveActions", GameFunctions::SaveActions},
@@ -115,6 +119,9 @@ const luaL_Reg kTableB[] = {
     {"StopVideo", GameFunctions::StopVideo},
     {"ShowCheckPoint", GameFunctions::ShowCheckPoint},
     {"GetRealCarInfo", GameFunctions::GetRealCarInfo},
+    {"StopGlobalTimer", GameFunctions::StopGlobalTimer},
+    {"StartGlobalTimer", GameFunctions::StartGlobalTimer},
+    {"ClearGlobalTimer", GameFunctions::ClearGlobalTimer},
     {"SetDifficult", GameFunctions::SetDifficult},
     {"GetDifficulty", GameFunctions::GetDifficulty},
     {nullptr, nullptr},
