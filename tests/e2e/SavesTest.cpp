@@ -17,8 +17,8 @@
 #include "files/CPFileReader.h"
 #include "files/CPFileWriter.h"
 #include "files/CPScramble.h"
-#include "platform/codec/ImageWriter.h"
 #include "platform/graphics/GraphicsTypes.h"
+#include "support/DemoView.h"
 #include "support/Process.h"
 #include "support/ScreenShot.h"
 #include "support/ScratchDir.h"
@@ -27,21 +27,24 @@
 namespace {
 
 namespace fs = std::filesystem;
+using demo::HoverLook;
+using demo::NormalLook;
 
 const std::string kGameDir = VEXMOOR_GAME_DIR;
 const std::string kProgram = kGameDir + "/vexmoor";
-
-// The buttons' looks in the menu texture: dark blue, amber when hovered.
-bool NormalLook(plat::Color c) { return Blue(c) > Red(c) + 20 && Blue(c) < 120; }
-bool HoverLook(plat::Color c) { return Red(c) > 150 && Red(c) > Blue(c) + 80; }
 
 // A button on the 640 × 480 screen.
 struct Box {
     int x, y, w, h;
 };
-// The main menu.
-constexpr Box kPlay{192, 156, 256, 48}, kLoad{192, 216, 256, 48}, kSave{192, 276, 256, 48},
-    kOptions{192, 336, 256, 48}, kExit{192, 396, 256, 48};
+// The main menu's buttons.
+constexpr Box MenuButton(int top)
+{
+    return {demo::kButtonLeft, top, demo::kButtonRight - demo::kButtonLeft, demo::kButtonHeight};
+}
+constexpr Box kPlay = MenuButton(demo::kPlayTop), kLoad = MenuButton(demo::kLoadTop),
+              kSave = MenuButton(demo::kSaveTop), kOptions = MenuButton(demo::kOptionsTop),
+              kExit = MenuButton(demo::kExitTop);
 // The options.
 constexpr Box kSoundDown{290, 60, 40, 36}, kMusicUp{450, 106, 40, 36}, kKeys{220, 300, 200, 40},
     kOptionsBack{220, 360, 200, 40};
@@ -121,24 +124,11 @@ protected:
         dir.Write("Data/Saves/save" + std::to_string(slot) + ".sav", plain);
     }
 
-    void Xdotool(std::vector<std::string> args)
+    void Xdotool(const std::vector<std::string>& args)
     {
-        args.insert(args.begin(), {"env", x.DisplayEnv(), "xdotool"});
         int rc = 0;
-        const std::string output = RunAndCapture(args, &rc);
+        const std::string output = x.Xdotool(args, &rc);
         ASSERT_EQ(rc, 0) << output;
-    }
-
-    // The game's cursor follows the mouse's motion, not the pointer: pushed
-    // against the top left corner, then moved by (gx, gy) it stands there.
-    void MoveCursorTo(int gx, int gy)
-    {
-        for (int i = 0; i < 4; ++i) {
-            Xdotool({"mousemove_relative", "--", "-2000", "-2000"});
-            usleep(100000);
-        }
-        Xdotool({"mousemove_relative", "--", std::to_string(gx), std::to_string(gy)});
-        usleep(300000);
     }
 
     int Count(const Screen& shot, const Box& b, bool (*test)(plat::Color))
@@ -149,21 +139,9 @@ protected:
     // Waits for the screen to show the box in a look over at least half of it.
     bool WaitForLook(const Box& b, bool (*test)(plat::Color), int tries = 60)
     {
-        Screen shot;
-        for (int i = 0; i < tries; ++i) {
-            shot = GrabScreen(x);
-            if (shot.width >= 640 && Count(shot, b, test) * 2 >= b.w * b.h) return true;
-            usleep(250000);
-        }
-        // Asked for, a wait that failed leaves its last screen for a look.
-        if (const char* out = std::getenv("VEXMOOR_SCREENSHOT_PREFIX")) {
-            static int n = 0;
-            const std::vector<std::uint8_t> png = plat::EncodePng(shot.width, shot.height, shot.pixels.data());
-            if (FILE* f = std::fopen((std::string(out) + std::to_string(n++) + ".png").c_str(), "wb")) {
-                std::fwrite(png.data(), 1, png.size(), f);
-                std::fclose(f);
-            }
-        }
+        const Screen shot = WaitForRegion(x, b.x, b.y, b.x + b.w, b.y + b.h, test, (b.w * b.h + 1) / 2, tries);
+        if (shot.width >= 640 && Count(shot, b, test) * 2 >= b.w * b.h) return true;
+        SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");  // what a failed wait saw
         return false;
     }
 
@@ -172,7 +150,7 @@ protected:
     void Click(const Box& b)
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
-            MoveCursorTo(b.x + b.w / 3, b.y + b.h / 2);
+            x.MoveCursorTo(b.x + b.w / 3, b.y + b.h / 2);
             if (WaitForLook(b, HoverLook, 12)) break;
         }
         Xdotool({"click", "1"});
@@ -180,26 +158,47 @@ protected:
     }
 
     // Started and past the intro, on the main menu.
-    void Start(std::unique_ptr<TestProcess>& game)
+    void Start()
     {
         game = std::make_unique<TestProcess>(std::vector<std::string>{kProgram}, dir.Path(),
                                              GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER", "-VEXMOOR_LOG"}));
         ASSERT_TRUE(game->WaitForOutput("Main loop started", 60)) << game->Output();
-        int rc = 0;
-        const std::string found =
-            RunAndCapture({"env", x.DisplayEnv(), "xdotool", "search", "--sync", "--name", "^Vexmoor$"}, &rc);
-        ASSERT_EQ(rc, 0) << found;
-        window = found.substr(0, found.find('\n'));
+        window = x.WindowId("Vexmoor");
+        ASSERT_FALSE(window.empty()) << game->Output();
         Xdotool({"windowfocus", "--sync", window, "key", "space"});
         ASSERT_TRUE(WaitForLook(kPlay, NormalLook)) << game->Output();
     }
 
     // Exit on the main menu: the whole shutdown, both files written.
-    void Exit(TestProcess& game)
+    void Exit()
     {
-        ASSERT_TRUE(WaitForLook(kExit, NormalLook)) << game.Output();
+        ASSERT_TRUE(WaitForLook(kExit, NormalLook)) << game->Output();
         Click(kExit);
-        EXPECT_EQ(game.Wait(60), 0) << game.Output();
+        EXPECT_EQ(game->Wait(60), 0) << game->Output();
+    }
+
+    // From the main menu, "Load" or "Save": the slots.
+    void OpenSlots(const Box& button)
+    {
+        Click(button);
+        ASSERT_TRUE(WaitForLook(Slot(13), NormalLook)) << game->Output();
+    }
+
+    // From the main menu: the slot loaded, back on the main menu with Save.
+    void LoadSlot(int slot)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenSlots(kLoad));
+        Click(Slot(slot));
+        ASSERT_TRUE(WaitForLook(kSave, NormalLook)) << game->Output();
+    }
+
+    // From the main menu: saved into the slot, then back to the main menu.
+    void SaveSlot(int slot)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenSlots(kSave));
+        Click(Slot(slot));
+        ASSERT_TRUE(WaitForFile("Data/Saves/save" + std::to_string(slot) + ".sav")) << game->Output();
+        Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
     }
 
     bool WaitForFile(const std::string& path, double seconds = 20)
@@ -213,13 +212,13 @@ protected:
 
     XvfbServer x{640, 480};
     ScratchDir dir;
+    std::unique_ptr<TestProcess> game;
     std::string window;
 };
 
 TEST_F(SavesTest, OptionsAndANewKeyReachTheFilesAtExit)
 {
-    std::unique_ptr<TestProcess> game;
-    ASSERT_NO_FATAL_FAILURE(Start(game));
+    ASSERT_NO_FATAL_FAILURE(Start());
     Click(kOptions);
     ASSERT_TRUE(WaitForLook(kKeys, NormalLook)) << game->Output();
     // Music from 0.5 up two tenths, sound down one.
@@ -241,7 +240,7 @@ TEST_F(SavesTest, OptionsAndANewKeyReachTheFilesAtExit)
     Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
     ASSERT_TRUE(WaitForLook(kOptionsBack, NormalLook)) << game->Output();
     Click(kOptionsBack);
-    ASSERT_NO_FATAL_FAILURE(Exit(*game));
+    ASSERT_NO_FATAL_FAILURE(Exit());
 
     const std::string config = dir.Read("config.cfg");
     EXPECT_NE(config.find("musicVolume = 0.7\r\n"), std::string::npos) << config;
@@ -256,36 +255,21 @@ TEST_F(SavesTest, AGameSavedLoadsAfterARestartAndSavesTheSame)
     WriteSave(1, SaveBytes("Mission 5: Neptune - 10:00, 01/01/2030", 4321, 5));
 
     // Load slot 1, play, leave the level and save into slot 2.
-    std::unique_ptr<TestProcess> game;
-    ASSERT_NO_FATAL_FAILURE(Start(game));
+    ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_FALSE(WaitForLook(kSave, NormalLook, 2)) << "Save shown before a game is under way";
-    Click(kLoad);
-    ASSERT_TRUE(WaitForLook(Slot(13), NormalLook)) << game->Output();
-    Click(Slot(1));
-    ASSERT_TRUE(WaitForLook(kSave, NormalLook)) << game->Output();
+    ASSERT_NO_FATAL_FAILURE(LoadSlot(1));
     Click(kPlay);
     usleep(3000000);
     Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
     ASSERT_TRUE(WaitForLook(kSave, NormalLook)) << game->Output();
-    Click(kSave);
-    ASSERT_TRUE(WaitForLook(Slot(13), NormalLook)) << game->Output();
-    Click(Slot(2));
-    ASSERT_TRUE(WaitForFile("Data/Saves/save2.sav")) << game->Output();
-    Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
-    ASSERT_NO_FATAL_FAILURE(Exit(*game));
+    ASSERT_NO_FATAL_FAILURE(SaveSlot(2));
+    ASSERT_NO_FATAL_FAILURE(Exit());
 
     // Restarted: load slot 2, save into slot 3.
-    ASSERT_NO_FATAL_FAILURE(Start(game));
-    Click(kLoad);
-    ASSERT_TRUE(WaitForLook(Slot(13), NormalLook)) << game->Output();
-    Click(Slot(2));
-    ASSERT_TRUE(WaitForLook(kSave, NormalLook)) << game->Output();
-    Click(kSave);
-    ASSERT_TRUE(WaitForLook(Slot(13), NormalLook)) << game->Output();
-    Click(Slot(3));
-    ASSERT_TRUE(WaitForFile("Data/Saves/save3.sav")) << game->Output();
-    Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
-    ASSERT_NO_FATAL_FAILURE(Exit(*game));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(LoadSlot(2));
+    ASSERT_NO_FATAL_FAILURE(SaveSlot(3));
+    ASSERT_NO_FATAL_FAILURE(Exit());
 
     const Save first = ReadSave("Data\\Saves\\save1.sav");
     const Save second = ReadSave("Data\\Saves\\save2.sav");
@@ -310,10 +294,8 @@ TEST_F(SavesTest, ADamagedSaveShowsAsDamagedAndLoadsNothing)
     WriteSave(2, SaveBytes("Damaged save", 2222, 4));
     ASSERT_NE(dir.Read("Data/strings.txt").find("save_damaged~Damaged save"), std::string::npos);
 
-    std::unique_ptr<TestProcess> game;
-    ASSERT_NO_FATAL_FAILURE(Start(game));
-    Click(kLoad);
-    ASSERT_TRUE(WaitForLook(Slot(13), NormalLook)) << game->Output();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenSlots(kLoad));
     usleep(500000);
     const Screen shot = GrabScreen(x);
     ASSERT_GE(shot.width, 640u);
@@ -332,18 +314,13 @@ TEST_F(SavesTest, ADamagedSaveShowsAsDamagedAndLoadsNothing)
     // Slot 2 loads; slot 1 then changes nothing.
     Click(Slot(2));
     ASSERT_TRUE(WaitForLook(kSave, NormalLook)) << game->Output();
-    Click(kLoad);
-    ASSERT_TRUE(WaitForLook(Slot(13), NormalLook)) << game->Output();
+    ASSERT_NO_FATAL_FAILURE(OpenSlots(kLoad));
     Click(Slot(1));
     EXPECT_TRUE(game->WaitForOutput("save1.sav is damaged", 20)) << game->Output();
     Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
     ASSERT_TRUE(WaitForLook(kSave, NormalLook)) << game->Output();
-    Click(kSave);
-    ASSERT_TRUE(WaitForLook(Slot(13), NormalLook)) << game->Output();
-    Click(Slot(3));
-    ASSERT_TRUE(WaitForFile("Data/Saves/save3.sav")) << game->Output();
-    Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
-    ASSERT_NO_FATAL_FAILURE(Exit(*game));
+    ASSERT_NO_FATAL_FAILURE(SaveSlot(3));
+    ASSERT_NO_FATAL_FAILURE(Exit());
 
     const Save third = ReadSave("Data\\Saves\\save3.sav");
     ASSERT_TRUE(third.read);
@@ -351,6 +328,54 @@ TEST_F(SavesTest, ADamagedSaveShowsAsDamagedAndLoadsNothing)
     EXPECT_EQ(third.mission, 4);
     EXPECT_EQ(third.car, ReadSave("Data\\Saves\\save2.sav").car);
     EXPECT_EQ(dir.Read("Data/Saves/save1.sav").size(), cut.size());  // left as it was
+}
+
+TEST_F(SavesTest, ACompleteLevelIsAutosavedIntoSlotThirteen)
+{
+    // The level's script, finishing the level two seconds in as its last
+    // checkpoint would.
+    fs::remove(dir.Path() + "/Data/Scripts");
+    fs::create_directories(dir.Path() + "/Data/Scripts");
+    for (const fs::directory_entry& entry : fs::directory_iterator(kGameDir + "/Data/Scripts"))
+        if (entry.path().filename() != "level.lua")
+            fs::create_symlink(entry.path(), fs::path(dir.Path()) / "Data" / "Scripts" / entry.path().filename());
+    dir.Write("Data/Scripts/level.lua", R"(
+local level = nil
+local t = 0
+local running = true
+while running do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    if command == "add_object" then
+      level = StringToPointer(GetCurrentParams(globalObject))
+      t = 0
+    elseif command == "delete_object" and level then
+      Release(level)
+      level = nil
+    elseif command == "release_all" then
+      running = false
+      if level then Release(level) end
+    end
+  end
+  t = t + GetDeltaTime()
+  if level and t > 2 and t < 100 then
+    t = 100
+    SendCommandByName("main", "level_done", "")
+  end
+  if running then Update() end
+end
+)");
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Click(kPlay);
+    ASSERT_TRUE(WaitForFile("Data/Saves/save13.sav", 60)) << game->Output();
+    ASSERT_TRUE(WaitForLook(kSave, NormalLook)) << game->Output();
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    const Save autosave = ReadSave("Data\\Saves\\save13.sav");
+    ASSERT_TRUE(autosave.read);
+    EXPECT_EQ(autosave.description, "Autosave");
+    EXPECT_EQ(autosave.mission, 0);
+    EXPECT_EQ(autosave.car.front(), "lgun");  // the starting car of player.dat
 }
 
 }  // namespace
