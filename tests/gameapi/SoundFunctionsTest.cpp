@@ -16,7 +16,7 @@ const std::vector<double> kSteps = {300, 400, 500, 600, 700, 800, 900, 1000, 110
 
 // The named sounds of a Sounds.dat, played through the script functions
 // and heard in the sound library's wave output.
-class SoundFunctionsTest : public SoundFolderTest {
+class SoundFunctionsTest : public AudioFolderTest {
 protected:
     void SetUp() override
     {
@@ -24,32 +24,9 @@ protected:
         Sound("steps.wav", MakeStepsWav(kSteps, 0.2));
         Sound("tone440.wav", MakeToneWav(440, 0.4));
         WriteFile("Data/Sounds/Sounds.dat", "steps;steps.wav\nnear;tone440.wav;3d\n");
-        audio = new CNAudio();
-        audio->Init(nullptr);
-        audio->SetListenerPosition({0, 0, 0}, {0, 0, 0});
-        audio->SetListenerOrientation({0, 0, 1}, {0, -1, 0});
+        StartAudio();
     }
 
-    void TearDown() override
-    {
-        delete audio;
-        CPManagedObject::CollectGarbage();
-        SoundFolderTest::TearDown();
-    }
-
-    // Closes the output and reads what it played.
-    Recording Finish()
-    {
-        audio->GetNamedSounds().Clear();
-        delete audio;
-        audio = nullptr;
-        CPManagedObject::CollectGarbage();
-        Recording r;
-        EXPECT_TRUE(ReadWaveOutput(r));
-        return r;
-    }
-
-    CNAudio* audio = nullptr;
     LuaCall lua;
 };
 
