@@ -7,8 +7,12 @@
 #include "gameapi/LevelFunctions.h"
 #include "gameapi/InterfaceFunctions.h"
 #include "gameapi/MissionFunctions.h"
+#include "gameapi/SaveFunctions.h"
 #include "gameapi/ScoreFunctions.h"
+#include "gameapi/SettingsFunctions.h"
 #include "gameapi/ShopFunctions.h"
+#include "gameapi/SoundFunctions.h"
+#include "gameapi/TaskFunctions.h"
 #include "gameapi/VideoFunctions.h"
 #include "gameapi/WeaponFunctions.h"
 
@@ -20,8 +24,12 @@ const luaL_Reg kTableA[] = {
     {"InitPlayer", GameFunctions::InitPlayer},
     {"Shot", GameFunctions::Shot},
     {"GetEnemyData", GameFunctions::GetEnemyData},
+    {"StopScript", GameFunctions::StopScript},
     {"CrossPlayerRay", GameFunctions::CrossPlayerRay},
+    {"ClearTimer", GameFunctions::ClearTimer},
     {"SetActions", GameFunctions::SetActions},
+    {"PlaySpecialSound3D", GameFunctions::PlaySpecialSound3D},
+    {"PlaySpecialSound", GameFunctions::PlaySpecialSound},
     {"UpdateInterface", GameFunctions::UpdateInterface},
     {"CreateInterface", GameFunctions::CreateInterface},
     {"ActivateInterface", GameFunctions::ActivateInterface},
@@ -68,15 +76,31 @@ const luaL_Reg kTableA[] = {
     {"SetLevelTime", GameFunctions::SetLevelTime},
     {"CommitCarSettings", GameFunctions::CommitCarSettings},
     {"SetWindowPositionShop", GameFunctions::SetWindowPositionShop},
+    {"StopSounds", GameFunctions::StopSounds},
+    {"PlayMusicNoLoop", GameFunctions::PlayMusicNoLoop},
+    {"GetSoundVolume", GameFunctions::GetSoundVolume},
+    {"SetSoundVolume", GameFunctions::SetSoundVolume},
+    {"GetMusicVolume", GameFunctions::GetMusicVolume},
+    {"SetMusicVolume", GameFunctions::SetMusicVolume},
+    {"GetMouse", GameFunctions::GetMouse},
+    {"SetMouse", GameFunctions::SetMouse},
+    {"GetBrightness", GameFunctions::GetBrightness},
+    {"SetBrightness", GameFunctions::SetBrightness},
+    {"GetMusicName", GameFunctions::GetMusicName},
+    {"GetActionNames", GameFunctions::GetActionNames},
     {"SetAssignKey", GameFunctions::SetAssignKey},
     {"SetAction", GameFunctions::SetAction},
     {"GetCurrentMission", GameFunctions::GetCurrentMission},
     {"SetCurrentMission", GameFunctions::SetCurrentMission},
+    {"SaveGame", GameFunctions::SaveGame},
+    {"LoadGame", GameFunctions::LoadGame},
+    {"GetSaves", GameFunctions::GetSaves},
     {"ChangeCheckpointPosition", GameFunctions::ChangeCheckpointPosition},
     {"AutoSetting", GameFunctions::AutoSetting},
     {"GetCurrentResolution", GameFunctions::GetCurrentResolution},
     {"SetDifficulty", GameFunctions::SetDifficulty},
     {"GetDifficult", GameFunctions::GetDifficult},
+    {"IsTimerStopped", GameFunctions::IsTimerStopped},
     {"GetString", GameFunctions::GetString},
     {"GetInt", GameFunctions::GetInt},
     {"SaveActions", GameFunctions::SaveActions},
@@ -95,6 +119,9 @@ const luaL_Reg kTableB[] = {
     {"StopVideo", GameFunctions::StopVideo},
     {"ShowCheckPoint", GameFunctions::ShowCheckPoint},
     {"GetRealCarInfo", GameFunctions::GetRealCarInfo},
+    {"StopGlobalTimer", GameFunctions::StopGlobalTimer},
+    {"StartGlobalTimer", GameFunctions::StartGlobalTimer},
+    {"ClearGlobalTimer", GameFunctions::ClearGlobalTimer},
     {"SetDifficult", GameFunctions::SetDifficult},
     {"GetDifficulty", GameFunctions::GetDifficulty},
     {nullptr, nullptr},
