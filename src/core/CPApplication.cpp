@@ -49,7 +49,9 @@ CPApplication::~CPApplication()
 
 void CPApplication::Init()
 {
-    plat::RemoveStaleTemporaryFiles("");  // of writes a kill cut short
+    // Of writes a kill cut short: the settings, the bindings and the saves.
+    plat::RemoveStaleTemporaryFiles("");
+    plat::RemoveStaleTemporaryFiles("Data\\Saves");
     CPFileSystem::Mount();  // a damaged archive leaves the others serving
     if (!GetLog()->Init()) return;
     new CPSettings();

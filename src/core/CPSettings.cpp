@@ -100,6 +100,17 @@ void CPSettings::Register(std::string_view key, const CPPtr<CPDatorBase>& dator)
     m_settings[key] = dator;
 }
 
+bool CPSettings::GetRange(std::string_view key, double& low, double& high)
+{
+    for (const SettingRow& row : kSettings) {
+        if (key != row.key) continue;
+        low = row.low;
+        high = row.high;
+        return true;
+    }
+    return false;
+}
+
 void CPSettings::RegisterSettings()
 {
     int holder = 0;

@@ -66,6 +66,10 @@ public:
 
     CPDatorBase* Find(std::string_view key);
 
+    // The range a setting keeps to, for those that change it while the game
+    // runs; false for a key that is no setting.
+    static bool GetRange(std::string_view key, double& low, double& high);
+
     // Drops the twenty global holders; the map keeps the dators alive.
     static void ReleaseGlobals();
 

@@ -10,8 +10,12 @@
 #include "gameapi/MissionFunctions.h"
 #include "gameapi/ObjectFunctions.h"
 #include "gameapi/PlayerFunctions.h"
+#include "gameapi/SaveFunctions.h"
 #include "gameapi/ScoreFunctions.h"
+#include "gameapi/SettingsFunctions.h"
 #include "gameapi/ShopFunctions.h"
+#include "gameapi/SoundFunctions.h"
+#include "gameapi/TaskFunctions.h"
 #include "gameapi/VideoFunctions.h"
 #include "gameapi/WeaponFunctions.h"
 
@@ -24,8 +28,12 @@ const luaL_Reg kTableA[] = {
     {"InitPlayer", GameFunctions::InitPlayer},
     {"Shot", GameFunctions::Shot},
     {"GetEnemyData", GameFunctions::GetEnemyData},
+    {"StopScript", GameFunctions::StopScript},
     {"CrossPlayerRay", GameFunctions::CrossPlayerRay},
+    {"ClearTimer", GameFunctions::ClearTimer},
     {"SetActions", GameFunctions::SetActions},
+    {"PlaySpecialSound3D", GameFunctions::PlaySpecialSound3D},
+    {"PlaySpecialSound", GameFunctions::PlaySpecialSound},
     {"UpdateInterface", GameFunctions::UpdateInterface},
     {"CreateInterface", GameFunctions::CreateInterface},
     {"ActivateInterface", GameFunctions::ActivateInterface},
@@ -78,16 +86,32 @@ const luaL_Reg kTableA[] = {
     {"CommitCarSettings", GameFunctions::CommitCarSettings},
     {"SmartBomb", GameFunctions::SmartBomb},
     {"SetWindowPositionShop", GameFunctions::SetWindowPositionShop},
+    {"StopSounds", GameFunctions::StopSounds},
+    {"PlayMusicNoLoop", GameFunctions::PlayMusicNoLoop},
+    {"GetSoundVolume", GameFunctions::GetSoundVolume},
+    {"SetSoundVolume", GameFunctions::SetSoundVolume},
+    {"GetMusicVolume", GameFunctions::GetMusicVolume},
+    {"SetMusicVolume", GameFunctions::SetMusicVolume},
+    {"GetMouse", GameFunctions::GetMouse},
+    {"SetMouse", GameFunctions::SetMouse},
+    {"GetBrightness", GameFunctions::GetBrightness},
+    {"SetBrightness", GameFunctions::SetBrightness},
+    {"GetMusicName", GameFunctions::GetMusicName},
+    {"GetActionNames", GameFunctions::GetActionNames},
     {"SetAssignKey", GameFunctions::SetAssignKey},
     {"SetAction", GameFunctions::SetAction},
     {"GetCurrentMission", GameFunctions::GetCurrentMission},
     {"SetCurrentMission", GameFunctions::SetCurrentMission},
+    {"SaveGame", GameFunctions::SaveGame},
+    {"LoadGame", GameFunctions::LoadGame},
+    {"GetSaves", GameFunctions::GetSaves},
     {"ChangeCheckpointPosition", GameFunctions::ChangeCheckpointPosition},
     {"AutoSetting", GameFunctions::AutoSetting},
     {"GetCurrentResolution", GameFunctions::GetCurrentResolution},
     {"DumpAIInfo", GameFunctions::DumpAIInfo},
     {"SetDifficulty", GameFunctions::SetDifficulty},
     {"GetDifficult", GameFunctions::GetDifficult},
+    {"IsTimerStopped", GameFunctions::IsTimerStopped},
     {"GetString", GameFunctions::GetString},
     {"GetInt", GameFunctions::GetInt},
     {"SaveActions", GameFunctions::SaveActions},
@@ -119,6 +143,9 @@ const luaL_Reg kTableB[] = {
     {"SetPrevWeapon", GameFunctions::SetPrevWeapon},
     {"SetNextWeapon", GameFunctions::SetNextWeapon},
     {"GetRealCarInfo", GameFunctions::GetRealCarInfo},
+    {"StopGlobalTimer", GameFunctions::StopGlobalTimer},
+    {"StartGlobalTimer", GameFunctions::StartGlobalTimer},
+    {"ClearGlobalTimer", GameFunctions::ClearGlobalTimer},
     {"SetDifficult", GameFunctions::SetDifficult},
     {"GetDifficulty", GameFunctions::GetDifficulty},
     {"GetPlayerDirection", GameFunctions::GetPlayerDirection},

@@ -23,6 +23,9 @@ const std::string kProgram = kGameDir + "/vexmoor";
 
 bool White(plat::Color c) { return Red(c) > 200 && Green(c) > 200 && Blue(c) > 200; }
 
+// The options' Keys and Back buttons, 200 × 40.
+constexpr int kKeysLeft = 220, kKeysTop = 300, kBackTop = 360;
+
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,11 +71,13 @@ TEST_F(MenuTest, HoverClickAndExit)
     ASSERT_FALSE(window.empty()) << game.Output();
     Xdotool({"windowfocus", "--sync", window});
 
-    // The menu: three buttons in their normal look, the title in white.
+    // The menu: four buttons in their normal look (Save stays hidden until a
+    // game is under way), the title in white.
     Screen shot = WaitForButton(kPlayTop, NormalLook);
     SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
-    for (int top : {kPlayTop, kOptionsTop, kExitTop})
+    for (int top : {kPlayTop, kLoadTop, kOptionsTop, kExitTop})
         EXPECT_GT(ButtonPixels(shot, top, NormalLook), 4000) << "button at " << top;
+    EXPECT_LT(ButtonPixels(shot, kSaveTop, NormalLook), 4000) << "Save shown before a game is under way";
     EXPECT_GT(CountPixels(shot, 160, 76, 480, 140, White), 100) << "no title";
     EXPECT_GT(CountPixels(shot, 280, kPlayTop, 360, kPlayTop + 48, White), 40) << "no button text";
 
@@ -92,11 +97,16 @@ TEST_F(MenuTest, HoverClickAndExit)
     EXPECT_GT(ButtonPixels(shot, kPlayTop, HoverLook), 4000) << game.Output();
     EXPECT_LT(ButtonPixels(shot, kExitTop, HoverLook), 100);
 
-    // A click on Options reaches the menu script, which writes its hint.
+    // A click on Options reaches the menu script, and the options show;
+    // their Back goes back.
     x.MoveCursorTo(kButtonLeft + 30, kOptionsTop + 20);
     Xdotool({"click", "1"});
-    shot = WaitForRegion(x, 200, 336, 440, 372, White, 60);
-    EXPECT_GT(CountPixels(shot, 200, 336, 440, 372, White), 60) << "no answer to the click";
+    shot = WaitForRegion(x, kKeysLeft, kKeysTop, kKeysLeft + 200, kKeysTop + 40, NormalLook, 4000);
+    EXPECT_GT(CountPixels(shot, kKeysLeft, kKeysTop, kKeysLeft + 200, kKeysTop + 40, NormalLook), 4000)
+        << "no options after the click";
+    x.MoveCursorTo(kKeysLeft + 30, kBackTop + 20);
+    Xdotool({"click", "1"});
+    WaitForButton(kExitTop, NormalLook);
 
     // Exit ends the program through its whole shutdown.
     x.MoveCursorTo(kButtonLeft + 30, kExitTop + 20);

@@ -7,9 +7,10 @@
 namespace demo {
 
 // The layout's buttons (1024 × 768, anchored at the centre): 256 × 48 from
-// x 192, at y 156 (Play), 216 (Options), 276 (Exit).
+// x 192, at y 156 (Play), 216 (Load), 276 (Save, hidden until a game is
+// under way), 336 (Options), 396 (Exit).
 constexpr int kButtonLeft = 192, kButtonRight = 192 + 256, kButtonHeight = 48;
-constexpr int kPlayTop = 156, kOptionsTop = 216, kExitTop = 276;
+constexpr int kPlayTop = 156, kLoadTop = 216, kSaveTop = 276, kOptionsTop = 336, kExitTop = 396;
 
 // The button's looks in the menu texture: dark blue, amber when hovered.
 inline bool NormalLook(plat::Color c) { return Blue(c) > Red(c) + 20 && Blue(c) < 120; }
