@@ -18,14 +18,13 @@
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "game/CPPlayer.h"
-#include "gameapi/GameScript.h"
+#include "support/LuaCall.h"
 #include "gameapi/MissionFixture.h"
 #include "platform/math/Matrix.h"
 #include "platform/system/Clock.h"
 
 namespace {
 
-using Values = std::vector<std::string>;
 
 EnemySource Source(const Vector3& at, bool kind, std::vector<EnemyGroup> groups)
 {
@@ -38,6 +37,12 @@ EnemySource Source(const Vector3& at, bool kind, std::vector<EnemyGroup> groups)
 
 class EnemyFunctionsTest : public MissionFixture {
 protected:
+    void SetUp() override
+    {
+        MissionFixture::SetUp();
+        lua.RegisterGameFunctions();
+    }
+
     // A millisecond clock reading whose first two rolls (rand mod 100
     // after seeding with it) pass the test: the generator itself is the
     // oracle of what SetBonus will draw.
@@ -54,7 +59,7 @@ protected:
         return 0;
     }
 
-    GameScript lua;
+    LuaCall lua;
 };
 
 TEST_F(EnemyFunctionsTest, ASourcePointCountsMoreThan60AndLessThan70UnitsAwayInThreeDimensions)

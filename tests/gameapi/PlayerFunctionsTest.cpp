@@ -19,19 +19,19 @@
 #include "game/CPPlayer.h"
 #include "game/CPWeaponsSystem.h"
 #include "game/PlayerFixture.h"
-#include "gameapi/GameScript.h"
+#include "support/LuaCall.h"
 #include "gameapi/LaunchLog.h"
 #include "platform/physics/PhysicsBody.h"
 #include "support/PhysicsScene.h"
 
 namespace {
 
-using Values = std::vector<std::string>;
 constexpr double kPi = 3.14159265358979;
 
 TEST(DirectionFunctionsTest, AnglesAndHeadingsWrapIntoOneTurn)
 {
-    GameScript lua;
+    LuaCall lua;
+    lua.RegisterGameFunctions();
     struct Move {
         const char* args;
         double angle;
@@ -90,10 +90,15 @@ CPPtr<CPGameObject> Post(float x, float y)
 
 TEST(DirectionFunctionsTest, TheTurnTowardADirectionWithItsThreeProbes)
 {
-    GameScript lua;
+    LuaCall lua;
+    lua.RegisterGameFunctions();
     // Without a level: the bare turn, no probes.
-    EXPECT_EQ(lua.Run("return GetRotateDirection(9, 9, 0, 0)"), (Values{"1.57079637", "false"}));
-    EXPECT_EQ(lua.Run("return GetRotateDirection(0, 0, 3, 0)"), (Values{"1.57079637", "false"}));
+    for (const char* call : {"GetRotateDirection(9, 9, 0, 0)", "GetRotateDirection(0, 0, 3, 0)"}) {
+        const std::vector<double> r = lua.Numbers(std::string("return ") + call);
+        ASSERT_EQ(r.size(), 2u) << call;
+        EXPECT_NEAR(r[0], kPi / 2, 1e-6) << call;
+        EXPECT_EQ(r[1], 0) << call;
+    }
     EXPECT_EQ(lua.Run("return GetRotateDirection(0, 0, 0, 5)"), (Values{"0", "true"}));
 
     auto level = std::make_unique<CPLevel>();
@@ -163,6 +168,7 @@ protected:
         data->currentCar.weapons = {"lgun", "plasma", "hmgun"};
         MakePlayer();
         player->ChooseStartWeapon();
+        lua.RegisterGameFunctions();
         lua.SetHandle("player", player.Get());
     }
     void TearDown() override
@@ -183,7 +189,7 @@ protected:
 
     CPPtr<CPWeaponsSystem> weapons;
     std::vector<LaunchRecord> launches;
-    GameScript lua;
+    LuaCall lua;
 };
 
 TEST_F(PlayerFunctionsTest, TheFireButtonFiresOnlyWithAWeaponReady)
