@@ -12,13 +12,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/Process.h"
 #include "support/ScreenShot.h"
+#include "support/ShippedData.h"
 #include "support/ScratchDir.h"
 #include "support/Xvfb.h"
 
@@ -68,18 +68,6 @@ end
 out:close()
 )";
 
-std::string ReadFile(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "";
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
 int Count(const std::string& text, const std::string& what)
 {
     int n = 0;
@@ -108,25 +96,15 @@ protected:
         if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
         // The shipped Data, the probe's model and script added, its own main.
         const std::string game = kGameDir + "/Data";
-        fs::create_directories(dir.Path() + "/Data");
-        for (const fs::directory_entry& entry : fs::directory_iterator(game)) {
-            const std::string name = entry.path().filename();
-            if (name == "Scripts" || name == "Meshes") {
-                fs::create_directories(dir.Path() + "/Data/" + name);
-                for (const fs::directory_entry& file : fs::directory_iterator(entry.path()))
-                    fs::create_symlink(file.path(), fs::path(dir.Path()) / "Data" / name / file.path().filename());
-            } else {
-                fs::create_symlink(entry.path(), dir.Path() + "/Data/" + name);
-            }
-        }
+        LinkShippedData(dir.Path(), {"Scripts", "Meshes"});
         for (const char* name : {"Data/Scripts/list.dat", "Data/Scripts/main.lua"}) fs::remove(dir.Path() + "/" + name);
-        dir.Write("Data/Scripts/list.dat", ReadFile(game + "/Scripts/list.dat") + "gamemenu t_level\n");
+        dir.Write("Data/Scripts/list.dat", ReadWholeFile(game + "/Scripts/list.dat") + "gamemenu t_level\n");
         dir.Write("Data/Scripts/main.lua", kMain);
         dir.Write("Data/Scripts/gamemenu.lua", kProbe);
         dir.Write("Data/Meshes/gamemenu.rdf", "mesh = level1.msh\n[level1]\nscript = gamemenu\n");
         dir.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\n");
         // The bindings as the game ships them.
-        dir.Write("Actions.cfg", ReadFile(game + "/Actions.cfg"));
+        dir.Write("Actions.cfg", ReadWholeFile(game + "/Actions.cfg"));
     }
 
     std::string Probe() const { return dir.Exists("gamemenu.txt") ? dir.Read("gamemenu.txt") : ""; }
