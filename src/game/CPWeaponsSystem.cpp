@@ -10,10 +10,12 @@
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
+#include "game/CPExplosion.h"
 #include "game/CPGameData.h"
 #include "game/CPGauss.h"
 #include "game/CPGib.h"
 #include "game/CPGib1.h"
+#include "game/CPGibExplosion.h"
 #include "game/CPLevel.h"
 #include "game/CPSimpleObject.h"
 #include "game/CPSparks.h"
@@ -39,6 +41,13 @@ CPPtr<CPWeaponObject> Make(const std::string& name)
     return new T(name);
 }
 
+// Classes that serve several type words, each in a mode of its own.
+template <class T, int Mode>
+CPPtr<CPWeaponObject> MakeInMode(const std::string& name)
+{
+    return new T(name, Mode);
+}
+
 // The type words and their classes; a word whose class is still to come
 // has none and its lines add nothing.
 struct TypeWord {
@@ -48,9 +57,9 @@ struct TypeWord {
 
 const TypeWord kTypeWords[] = {
     {"simple", Make<CPSimpleObject>},
-    {"s_explosion", nullptr},
-    {"s_explosion1", nullptr},
-    {"g_explosion", nullptr},
+    {"s_explosion", MakeInMode<CPExplosion, 0>},
+    {"s_explosion1", MakeInMode<CPExplosion, 1>},
+    {"g_explosion", Make<CPGibExplosion>},
     {"rocket", nullptr},
     {"s_rocket", nullptr},
     {"trasser", nullptr},
