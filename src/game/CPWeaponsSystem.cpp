@@ -20,6 +20,7 @@
 #include "game/CPSimpleObject.h"
 #include "game/CPSparks.h"
 #include "game/CPSplashEffect.h"
+#include "game/CPSuperWeapon.h"
 #include "Render/CPRender.h"
 #include "Render/CPRenderBlock.h"
 #include "script/CPScriptManager.h"
@@ -75,9 +76,9 @@ const TypeWord kTypeWords[] = {
     {"mine", nullptr},
     {"emp", nullptr},
     {"bonus", nullptr},
-    {"super", nullptr},
-    {"super2", nullptr},
-    {"super3", nullptr},
+    {"super", MakeInMode<CPSuperWeapon, 0>},
+    {"super2", MakeInMode<CPSuperWeapon, 1>},
+    {"super3", MakeInMode<CPSuperWeapon, 2>},
 };
 
 // The damage rules' reach into the level, the game state and this system.
