@@ -17,6 +17,7 @@
 #include "game/CPGib1.h"
 #include "game/CPGibExplosion.h"
 #include "game/CPLevel.h"
+#include "game/CPMine.h"
 #include "game/CPSimpleObject.h"
 #include "game/CPSparks.h"
 #include "game/CPSplashEffect.h"
@@ -73,7 +74,7 @@ const TypeWord kTypeWords[] = {
     {"blood", Make<CPSplashEffect>},
     {"oil", Make<CPSplashEffect>},
     {"xelth", Make<CPSplashEffect>},
-    {"mine", nullptr},
+    {"mine", Make<CPMine>},
     {"emp", nullptr},
     {"bonus", nullptr},
     {"super", MakeInMode<CPSuperWeapon, 0>},
