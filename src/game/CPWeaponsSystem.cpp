@@ -10,6 +10,7 @@
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
+#include "game/CPBonus.h"
 #include "game/CPExplosion.h"
 #include "game/CPGameData.h"
 #include "game/CPGauss.h"
@@ -76,7 +77,7 @@ const TypeWord kTypeWords[] = {
     {"xelth", Make<CPSplashEffect>},
     {"mine", Make<CPMine>},
     {"emp", nullptr},
-    {"bonus", nullptr},
+    {"bonus", Make<CPBonus>},
     {"super", MakeInMode<CPSuperWeapon, 0>},
     {"super2", MakeInMode<CPSuperWeapon, 1>},
     {"super3", MakeInMode<CPSuperWeapon, 2>},
