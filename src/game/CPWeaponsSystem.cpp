@@ -11,6 +11,7 @@
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
 #include "game/CPBonus.h"
+#include "game/CPEmp.h"
 #include "game/CPExplosion.h"
 #include "game/CPGameData.h"
 #include "game/CPGauss.h"
@@ -76,7 +77,7 @@ const TypeWord kTypeWords[] = {
     {"oil", Make<CPSplashEffect>},
     {"xelth", Make<CPSplashEffect>},
     {"mine", Make<CPMine>},
-    {"emp", nullptr},
+    {"emp", Make<CPEmp>},
     {"bonus", Make<CPBonus>},
     {"super", MakeInMode<CPSuperWeapon, 0>},
     {"super2", MakeInMode<CPSuperWeapon, 1>},
