@@ -1,6 +1,6 @@
 // The shipped blasts, mines, pickups, EMP and smart bombs as the game reads
 // them: every record makes its prototype, with the models, bodies, batches
-// and animation it needs.
+// and animation it needs; the demo car carries mines and a smart bomb.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -122,6 +122,16 @@ TEST_F(DemoBlastsTest, TheBatchesTheBlastsSpawnExist)
         EXPECT_NE(particles->FindBatch(batch), nullptr) << batch;
     particles->Clear();
     particles = nullptr;
+}
+
+TEST_F(DemoBlastsTest, TheDemoCarCarriesMinesAndASmartBomb)
+{
+    EXPECT_EQ(data.currentCar.mine, "mine1");
+    // Its count stays 0 in the file (the car's price does not take it in);
+    // the level load gives it its three.
+    EXPECT_EQ(data.currentCar.superWeapon, "super");
+    EXPECT_NE(weapons->GetPool(data.currentCar.mine), nullptr);
+    EXPECT_NE(weapons->GetPool(data.currentCar.superWeapon), nullptr);
 }
 
 }  // namespace
