@@ -38,6 +38,13 @@ plat::Vec3 HalfSizes(const CPAabb& box)
     return {0, 0, 0};
 }
 
+// A number of the record; 0 for one that is no finite value.
+float Finite(const std::vector<std::string>& parameters, std::size_t index)
+{
+    const float value = CPWeaponObject::ParamFloat(parameters, index);
+    return std::isfinite(value) ? value : 0.0f;
+}
+
 std::vector<std::string> SplitAtCommas(const std::string& text)
 {
     std::vector<std::string> parts;
@@ -62,19 +69,19 @@ bool CPExplosion::Init(const std::vector<std::string>& parameters)
 
     thrownRecords = SplitAtCommas(Param(parameters, 1));
     glowTexture = Param(parameters, 2);
-    throwSpeed = ParamFloat(parameters, 3);
-    impulseFactor = ParamFloat(parameters, 4);
-    damageFactor = ParamFloat(parameters, 5);
+    throwSpeed = Finite(parameters, 3);
+    impulseFactor = Finite(parameters, 4);
+    damageFactor = Finite(parameters, 5);
     const std::int32_t columns = ParamInt(parameters, 6);
     const std::int32_t rows = ParamInt(parameters, 7);
     frameRate = ParamFloat(parameters, 8);
     const float s = ParamFloat(parameters, 9);
-    const float d = ParamFloat(parameters, 11);
-    const float h = ParamFloat(parameters, 12);
+    const float d = Finite(parameters, 11);
+    const float h = Finite(parameters, 12);
     fireBatch = Param(parameters, 14);
-    fireCount = ParamInt(parameters, 15);
+    fireCount = std::clamp(ParamInt(parameters, 15), 0, MaxParticles);
     smokeBatch = Param(parameters, 16);
-    smokeCount = ParamInt(parameters, 17);
+    smokeCount = std::clamp(ParamInt(parameters, 17), 0, MaxParticles);
     groundSpotBatch = Param(parameters, 18);
 
     // A blast without frames, or whose frames never advance, would never
@@ -86,7 +93,7 @@ bool CPExplosion::Init(const std::vector<std::string>& parameters)
     spriteCount = std::clamp(ParamInt(parameters, 10), 0, MaxSprites);
 
     const std::vector<std::string> colour = SplitAtCommas(Param(parameters, 13));
-    const float r = ParamFloat(colour, 0), g = ParamFloat(colour, 1), b = ParamFloat(colour, 2);
+    const float r = Finite(colour, 0), g = Finite(colour, 1), b = Finite(colour, 2);
     blastLight = plat::Light{};
     blastLight.type = plat::LightPoint;
     blastLight.diffuse = {r, g, b, 1};

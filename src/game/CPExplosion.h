@@ -23,6 +23,9 @@ public:
     // the atlas is kept in memory and every sprite is a child to draw.
     static constexpr std::int32_t MaxFrames = 4096;
     static constexpr std::int32_t MaxSprites = 64;
+    // Fire or smoke particles one launch spawns at most, whatever the
+    // record says: a garbled count would stall the frame.
+    static constexpr std::int32_t MaxParticles = 1000;
 
     CPExplosion(std::string name, std::uint8_t mode);
 
@@ -34,7 +37,8 @@ public:
     // step; 13 light colour "r,g,b"; 14 fire batch; 15 fire count; 16 smoke
     // batch; 17 smoke count; 18 ground spot batch; last the launch sound.
     // False for a record that never ends or has no size: no frames (under
-    // one column or row), a frame rate or size of 0 or less.
+    // one column or row), a frame rate or size of 0 or less. Numbers that
+    // are no finite value count as 0.
     bool Init(const std::vector<std::string>& parameters) override;
     // homing true spares the player: the blast of the player's own shots.
     void Launch(const Vector3* position, const Vector3* direction, float damageOverride, CPPtr<CPGameObject> owner,

@@ -164,9 +164,17 @@ TEST_F(ExplosionTest, InitLaysOutTheAtlasTheSpritesTheGlowAndTheLight)
     EXPECT_EQ(light.attenuation0, 0.0f);
     EXPECT_EQ(light.attenuation2, 0.0f);
 
-    // A garbled sprite count is held to what can be drawn.
-    CPPtr<CPExplosion> many = Blast(0, "fire.tga;;glow.tga;2;1;10;2;2;8;4;2000000000;0;0;1,1,1;fire;1;smoke;1;s;none");
+    // Garbled counts are held to what a frame can take, numbers that are
+    // none count as 0.
+    CPPtr<CPExplosion> many =
+        Blast(0, "fire.tga;;glow.tga;nan;inf;nan;2;2;8;4;2000000000;nan;-inf;1,nan,1;fire;2000000000;smoke;"
+                 "2000000000;s;none");
     EXPECT_EQ(many->spriteCount, CPExplosion::MaxSprites);
+    EXPECT_EQ(many->fireCount, CPExplosion::MaxParticles);
+    EXPECT_EQ(many->smokeCount, CPExplosion::MaxParticles);
+    for (float value : {many->throwSpeed, many->impulseFactor, many->damageFactor, many->baseColour.g,
+                        many->sprites.back()->GetHalfSize() - 4, many->GetSpriteChild(1)->GetPosition().z})
+        EXPECT_EQ(value, 0.0f);
 }
 
 TEST_F(ExplosionTest, TheAreaEffectHurtsAndPushesWhatTheBlastSees)
