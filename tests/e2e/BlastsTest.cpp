@@ -143,18 +143,7 @@ protected:
     void SetUp() override
     {
         if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
-        const std::string game = kGameDir + "/Data";
-        fs::create_directories(dir.Path() + "/Data");
-        for (const fs::directory_entry& entry : fs::directory_iterator(game)) {
-            const std::string name = entry.path().filename();
-            if (name == "Scripts" || name == "Meshes") {
-                fs::create_directories(dir.Path() + "/Data/" + name);
-                for (const fs::directory_entry& file : fs::directory_iterator(entry.path()))
-                    fs::create_symlink(file.path(), fs::path(dir.Path()) / "Data" / name / file.path().filename());
-            } else {
-                fs::create_symlink(entry.path(), dir.Path() + "/Data/" + name);
-            }
-        }
+        dir.LinkFolder(kGameDir + "/Data", "Data", {"Scripts", "Meshes"});
         for (const char* name : {"list.dat", "main.lua", "jeep.lua"}) fs::remove(dir.Path() + "/Data/Scripts/" + name);
         dir.Write("Data/Scripts/list.dat", "main t_system\njeep t_level action_listener\nlevel t_level level\n"
                                            "gamemenu t_interface interface\n");
