@@ -6,7 +6,6 @@
 // that logs its damage events.
 #pragma once
 #include <gtest/gtest.h>
-#include <lua.hpp>
 
 #include <cstdio>
 #include <string>
@@ -148,14 +147,7 @@ protected:
     std::string LogOf(const CPPtr<CPLuaScript>& script)
     {
         kernel->RunPass();
-        if (!script) return "";
-        lua_State* L = script->GetState();
-        lua_getglobal(L, "log");
-        std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        lua_pushstring(L, "");
-        lua_setglobal(L, "log");
-        return text;
+        return script ? TakeLog(*script) : "";
     }
 
     static plat::Vec3 Velocity(const CPPtr<CPGameObject>& object)
