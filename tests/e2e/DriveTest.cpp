@@ -76,17 +76,7 @@ protected:
         if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
         // The shipped Data, with the probe's model and script added to it.
         const std::string game = kGameDir + "/Data";
-        fs::create_directories(dir.Path() + "/Data");
-        for (const fs::directory_entry& entry : fs::directory_iterator(game)) {
-            const std::string name = entry.path().filename();
-            if (name == "Scripts" || name == "Meshes") {
-                fs::create_directories(dir.Path() + "/Data/" + name);
-                for (const fs::directory_entry& file : fs::directory_iterator(entry.path()))
-                    fs::create_symlink(file.path(), fs::path(dir.Path()) / "Data" / name / file.path().filename());
-            } else {
-                fs::create_symlink(entry.path(), dir.Path() + "/Data/" + name);
-            }
-        }
+        dir.LinkFolder(game, "Data", {"Scripts", "Meshes"});
         for (const char* name : {"Data/Scripts/list.dat", "Data/Scripts/main.lua"}) fs::remove(dir.Path() + "/" + name);
         dir.Write("Data/Scripts/list.dat", ReadFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
         dir.Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +
