@@ -1,8 +1,8 @@
 -- The player's car (named by jeep.rdf): the driving keys become throttle
 -- and steering, the weapon looks ahead of the car and fires while a fire
--- button is held; the mine buttons drop mines, the
--- weapon keys and the wheel switch weapons, the super weapon key sets off
--- the smart bomb, and every hit on the car costs it health.
+-- button is held; the mine button drops mines, the weapon keys and the
+-- wheel switch weapons, the super weapon key sets off the smart bomb, and
+-- every hit on the car costs it health.
 
 local running = true
 -- The car, held from its activation to its deactivation.
@@ -119,7 +119,8 @@ local handlers = {
     end
     drive()
   end,
-  -- An action and its state, "1" when pressed.
+  -- An action and its state, "1" when pressed. The mine launcher drops
+  -- while its key is held; the smart bomb goes off at the press.
   key_action = function(action, state)
     if not action then
       return

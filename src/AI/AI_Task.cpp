@@ -224,6 +224,12 @@ bool AI_Task::HasEntity(const AI_Entity* entity) const
     return registry->Contains(entity);
 }
 
+bool AI_Task::IsWalkerBody(const CPGameObject& object) const
+{
+    const AI_Entity* entity = object.GetAIEntity();
+    return entity && HasEntity(entity) && AI_IsWalkerKind(entity->kind);
+}
+
 bool AI_Task::PreloadEnemyModel(const std::string& kind)
 {
     CPPtr<AI_Entity>* prototype = prototypes.Find(kind);

@@ -51,6 +51,7 @@ public:
     void UpdatePlayerVehicle(CPPtr<CPGameObject> player, Vector3& direction, float speed) override;
     void OnLevelStart() override;
     void OnLevelStop() override;
+    bool IsWalkerBody(const CPGameObject& object) const override;
 
     // The text of Data\ai.dat, line by line, into the kinds; the descriptions
     // are read from Data\Ai.

@@ -310,7 +310,11 @@ bool CPLevel::Start()
     if (minimap) minimap->SetTarget(currentCheckpoint);
 
     timeLeft = 600.0f;
-    // The time bonus joins with the bonus pickups.
+    if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+        const Vector3& p = player->GetPosition();
+        const Vector3 near{p.x + 10, p.y + 10, p.z};
+        weapons->Create("time_bonus", &near, &near, -1.0f, {}, nullptr, false);
+    }
 
     CPGameData* data = GetGameData();
     char text[256];

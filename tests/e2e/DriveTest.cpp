@@ -21,7 +21,6 @@
 #include "support/DemoView.h"
 #include "support/Process.h"
 #include "support/ScreenShot.h"
-#include "support/ShippedData.h"
 #include "support/ScratchDir.h"
 #include "support/Xvfb.h"
 
@@ -77,7 +76,7 @@ protected:
         if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
         // The shipped Data, with the probe's model and script added to it.
         const std::string game = kGameDir + "/Data";
-        LinkShippedData(dir.Path(), {"Scripts", "Meshes"});
+        dir.LinkFolder(game, "Data", {"Scripts", "Meshes"});
         for (const char* name : {"Data/Scripts/list.dat", "Data/Scripts/main.lua"}) fs::remove(dir.Path() + "/" + name);
         dir.Write("Data/Scripts/list.dat", ReadWholeFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
         dir.Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +

@@ -18,7 +18,6 @@
 
 #include "support/Process.h"
 #include "support/ScreenShot.h"
-#include "support/ShippedData.h"
 #include "support/ScratchDir.h"
 #include "support/Xvfb.h"
 
@@ -96,7 +95,7 @@ protected:
         if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
         // The shipped Data, the probe's model and script added, its own main.
         const std::string game = kGameDir + "/Data";
-        LinkShippedData(dir.Path(), {"Scripts", "Meshes"});
+        dir.LinkFolder(game, "Data", {"Scripts", "Meshes"});
         for (const char* name : {"Data/Scripts/list.dat", "Data/Scripts/main.lua"}) fs::remove(dir.Path() + "/" + name);
         dir.Write("Data/Scripts/list.dat", ReadWholeFile(game + "/Scripts/list.dat") + "gamemenu t_level\n");
         dir.Write("Data/Scripts/main.lua", kMain);

@@ -16,10 +16,12 @@
 #include "core/CPRandom.h"
 #include "core/CPSettings.h"
 #include "game/CPCar.h"
+#include "game/CPBonus.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "game/CPMiniMap.h"
 #include "game/CPPhysics.h"
+#include "game/CPWeaponsSystem.h"
 #include "platform/physics/PhysicsBody.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "scene/CPAnimatedObject.h"
@@ -360,6 +362,30 @@ TEST_F(LevelPlayTest, StartAndStopKeepOneSetOfTasksAndOneWorld)
     EXPECT_TRUE(physics->GetSimulator());
     ASSERT_TRUE(level->Start());
     EXPECT_TRUE(physics->GetSimulator());
+}
+
+// The start drops the time bonus 10 units off the player on both axes,
+// pointing along that same position.
+TEST_F(LevelPlayTest, TheStartPutsTheTimeBonusBesideThePlayer)
+{
+    CPPtr<CPWeaponsSystem> weapons = new CPWeaponsSystem();
+    ASSERT_EQ(weapons->ReadRecords("time_bonus bonus box;;;;30;time;none\n"), 1u);
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    ASSERT_EQ(weapons->GetLive().size(), 1u);
+    auto* bonus = dynamic_cast<CPBonus*>(weapons->GetLive().front().Get());
+    ASSERT_NE(bonus, nullptr);
+    EXPECT_TRUE(bonus->active);
+    const Vector3& p = level->player->GetPosition();
+    const Vector3 expected{p.x + 10, p.y + 10, p.z};
+    for (const Vector3& v : {bonus->GetPosition(), bonus->direction}) {
+        EXPECT_FLOAT_EQ(v.x, expected.x);
+        EXPECT_FLOAT_EQ(v.y, expected.y);
+        EXPECT_FLOAT_EQ(v.z, expected.z);
+    }
+    level->Stop();
+    EXPECT_TRUE(weapons->GetLive().empty());
+    weapons = nullptr;
 }
 
 // The enemy AI hears of the load (its data, then the grid), the start,

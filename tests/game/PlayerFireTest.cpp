@@ -51,7 +51,7 @@ public:
 
 const char* const kRecords[] = {"trasser11", "trasser12", "trasser13", "trasser14", "trasser15", "srocket1",
                                 "srocket1_1", "srocket1_2", "rocket1", "plazma", "plazma_2", "plazma_3",
-                                "gauss1", "player_death"};
+                                "gauss1", "player_death", "mine1", "mine2"};
 
 float Angle(const Vector3& a, const Vector3& b)
 {
@@ -398,39 +398,40 @@ TEST_F(PlayerFireTest, MissingFlashesFireFromTheWeapon)
     EXPECT_NEAR(g_launched[0].position.z, 2.0f, 1e-5f);
 }
 
-TEST_F(PlayerFireTest, TheMineLauncherThrowsAlongTheAim)
+TEST_F(PlayerFireTest, TheMineLauncherTossesTheFittedMineOffTheTail)
 {
-    Arm("lgun");
-    data->currentCar.mine = "mine1";
-    player->ApplyEquipment();
-    player->Fire(WorldOf(player) + Vector3{0, 20, 0}, nullptr);
-    player->dropMine = true;
-    player->throttle = 0.5f;
-    Frames(1, 0.01f);
-    ASSERT_EQ(g_launched.size(), 1u);
-    const Launched& mine = g_launched[0];
-    EXPECT_EQ(mine.record, "rocket1");
-    EXPECT_EQ(mine.damage, 20.0f);
-    EXPECT_EQ(mine.owner, player.Get());
-    EXPECT_EQ(mine.speed, 0.5f);  // the throttle is its speed reference
-    const Vector3 expected = plat::Vec3TransformCoord({0, 1, 3}, player->GetWorldMatrix());
-    EXPECT_NEAR(mine.position.x, expected.x, 1e-4f);
-    EXPECT_NEAR(mine.position.y, expected.y, 1e-4f);
-    EXPECT_NEAR(mine.position.z, 3.0f, 1e-4f);
-    EXPECT_NEAR(mine.direction.y, 20.0f, 1e-3f);
-    EXPECT_NEAR(mine.direction.z, player->lobAngle, 1e-6f);
-}
-
-TEST_F(PlayerFireTest, MinesBeforeAnyAimThrowAheadOfTheNose)
-{
-    MakePlayer({});
-    data->currentCar.mine = "mine1";
-    player->ApplyEquipment();
-    player->dropMine = true;
-    Frames(1, 0.01f);
-    ASSERT_EQ(g_launched.size(), 1u);
-    EXPECT_NEAR(g_launched[0].direction.y, -1.0f, 1e-6f);
-    EXPECT_NEAR(g_launched[0].direction.z, 0.7853982f, 1e-6f);
+    // The record named after the fitted mine, from the tail's point, back
+    // and up whatever the aim, with the throttle as its speed reference.
+    const struct {
+        const char* mine;
+        bool aimed;
+    } cases[] = {{"mine1", true}, {"mine2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mine);
+        Arm("lgun");
+        data->currentCar.mine = c.mine;
+        player->ApplyEquipment();
+        player->mineFill = 1;
+        if (c.aimed) player->Fire(WorldOf(player) + Vector3{0, 20, 0}, nullptr);
+        player->dropMine = true;
+        player->throttle = 0.5f;
+        g_launched.clear();
+        Frames(1, 0.01f);
+        ASSERT_EQ(g_launched.size(), 1u);
+        const Launched& mine = g_launched[0];
+        EXPECT_EQ(mine.record, c.mine);
+        EXPECT_EQ(mine.damage, 20.0f);
+        EXPECT_EQ(mine.owner, player.Get());
+        EXPECT_EQ(mine.speed, 0.5f);
+        const Vector3 expected = plat::Vec3TransformCoord({0, 1, 3}, player->GetWorldMatrix());
+        EXPECT_NEAR(mine.position.x, expected.x, 1e-4f);
+        EXPECT_NEAR(mine.position.y, expected.y, 1e-4f);
+        EXPECT_NEAR(mine.position.z, 3.0f, 1e-4f);
+        // The car is turned a quarter: its tail, +y of its own, is -x.
+        EXPECT_NEAR(mine.direction.x, -0.4f, 1e-5f);
+        EXPECT_NEAR(mine.direction.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(mine.direction.z, 0.4f, 1e-6f);
+    }
 }
 
 TEST_F(PlayerFireTest, TheLaserStaysLevelAndFacesTheEye)

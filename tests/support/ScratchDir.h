@@ -22,8 +22,16 @@ public:
     bool Exists(const std::string& path) const;
     // Names in the folder, sorted.
     std::vector<std::string> List(const std::string& folder = ".") const;
+    // Links every entry of the folder `from` into `to` (relative to this
+    // one); the subfolders named in `open` are made afresh, with a link to
+    // each of their files, so that the test may replace single files there.
+    void LinkFolder(const std::string& from, const std::string& to, const std::vector<std::string>& open = {}) const;
 
 private:
     std::string m_path;
     std::string m_previous;
 };
+
+// A whole file's bytes from any path (the built game's files, say); empty
+// when it cannot be read.
+std::string ReadWholeFile(const std::string& path);

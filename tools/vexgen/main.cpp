@@ -1,6 +1,7 @@
 // vexgen: writes the generated binary demo assets into a Data folder.
 #include <cstdio>
 
+#include "BlastAssets.h"
 #include "Scores.h"
 #include "ParticleTextures.h"
 #include "DemoModels.h"
@@ -33,5 +34,6 @@ int main(int argc, char** argv)
     ok = WriteLevelPlayAssets(argv[1]) && ok;
     ok = WriteJeepWeaponTextures(argv[1]) && ok;
     ok = WriteWeaponAssets(argv[1]) && ok;
+    ok = WriteBlastAssets(argv[1]) && ok;
     return ok ? 0 : 1;
 }
