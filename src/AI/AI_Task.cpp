@@ -224,6 +224,11 @@ bool AI_Task::HasEntity(const AI_Entity* entity) const
     return registry->Contains(entity);
 }
 
+void AI_Task::DumpInfo() const
+{
+    registry->DumpInfo();
+}
+
 bool AI_Task::PreloadEnemyModel(const std::string& kind)
 {
     CPPtr<AI_Entity>* prototype = prototypes.Find(kind);

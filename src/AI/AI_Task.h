@@ -72,6 +72,8 @@ public:
     // be cloned places nothing and is named in the log.
     void AddEnemy(const std::string& kind, float x, float y);
     bool HasEntity(const AI_Entity* entity) const;
+    // One log line per live enemy.
+    void DumpInfo() const;
     // False for a kind without a prototype; otherwise a prototype without a
     // body gets the model "<kind>.rdf".
     bool PreloadEnemyModel(const std::string& kind);
