@@ -22,7 +22,7 @@ AI_Task* AI_Task::s_instance = nullptr;
 
 namespace {
 
-bool IsWalker(const std::string& kind)
+bool IsWalkerKind(const std::string& kind)
 {
     return kind == "walker" || kind == "walker_2" || kind == "walker3";
 }
@@ -60,14 +60,17 @@ AI_Task::AI_Task()
     obstacleList = std::make_unique<AI_ObstacleList>();
     registry = std::make_unique<AI_Registry>(this);
     playerVehicle = new SimpleVehicle();
-    // The level and the mission loader below reach the AI through these.
+    // The level, the game objects and the mission loader below reach the AI
+    // through these.
     CPLevel::SetAI(this);
+    CPGameObject::SetEnemyBrains(this);
     SetEnemyModelPreloader(PreloadThroughTask);
 }
 
 AI_Task::~AI_Task()
 {
     if (CPLevel::GetAI() == this) CPLevel::SetAI(nullptr);
+    if (CPGameObject::GetEnemyBrains() == this) CPGameObject::SetEnemyBrains(nullptr);
     if (s_instance == this) SetEnemyModelPreloader(nullptr);
     registry.reset();
     obstacleList.reset();
@@ -186,7 +189,7 @@ void AI_Task::ReadAIDescription(std::string_view text, AI_AttackDesc& meleeAttac
 
 void AI_Task::OnEnemyRemoved(const std::string& kind)
 {
-    if (IsWalker(kind)) --AI_LiveWalkerCount;
+    if (IsWalkerKind(kind)) --AI_LiveWalkerCount;
     std::int32_t& count = liveCounts[kind];
     --count;
     if (count <= 0)
@@ -206,7 +209,7 @@ void AI_Task::AddEnemy(const std::string& kind, float x, float y)
     CPPtr<AI_Entity> entity = (*prototype)->Clone(x, y);
     if (!entity) return;
     registry->Add(entity);
-    if (IsWalker(kind)) ++AI_LiveWalkerCount;
+    if (IsWalkerKind(kind)) ++AI_LiveWalkerCount;
 
     std::int32_t* count = liveCounts.Find(kind);
     if (!count) {
@@ -222,6 +225,11 @@ void AI_Task::AddEnemy(const std::string& kind, float x, float y)
 bool AI_Task::HasEntity(const AI_Entity* entity) const
 {
     return registry->Contains(entity);
+}
+
+bool AI_Task::IsWalker(const AI_Entity* entity) const
+{
+    return entity && HasEntity(entity) && IsWalkerKind(entity->kind);
 }
 
 void AI_Task::DumpInfo() const
