@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "AI/AI_Task.h"
+#include "AI/AI_WorkTimes.h"
 #include "core/CPLog.h"
 #include "core/CPRandom.h"
 #include "game/CPLevel.h"
@@ -123,6 +124,7 @@ void AI_Entity::Think()
     Vector3 flat = plat::Vec3Normalize({toPlayer.x, toPlayer.y, 0});
     if (flat.x == 0 && flat.y == 0) flat = FlatHeading();
 
+    const AI_WorkTimer timer(&AI_WorkTimes::rays);
     bool inReach = false;
     if (melee) {
         RayQuery reach;

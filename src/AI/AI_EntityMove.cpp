@@ -8,6 +8,7 @@
 
 #include "AI/AI_Entity.h"
 #include "AI/AI_Task.h"
+#include "AI/AI_WorkTimes.h"
 #include "core/CPRandom.h"
 #include "game/CPLevel.h"
 #include "game/CPPhysicData.h"
@@ -68,6 +69,7 @@ void AI_Entity::MoveAlongPath(float dt)
 
     ++pathReplanCounter;
     if ((pathState == 0 || pathIndex == 5) && pathReplanCounter >= 5) {
+        const AI_WorkTimer timer(&AI_WorkTimes::paths);
         pathReplanCounter = 0;
         pathState = task->FindPath(*this, GridCoordinate(own.x, shiftX), GridCoordinate(own.y, shiftY),
                                    GridCoordinate(player.x, shiftX), GridCoordinate(player.y, shiftY));
@@ -120,6 +122,7 @@ bool AI_Entity::CheckGround()
 
     CPLevel* level = GetLevel();
     if (!level) return false;
+    const AI_WorkTimer timer(&AI_WorkTimes::rays);
     RayQuery probe;
     probe.skip = level->GetPlayer();
     probe.origin = vehicle->GetPosition();

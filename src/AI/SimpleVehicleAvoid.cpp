@@ -1,6 +1,7 @@
 // The steering vehicle's obstacle avoidance against the objects of the
 // level; the rest of the vehicle is in SimpleVehicle.cpp.
 #include "AI/AI_Task.h"
+#include "AI/AI_WorkTimes.h"
 #include "AI/SimpleVehicle.h"
 #include "game/CPLevel.h"
 #include "platform/math/Matrix.h"
@@ -13,6 +14,7 @@ Vector3 SimpleVehicle::AvoidObstacles(float lookAheadTime, float height, CPGameO
     CPLevel* level = GetLevel();
     const AI_Task* task = AI_Task::Get();
     if (!level || !task) return Vector3::Zero;
+    const AI_WorkTimer timer(&AI_WorkTimes::avoidance);
 
     const Vector3 position = GetPosition();
     const Vector3 origin{position.x, position.y, height};
