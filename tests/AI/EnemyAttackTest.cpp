@@ -287,11 +287,14 @@ TEST_F(EnemyAttackTest, AnExplodingWalkerBlowsItselfUpAndDiesReportedOnce)
     // Gone as one killed: the walkers' count and its kind's.
     EXPECT_EQ(AI_LiveWalkerCount, 0);
     EXPECT_EQ(*task->liveCounts.Find("walker"), 0);
-    // Its death runs (its working frames count: 1.95 s lying and 5 s sinking
-    // take 14 s of play); nothing more is told or paid, and it goes.
+    // Its death runs at its next working update, then it lies and sinks
+    // (counted here in long steps); nothing more is told or paid, and it
+    // goes.
     e.OnAnimationReport(1);
-    for (int i = 0; i < 60 * 16 && task->HasEntity(&e); ++i) Frames(1);
+    Frames(2);
     EXPECT_TRUE(e.dead);
+    for (int i = 0; i < 40 && !e.removeMe; ++i) e.UpdateState(0.5f);
+    Frames(1);
     EXPECT_FALSE(task->HasEntity(&e));
     EXPECT_EQ(Log("level"), "");
     EXPECT_EQ(data->money, money);

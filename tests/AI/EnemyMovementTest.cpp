@@ -7,6 +7,22 @@ namespace {
 
 using State = AI_Entity::State;
 
+// A heading exactly across the base direction is a quarter turn, not none.
+TEST(EnemyHeadingTest, HeadingAnglesAreSignedAndRightAnglesAreRight)
+{
+    const Vector3 base{0, -1, 0};
+    struct Case {
+        Vector3 to;
+        float angle;
+    };
+    for (const Case& c : {Case{{0, -1, 0}, 0}, Case{{1, 0, 0}, 1.5707963f}, Case{{-1, 0, 0}, -1.5707963f},
+                          Case{{0, 1, 0}, 3.1415927f}, Case{{0.7071068f, -0.7071068f, 0}, 0.7853982f},
+                          Case{{0, 0, 0}, 0}}) {
+        SCOPED_TRACE(c.angle);
+        EXPECT_NEAR(AI_Entity::HeadingAngle(base, c.to), c.angle, 1e-5f);
+    }
+}
+
 class EnemyMovementTest : public EnemyLevel {
 protected:
     static constexpr float kCarX = -60, kCarY = -80;
@@ -140,9 +156,11 @@ TEST_F(EnemyMovementTest, TheAvoidancePushesAcrossTheWayToTheCarOrOffTheFace)
 
 TEST_F(EnemyMovementTest, PursuitFollowsTheGridPathRoundTheHouseWaypointByWaypoint)
 {
-    // The house at (40, 0) lies between the walker and the car.
+    // The house at (40, 0) lies between the scavenger and the car; it does
+    // not stop to shoot here.
     PlacePlayer(64, 0);
-    AI_Entity& e = Spawn("walker", 16, 0);
+    AI_Entity& e = Spawn("scav", 16, 0);
+    e.canFire = false;
     Frames(2);
     e.EnterState(State::Pursuit);
     e.pathReplanCounter = 4;
@@ -169,7 +187,7 @@ TEST_F(EnemyMovementTest, PursuitFollowsTheGridPathRoundTheHouseWaypointByWaypoi
     // comes out on the car's side.
     bool offTheRow = false;
     std::int32_t reached = 0;
-    for (int i = 0; i < 60 * 20 && e.body->GetPosition().x < 48; ++i) {
+    for (int i = 0; i < 60 * 12 && e.body->GetPosition().x < 48; ++i) {
         Frames(1);
         const Vector3& p = e.body->GetPosition();
         ASSERT_TRUE(Finite(p));
@@ -340,22 +358,6 @@ TEST_F(EnemyMovementTest, ThePartsTurnToTheHeadingWhateverTheBodysOwnTurn)
     EXPECT_EQ(model->GetRotation().z, before.z);
     EXPECT_EQ(model->GetRotation().w, before.w);
     EXPECT_TRUE(std::isfinite(model->GetWorldMatrix().m[0][0]));
-}
-
-// A heading exactly across the base direction is a quarter turn, not none.
-TEST_F(EnemyMovementTest, HeadingAnglesAreSignedAndRightAnglesAreRight)
-{
-    const Vector3 base{0, -1, 0};
-    struct Case {
-        Vector3 to;
-        float angle;
-    };
-    for (const Case& c : {Case{{0, -1, 0}, 0}, Case{{1, 0, 0}, 1.5707963f}, Case{{-1, 0, 0}, -1.5707963f},
-                          Case{{0, 1, 0}, 3.1415927f}, Case{{0.7071068f, -0.7071068f, 0}, 0.7853982f},
-                          Case{{0, 0, 0}, 0}}) {
-        SCOPED_TRACE(c.angle);
-        EXPECT_NEAR(AI_Entity::HeadingAngle(base, c.to), c.angle, 1e-5f);
-    }
 }
 
 }  // namespace

@@ -33,12 +33,14 @@ protected:
 TEST_F(EnemyStateTest, TheThreeKindsCloseInOnTheCarAndAttack)
 {
     // The shooters start beyond their fire ranges (45 and 60).
-    const CPPtr<AI_Entity> held[3] = {&Spawn("walker", -60, -50), &Spawn("scav", -5, -95), &Spawn("tankjr", 10, -95)};
+    const CPPtr<AI_Entity> held[3] = {&Spawn("walker", -60, -60), &Spawn("scav", -5, -95), &Spawn("tankjr", 4, -95)};
     AI_Entity &walker = *held[0], &scav = *held[1], &tank = *held[2];
     const Vector3 car = player->GetPosition();
     const float start[3] = {FlatDistance(walker.body->GetPosition(), car), FlatDistance(scav.body->GetPosition(), car),
                             FlatDistance(tank.body->GetPosition(), car)};
-    Frames(60 * 12);
+    // The tank must also get round the scavenger, which stands in its line
+    // of fire for a while.
+    Frames(60 * 9);
     const AI_Entity* enemies[3] = {&walker, &scav, &tank};
     for (int i = 0; i < 3; ++i) {
         const AI_Entity& e = *enemies[i];
@@ -50,9 +52,10 @@ TEST_F(EnemyStateTest, TheThreeKindsCloseInOnTheCarAndAttack)
         EXPECT_LT(e.downAxis.z, -0.98f);
         EXPECT_FALSE(e.dead);
     }
-    // The walker bites at the car; the shooters stand within range and fire.
+    // The walker bites at the car (the car is 4 long); the shooters stand
+    // within range and fire.
     EXPECT_EQ(walker.GetStateId(), State::Melee);
-    EXPECT_LT(FlatDistance(walker.body->GetPosition(), player->GetPosition()), 4.5f);
+    EXPECT_LT(FlatDistance(walker.body->GetPosition(), player->GetPosition()), 5.5f);
     for (const AI_Entity* e : {&scav, &tank}) {
         EXPECT_EQ(e->GetStateId(), State::Fire) << e->kind;
         EXPECT_LT(FlatDistance(e->body->GetPosition(), player->GetPosition()) + 2, e->fireRange) << e->kind;
