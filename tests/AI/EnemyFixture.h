@@ -8,7 +8,6 @@
 #include <lua.hpp>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,14 +62,7 @@ protected:
 
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        const std::string game = std::string(VEXMOOR_GAME_DIR) + "/Data";
-        fs::create_directory(dir.Path() + "/Data");
-        for (const fs::directory_entry& entry : fs::directory_iterator(game))
-            fs::create_symlink(entry.path(), fs::path(dir.Path()) / "Data" / entry.path().filename());
-        previous = fs::current_path();
-        fs::current_path(dir.Path());
-
+        dir.LinkEntries(std::string(VEXMOOR_GAME_DIR) + "/Data", "Data");
         PSRand(1234);
         g_frameTime = 0;
         g_runningTime = 0;
@@ -118,7 +110,6 @@ protected:
         CPManagedObject::CollectGarbage();
         g_frameTime = 0;
         AI_LiveWalkerCount = 0;
-        std::filesystem::current_path(previous);
     }
 
     // n frames of play at 60 a second, every task in its order.
@@ -175,13 +166,7 @@ protected:
         for (const CPPtr<CPLuaScript>& s : loggers) {
             if (s->GetName() != name) continue;
             s->Update();
-            lua_State* L = s->GetState();
-            lua_getglobal(L, "log");
-            std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-            lua_pop(L, 1);
-            lua_pushstring(L, "");
-            lua_setglobal(L, "log");
-            return text;
+            return TakeCommandLog(*s);
         }
         return "?";
     }
@@ -205,8 +190,8 @@ protected:
     static float FlatDistance(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
     static bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+    // The working folder while the test runs, the shipped data linked in.
     ScratchDir dir;
-    std::filesystem::path previous;
     CPKernel* kernel = nullptr;
     CPScriptManager* scripts = nullptr;
     CPGameData* data = nullptr;

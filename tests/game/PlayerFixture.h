@@ -94,16 +94,8 @@ protected:
     std::string Log(const char* script)
     {
         kernel->RunPass();
-        for (const CPPtr<CPLuaScript>& s : loggers) {
-            if (s->GetName() != script) continue;
-            lua_State* L = s->GetState();
-            lua_getglobal(L, "log");
-            std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-            lua_pop(L, 1);
-            lua_pushstring(L, "");
-            lua_setglobal(L, "log");
-            return text;
-        }
+        for (const CPPtr<CPLuaScript>& s : loggers)
+            if (s->GetName() == script) return TakeCommandLog(*s);
         return "?";
     }
 

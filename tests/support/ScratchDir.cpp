@@ -60,3 +60,15 @@ std::vector<std::string> ScratchDir::List(const std::string& folder) const
     std::sort(names.begin(), names.end());
     return names;
 }
+
+void ScratchDir::LinkEntries(const std::string& source, const std::string& folder,
+                             const std::vector<std::string>& leftOut) const
+{
+    const fs::path into = fs::path(m_path) / folder;
+    fs::create_directories(into);
+    for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(leftOut.begin(), leftOut.end(), name) == leftOut.end())
+            fs::create_symlink(entry.path(), into / name);
+    }
+}

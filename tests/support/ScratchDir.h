@@ -22,6 +22,10 @@ public:
     bool Exists(const std::string& path) const;
     // Names in the folder, sorted.
     std::vector<std::string> List(const std::string& folder = ".") const;
+    // Links every entry of the source folder (an absolute path) into the
+    // folder (relative, made as needed), but for the names left out.
+    void LinkEntries(const std::string& source, const std::string& folder,
+                     const std::vector<std::string>& leftOut = {}) const;
 
 private:
     std::string m_path;
