@@ -84,3 +84,8 @@ void AI_Registry::Clear()
         entities.erase(entities.begin());
     }
 }
+
+void AI_Registry::DumpInfo() const
+{
+    for (const CPPtr<AI_Entity>& entity : entities) entity->DumpInfo();
+}

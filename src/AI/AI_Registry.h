@@ -28,6 +28,8 @@ public:
     // registry, and the AI task counts out each one it still counts.
     void Clear();
     std::size_t GetCount() const { return entities.size(); }
+    // Each entity's line on the log, in order.
+    void DumpInfo() const;
 
     static AI_Registry* Get() { return s_instance; }
 
