@@ -23,7 +23,7 @@ local function show_models()
   place("tower.rdf", 9, 5, 0)
   -- Moving things: a walker running in vertex frames, a door swinging on its
   -- part animation and a camp fire; the last two play while active.
-  place("walker.rdf", 4, 1, 0, 1.2)
+  place("walker.rdf", 4, 1, 1.2, 1.2)
   place("door.rdf", -5, -1, 0)
   ActivateObject(models[#models], 100)
   place("campfire.rdf", 3, -2, 0)

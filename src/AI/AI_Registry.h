@@ -27,9 +27,9 @@ public:
     // The level-stop pass: every enemy leaves the physics, the level and the
     // registry, and the AI task counts out each one it still counts.
     void Clear();
-    // Every entity, in order, writes its state to the log.
-    void DumpInfo() const;
     std::size_t GetCount() const { return entities.size(); }
+    // Each entity's line on the log, in order.
+    void DumpInfo() const;
 
     static AI_Registry* Get() { return s_instance; }
 

@@ -33,20 +33,31 @@ bool PreloadThroughTask(const std::string& kind)
     return task && task->PreloadEnemyModel(kind);
 }
 
+// A number of the AI files: one that is no number (inf, nan) reads as 0,
+// and one beyond a million is held there. Speeds, ranges, pushes and
+// heights out of all measure would carry the enemies and the car past every
+// number in the physics.
+float Number(const DataFields& f, std::size_t i)
+{
+    constexpr float kLimit = 1e6f;
+    const float v = f.Float(i);
+    return std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : 0.0f;
+}
+
 // An attack line after its keyword: report frame, offset, push direction,
 // push strength, damage, then optionally a second report frame and offset.
 AI_AttackDesc ReadAttack(const DataFields& f)
 {
     AI_AttackDesc a;
     a.firstReportFrame = f.Int(1);
-    a.firstOffset = {f.Float(2), f.Float(3), f.Float(4)};
-    a.pushDirection = {f.Float(5), f.Float(6), f.Float(7)};
-    a.pushStrength = f.Float(8);
-    a.damage = f.Float(9);
+    a.firstOffset = {Number(f, 2), Number(f, 3), Number(f, 4)};
+    a.pushDirection = {Number(f, 5), Number(f, 6), Number(f, 7)};
+    a.pushStrength = Number(f, 8);
+    a.damage = Number(f, 9);
     a.secondReportFrame = -1;
     if (f.Count() > 10) {
         a.secondReportFrame = f.Int(10);
-        a.secondOffset = {f.Float(11), f.Float(12), f.Float(13)};
+        a.secondOffset = {Number(f, 11), Number(f, 12), Number(f, 13)};
     }
     return a;
 }
@@ -60,14 +71,17 @@ AI_Task::AI_Task()
     obstacleList = std::make_unique<AI_ObstacleList>();
     registry = std::make_unique<AI_Registry>(this);
     playerVehicle = new SimpleVehicle();
-    // The level and the mission loader below reach the AI through these.
+    // The level, the game objects and the mission loader below reach the AI
+    // through these.
     CPLevel::SetAI(this);
+    CPGameObject::SetEnemyBrains(this);
     SetEnemyModelPreloader(PreloadThroughTask);
 }
 
 AI_Task::~AI_Task()
 {
     if (CPLevel::GetAI() == this) CPLevel::SetAI(nullptr);
+    if (CPGameObject::GetEnemyBrains() == this) CPGameObject::SetEnemyBrains(nullptr);
     if (s_instance == this) SetEnemyModelPreloader(nullptr);
     registry.reset();
     obstacleList.reset();
@@ -122,27 +136,27 @@ void AI_Task::ReadAIData(std::string_view text)
         const DataFields f(line, " ");
         const std::string& kind = f.Text(0);
         AI_TypeDesc fresh;
-        fresh.health = f.Float(1);
-        fresh.groundHeight = f.Float(2);
-        fresh.maxSpeed = f.Float(3);
-        fresh.sightRange = f.Float(4) * 2;
-        fresh.fireRange = f.Float(5) * 1.5f;
-        fresh.minDistance = f.Float(6) * 1.2f;
+        fresh.health = Number(f, 1);
+        fresh.groundHeight = Number(f, 2);
+        fresh.maxSpeed = Number(f, 3);
+        fresh.sightRange = Number(f, 4) * 2;
+        fresh.fireRange = Number(f, 5) * 1.5f;
+        fresh.minDistance = Number(f, 6) * 1.2f;
         fresh.canFire = f.Int(7) != 0;
         fresh.melee = f.Int(8) != 0;
         fresh.weaponWord = f.Text(9);
         // Melee attacks are chosen by rand() % meleeCount among the two a
         // description holds: 0 would divide by zero, 3 read a third.
         fresh.meleeCount = std::clamp(f.Int(10), 1, 2);
-        fresh.rightingStrength = f.Float(11);
-        fresh.baseDirection = {f.Float(12), f.Float(13), f.Float(14)};
+        fresh.rightingStrength = Number(f, 11);
+        fresh.baseDirection = {Number(f, 12), Number(f, 13), Number(f, 14)};
         if (f.Count() > 15)
             LoadAIDescription("Data\\Ai\\" + f.Text(15), fresh.meleeAttack1, fresh.meleeAttack2, fresh.fireAttack,
                               fresh.animationSounds);
         fresh.splashWord = f.Text(16);
         if (f.Count() > 17) kindSounds[kind] = f.Text(17);
         fresh.reward = f.Int(18);
-        fresh.animationSpeed = f.Float(19);
+        fresh.animationSpeed = Number(f, 19);
         typeDescs[kind].CopyFrom(fresh);
     });
 
@@ -224,10 +238,14 @@ bool AI_Task::HasEntity(const AI_Entity* entity) const
     return registry->Contains(entity);
 }
 
-bool AI_Task::IsWalkerBody(const CPGameObject& object) const
+bool AI_Task::IsWalker(const AI_Entity* entity) const
 {
-    const AI_Entity* entity = object.GetAIEntity();
     return entity && HasEntity(entity) && AI_IsWalkerKind(entity->kind);
+}
+
+void AI_Task::DumpInfo() const
+{
+    registry->DumpInfo();
 }
 
 bool AI_Task::PreloadEnemyModel(const std::string& kind)

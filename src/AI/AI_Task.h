@@ -14,6 +14,7 @@
 #include "core/CPPtr.h"
 #include "core/CPStringMap.h"
 #include "core/CPTask.h"
+#include "game/EnemyBrains.h"
 #include "game/LevelAI.h"
 
 // Live enemies of the kinds "walker", "walker_2" and "walker3".
@@ -26,7 +27,7 @@ bool AI_IsWalkerKind(const std::string& kind);
 // enemies, the vehicle that mirrors the player and the path-finding grid.
 // One lives from start-up to shutdown; the level start adds it to the
 // kernel at priority 100 and the level stop takes it out.
-class AI_Task : public CPTask, public LevelAI {
+class AI_Task : public CPTask, public LevelAI, public EnemyBrains {
 public:
     // The largest grid InitGrid makes, in cells.
     static constexpr std::int64_t kMaxGridCells = 1024 * 1024;
@@ -51,7 +52,6 @@ public:
     void UpdatePlayerVehicle(CPPtr<CPGameObject> player, Vector3& direction, float speed) override;
     void OnLevelStart() override;
     void OnLevelStop() override;
-    bool IsWalkerBody(const CPGameObject& object) const override;
 
     // The text of Data\ai.dat, line by line, into the kinds; the descriptions
     // are read from Data\Ai.
@@ -73,7 +73,22 @@ public:
     // registry; an unknown kind places nothing, and a prototype that cannot
     // be cloned places nothing and is named in the log.
     void AddEnemy(const std::string& kind, float x, float y);
-    bool HasEntity(const AI_Entity* entity) const;
+
+    // The game objects' side.
+    bool HasEntity(const AI_Entity* entity) const override;
+    bool IgnoresHits(const AI_Entity& entity) const override { return entity.dead; }
+    bool IsWalker(const AI_Entity* entity) const override;
+    void OnAnimationStopped(AI_Entity& entity) override { entity.OnAnimationStopped(); }
+    void OnAnimationReport(AI_Entity& entity, float value) override { entity.OnAnimationReport(value); }
+    void OnSecondAnimationReport(AI_Entity& entity, float value) override { entity.OnSecondAnimationReport(value); }
+    void OnDamage(AI_Entity& entity, const Vector3& point, const Vector3& direction, float damage, bool noSplash,
+                  bool oilOnly, bool weakOnly) override
+    {
+        entity.OnDamage(point, direction, damage, noSplash, oilOnly, weakOnly);
+    }
+    void SetGibOnDeath(AI_Entity& entity, bool on) override { entity.gibOnDeath = on; }
+    // One log line per live enemy.
+    void DumpInfo() const;
     // False for a kind without a prototype; otherwise a prototype without a
     // body gets the model "<kind>.rdf".
     bool PreloadEnemyModel(const std::string& kind);

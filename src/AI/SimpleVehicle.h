@@ -5,6 +5,8 @@
 #include "AI/VehicleBase.h"
 #include "core/CPManagedObject.h"
 
+class CPGameObject;
+
 // The point-mass steering model of the enemies and of the AI's mirror of
 // the player. Velocity is not stored: it is forward × GetSpeed, and
 // GetSpeed reports the maximum speed whenever the vehicle moves, so forward
@@ -46,6 +48,11 @@ public:
     // Toward where the quarry will be, predicted by how the two headings
     // meet, at most maxPredictionTime ahead.
     Vector3 SteerToIntercept(const SimpleVehicle& quarry, float maxPredictionTime) const;
+    // A push away from the nearest level object ahead within the distance
+    // covered in lookAheadTime, tested at the absolute height: across the
+    // line to the player when it stands in the way, else off its face.
+    // Zero at rest or with nothing ahead.
+    Vector3 AvoidObstacles(float lookAheadTime, float height, CPGameObject* self);
 
     // The time to cover a distance at a speed: 0 for no distance, infinite
     // at rest with a distance to go; never NaN.

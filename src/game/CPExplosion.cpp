@@ -257,7 +257,7 @@ void CPExplosion::DamageArea(const Vector3& centre, bool spareThePlayer)
     // set off a blast of its own whose area effect runs inside this one.
     CPLevel::ObjectList touched;
     level->CollectObjectsInSphere(centre, reach, touched, spareThePlayer, false, false);
-    LevelAI* ai = CPLevel::GetAI();
+    EnemyBrains* brains = CPGameObject::GetEnemyBrains();
 
     for (const CPPtr<CPGameObject>& object : touched) {
         const plat::Vec3 position = object->GetPosition();
@@ -286,7 +286,7 @@ void CPExplosion::DamageArea(const Vector3& centre, bool spareThePlayer)
 
         const float depth = reach - dist;
         CPPtr<CPPhysicData> data = object->GetPhysicData();
-        if (data && data->rigidBody && !(ai && ai->IsWalkerBody(*object)))
+        if (data && data->rigidBody && !(brains && brains->IsWalker(object->GetAIEntity())))
             data->rigidBody->ApplyImpulse(u * (3 * impulseFactor * depth), pushPoint);
 
         const float amount = std::max(0.0f, depth * damageFactor);

@@ -88,6 +88,21 @@ void CPGameObject::OnAnimationEnd()
     PostToScript("animation_end");
 }
 
+void CPGameObject::OnAnimationStopped()
+{
+    if (m_aiEntity && s_enemyBrains) s_enemyBrains->OnAnimationStopped(*m_aiEntity);
+}
+
+void CPGameObject::OnAnimationReport(float scale)
+{
+    if (m_aiEntity && s_enemyBrains) s_enemyBrains->OnAnimationReport(*m_aiEntity, scale);
+}
+
+void CPGameObject::OnSecondAnimationReport(float scale)
+{
+    if (m_aiEntity && s_enemyBrains) s_enemyBrains->OnSecondAnimationReport(*m_aiEntity, scale);
+}
+
 void CPGameObject::StartAnimation(const AnimationStart& request, bool restart)
 {
     if (m_drawableKind == DrawableAnimated) {

@@ -120,16 +120,6 @@ public:
         const Vector3 up{0, 0, 1};
         weapons->Create(record, &point, &up, -1, {}, nullptr, true);
     }
-
-    void ForwardToAI(CPGameObject&, const Vector3&, const Vector3&, float, bool, bool, bool) override
-    {
-        // The enemy brains take their hits here once the AI task is in.
-    }
-
-    void SetGibOnDeath(CPGameObject&, bool) override
-    {
-        // The break-apart flag of an enemy brain, once the AI task is in.
-    }
 };
 
 WeaponsDamageWorld g_weaponsDamageWorld;

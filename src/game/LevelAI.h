@@ -29,11 +29,4 @@ public:
     virtual void OnLevelStart() = 0;
     // The level leaves play: its enemies go and the AI stops.
     virtual void OnLevelStop() = 0;
-    // Whether the object is the body of a live enemy of a walker kind:
-    // blasts hurt walkers but do not push them.
-    virtual bool IsWalkerBody(const CPGameObject& object) const
-    {
-        (void)object;
-        return false;
-    }
 };

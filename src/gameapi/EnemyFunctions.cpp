@@ -196,7 +196,7 @@ int IsEnemySourceNear(lua_State* L)
 
 int DumpAIInfo(lua_State*)
 {
-    if (AI_Task* task = AI_Task::Get(); task && task->registry) task->registry->DumpInfo();
+    if (AI_Task* task = AI_Task::Get(); task && task->registry) task->DumpInfo();
     return 0;
 }
 

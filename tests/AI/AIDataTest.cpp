@@ -206,6 +206,29 @@ TEST_F(AIDataTest, TheMeleeCountIsOneOrTwo)
     }
 }
 
+// Numbers that are none read as 0, and those beyond a million are held
+// there, in ai.dat and in the descriptions alike.
+TEST_F(AIDataTest, NumbersOutOfMeasureAreHeldWithinAMillion)
+{
+    dir.Write("Data/ai.dat", "k nan 1e30 inf 2e6 -1e9 5 1 0 w 1 1e39 nan 0 -inf k.dat s n 1 nan\n");
+    dir.Write("Data/Ai/k.dat", "fire 4 1e30 nan -inf 0 -1 0 1e12 -1e12 10 inf 0 0\n");
+    task->LoadAIData();
+    const AI_TypeDesc* k = task->typeDescs.Find("k");
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->health, 0);
+    EXPECT_EQ(k->groundHeight, 1e6f);
+    EXPECT_EQ(k->maxSpeed, 0);
+    EXPECT_EQ(k->sightRange, 2e6f);
+    EXPECT_EQ(k->fireRange, -1.5e6f);
+    EXPECT_EQ(k->rightingStrength, 1e6f);
+    ExpectNear(k->baseDirection, Vector3::Zero);
+    EXPECT_EQ(k->animationSpeed, 0);
+    ExpectNear(k->fireAttack.firstOffset, {1e6f, 0, 0});
+    EXPECT_EQ(k->fireAttack.pushStrength, 1e6f);
+    EXPECT_EQ(k->fireAttack.damage, -1e6f);
+    ExpectNear(k->fireAttack.secondOffset, Vector3::Zero);
+}
+
 TEST_F(AIDataTest, TheDataIsReadOncePerTaskAndALaterLineOfAKindWins)
 {
     dir.Write("Data/ai.dat", "a 10 1 1\nb 20 1 1\na 30 1 1\n");

@@ -4,7 +4,6 @@
 // the kinds it names their models, and the stop clears and stops it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "AI/AI_Task.h"
@@ -19,16 +18,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class LevelAITest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string game = std::string(VEXMOOR_GAME_DIR) + "/Data";
-        fs::create_directory(dir.Path() + "/Data");
-        for (const fs::directory_entry& entry : fs::directory_iterator(game))
-            fs::create_symlink(entry.path(), fs::path(dir.Path()) / "Data" / entry.path().filename());
+        dir.LinkEntries(std::string(VEXMOOR_GAME_DIR) + "/Data", "Data");
         kernel = new CPKernel();
         scripts = new CPScriptManager();
         data = new CPGameData();

@@ -1,5 +1,5 @@
-// What a blast asks of the AI through the level: whether an object is the
-// body of a live enemy of a walker kind.
+// What a blast asks of the enemy brains: whether an object is the body of
+// a live enemy of a walker kind.
 #include <gtest/gtest.h>
 
 #include "AI/AI_Task.h"
@@ -12,7 +12,7 @@ namespace {
 TEST(WalkerBody, OnlyTheBodiesOfLiveWalkersAreWalkers)
 {
     CPPtr<AI_Task> task = new AI_Task();
-    ASSERT_EQ(CPLevel::GetAI(), task.Get());
+    ASSERT_EQ(CPGameObject::GetEnemyBrains(), task.Get());
     const struct {
         const char* kind;
         bool registered;
@@ -28,13 +28,13 @@ TEST(WalkerBody, OnlyTheBodiesOfLiveWalkersAreWalkers)
         CPPtr<CPGameObject> body = new CPGameObject(c.kind);
         entity->AttachGameObject(body);
         if (c.registered) task->registry->Add(entity);
-        EXPECT_EQ(CPLevel::GetAI()->IsWalkerBody(*body), c.walker);
+        EXPECT_EQ(CPGameObject::GetEnemyBrains()->IsWalker(body->GetAIEntity()), c.walker);
         task->registry->entities.clear();
         task->registry->vehicles.clear();
     }
     // A thing no enemy drives.
     CPPtr<CPGameObject> crate = new CPGameObject("crate");
-    EXPECT_FALSE(CPLevel::GetAI()->IsWalkerBody(*crate));
+    EXPECT_FALSE(CPGameObject::GetEnemyBrains()->IsWalker(crate->GetAIEntity()));
     task = nullptr;
     CPManagedObject::CollectGarbage();
 }

@@ -147,7 +147,7 @@ protected:
     std::string LogOf(const CPPtr<CPLuaScript>& script)
     {
         kernel->RunPass();
-        return script ? TakeLog(*script) : "";
+        return script ? TakeCommandLog(*script) : "";
     }
 
     static plat::Vec3 Velocity(const CPPtr<CPGameObject>& object)

@@ -9,24 +9,9 @@
 #include "game/CPEmp.h"
 #include "support/LevelScene.h"
 #include "BlastFixture.h"
+#include "EnemyBrainsSpy.h"
 
 namespace {
-
-// What the damage rules hand on to an enemy's brain: here, the direction.
-class DirectionWorld : public DamageWorld {
-public:
-    bool CountsHit(CPGameObject&) override { return false; }
-    void OnTargetDestroyed(CPGameObject&) override {}
-    void CreateEffect(const std::string&, const Vector3&) override {}
-    void ForwardToAI(CPGameObject& target, const Vector3&, const Vector3& direction, float, bool, bool,
-                     bool) override
-    {
-        directions.push_back({target.GetName(), direction});
-    }
-    void SetGibOnDeath(CPGameObject&, bool) override {}
-
-    std::vector<std::pair<std::string, Vector3>> directions;
-};
 
 class EmpTest : public BlastFixture {
 protected:
@@ -64,9 +49,7 @@ TEST_F(EmpTest, DamageFallsWithDistanceToNothingAtTheRadius)
 
 TEST_F(EmpTest, ThePushIsFlatAndNoneStraightAbove)
 {
-    DirectionWorld world;
-    DamageWorld* before = CPGameObject::GetDamageWorld();
-    CPGameObject::SetDamageWorld(&world);
+    EnemyBrainsSpy brains;
     const struct {
         const char* name;
         Vector3 at;
@@ -78,18 +61,18 @@ TEST_F(EmpTest, ThePushIsFlatAndNoneStraightAbove)
     };
     for (const auto& c : cases) {
         CPPtr<CPGameObject> object = Box(c.name, c.at, {0.5f, 0.5f, 0.5f}, 1);
-        object->SetAIEntity(reinterpret_cast<AI_Entity*>(0x10));  // only its presence is read
+        brains.GiveBrain(*object);
     }
     Launch({0, 0, 1});
-    for (const CPPtr<CPGameObject>& object : placed) object->SetAIEntity(nullptr);
-    CPGameObject::SetDamageWorld(before);
+    brains.TakeBrains();
 
-    ASSERT_EQ(world.directions.size(), std::size(cases));
+    ASSERT_EQ(brains.hits.size(), std::size(cases));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bool found = false;
-        for (const auto& [name, direction] : world.directions) {
-            if (name != c.name) continue;
+        for (const EnemyBrainsSpy::Hit& hit : brains.hits) {
+            if (hit.name != c.name) continue;
+            const Vector3& direction = hit.direction;
             found = true;
             EXPECT_NEAR(direction.x, c.direction.x, 1e-5f);
             EXPECT_NEAR(direction.y, c.direction.y, 1e-5f);

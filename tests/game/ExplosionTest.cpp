@@ -14,6 +14,7 @@
 #include "platform/math/Matrix.h"
 #include "Render/CPPerspectiveCamera.h"
 #include "BlastFixture.h"
+#include "EnemyBrainsSpy.h"
 #include "RecordingLevelAI.h"
 #include "support/LevelScene.h"
 
@@ -36,13 +37,6 @@ float Length(const plat::Vec3& v)
 {
     return plat::Vec3Length(v);
 }
-
-// The AI's answer for one object: a live walker.
-class WalkerAI : public RecordingLevelAI {
-public:
-    bool IsWalkerBody(const CPGameObject& object) const override { return &object == walker; }
-    const CPGameObject* walker = nullptr;
-};
 
 class ExplosionTest : public BlastFixture {
 protected:
@@ -243,10 +237,10 @@ TEST_F(ExplosionTest, AnEnemyBlastHitsThePlayerAndModeOneIsQuiet)
 
 TEST_F(ExplosionTest, AWalkerIsHurtButNotPushedAndTheCentreIsNeverSheltered)
 {
-    WalkerAI ai;
+    EnemyBrainsSpy brains;
     CPPtr<CPGameObject> walker = Box("walker", {3, 0, 1}, {0.5f, 0.5f, 1}, 2);
     CPPtr<CPGameObject> centre = Box("centre", {0, 0, 1}, {0.5f, 0.5f, 1}, 2);
-    ai.walker = walker.Get();
+    brains.GiveBrain(*walker, true);
     DrainAll();
 
     Launch({0, 0, 1}, true);
@@ -272,11 +266,6 @@ TEST_F(ExplosionTest, ObjectsLeavingTheLevelDuringTheAreaEffectAreStillWalkedSaf
         bool CountsHit(CPGameObject& t) override { return m_real->CountsHit(t); }
         void OnTargetDestroyed(CPGameObject& t) override { m_real->OnTargetDestroyed(t); }
         void CreateEffect(const std::string& r, const Vector3& p) override { m_real->CreateEffect(r, p); }
-        void ForwardToAI(CPGameObject& target, const Vector3&, const Vector3&, float, bool, bool, bool) override
-        {
-            GetLevel()->RemoveObject(&target);
-        }
-        void SetGibOnDeath(CPGameObject&, bool) override {}
         DamageWorld* Real() const { return m_real; }
 
     private:
@@ -291,7 +280,9 @@ TEST_F(ExplosionTest, ObjectsLeavingTheLevelDuringTheAreaEffectAreStillWalkedSaf
     front->stage = level->currentStage;
     front->SetDamagedMaterial(new CPMaterial(20, nullptr, nullptr));
     CPPtr<CPGameObject> enemy = Box("enemy", {0, 2, 1}, {0.5f, 0.5f, 1}, 2);
-    enemy->SetAIEntity(reinterpret_cast<AI_Entity*>(0x10));  // never read: the world above stands in
+    EnemyBrainsSpy brains;
+    brains.GiveBrain(*enemy);
+    brains.onHit = [](CPGameObject& target) { GetLevel()->RemoveObject(&target); };
     CPPtr<CPGameObject> barrel = Box("barrel", {-2, 0, 1}, {0.5f, 0.5f, 1}, 2);
     placed.erase(std::find(placed.begin(), placed.end(), enemy));
     CPGameObject* enemySeen = enemy.Get();

@@ -62,10 +62,8 @@ protected:
         // The shipped models, textures and effects; the demo level beside
         // levels of the test's own.
         const std::string game = std::string(VEXMOOR_GAME_DIR) + "/Data";
+        dir.LinkEntries(game, "Data", {"Levels"});
         fs::create_directories(dir.Path() + "/Data/Levels");
-        for (const fs::directory_entry& entry : fs::directory_iterator(game))
-            if (entry.path().filename() != "Levels")
-                fs::create_symlink(entry.path(), fs::path(dir.Path()) / "Data" / entry.path().filename());
         fs::create_symlink(game + "/Levels/level1.lvl", dir.Path() + "/Data/Levels/level1.lvl");
 
         screenWidth = 640;

@@ -307,18 +307,38 @@ TEST_F(LevelGrid, SphereAndSlabCollection)
     level->CollectObjectsInSphere({0, 0, 1}, 5, out, true, true, false);
     EXPECT_EQ(out.size(), 2u);
 
-    int entity = 0;
-    auto enemy = [&](float x) {
+    // Brains told apart by their address: the AI runs the first three, and
+    // the third lies dead.
+    struct Brains : EnemyBrains {
+        int entities[4] = {};
+        const AI_Entity* At(int i) const { return reinterpret_cast<const AI_Entity*>(&entities[i]); }
+        bool HasEntity(const AI_Entity* e) const override { return e == At(0) || e == At(1) || e == At(2); }
+        bool IgnoresHits(const AI_Entity& e) const override { return &e == At(2); }
+        bool IsWalker(const AI_Entity*) const override { return false; }
+        void OnAnimationStopped(AI_Entity&) override {}
+        void OnAnimationReport(AI_Entity&, float) override {}
+        void OnSecondAnimationReport(AI_Entity&, float) override {}
+        void OnDamage(AI_Entity&, const Vector3&, const Vector3&, float, bool, bool, bool) override {}
+        void SetGibOnDeath(AI_Entity&, bool) override {}
+    } brains;
+    auto enemy = [&](float x, int brain) {
         CPPtr<CPGameObject> o = Block("enemy", {x, 0, 0});
-        o->SetAIEntity(reinterpret_cast<AI_Entity*>(&entity));
+        o->SetAIEntity(const_cast<AI_Entity*>(brains.At(brain)));
         level->AddObject(o);
     };
-    enemy(0);
-    enemy(5);
+    enemy(0, 0);
+    enemy(5, 1);
+    enemy(6, 2);  // dead
+    enemy(7, 3);  // gone from the AI: a stale pointer
     level->AddObject(Block("crate", {5, 0, 0}));
     const float front[3] = {1, 0, 0}, back[3] = {1, 0, -10};
     std::list<CPPtr<CPGameObject>> slab;
+    // Without the AI there are no enemies.
     level->CollectEnemiesInSlab(front, back, slab);
+    EXPECT_TRUE(slab.empty());
+    CPGameObject::SetEnemyBrains(&brains);
+    level->CollectEnemiesInSlab(front, back, slab);
+    CPGameObject::SetEnemyBrains(nullptr);
     ASSERT_EQ(slab.size(), 1u);
     EXPECT_EQ(slab.front()->GetPosition().x, 5);
 }

@@ -95,20 +95,8 @@ protected:
     {
         kernel->RunPass();
         for (const CPPtr<CPLuaScript>& s : loggers)
-            if (s->GetName() == script) return TakeLog(*s);
+            if (s->GetName() == script) return TakeCommandLog(*s);
         return "?";
-    }
-
-    // A logging script's log so far, which starts again empty.
-    static std::string TakeLog(CPLuaScript& script)
-    {
-        lua_State* L = script.GetState();
-        lua_getglobal(L, "log");
-        std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        lua_pushstring(L, "");
-        lua_setglobal(L, "log");
-        return text;
     }
 
     void ClearLogs()

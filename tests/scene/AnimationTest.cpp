@@ -336,14 +336,34 @@ TEST_F(AnimationTest, SetAnimationFromAScriptStartsTheWholeTreeAndNamesTheReport
     model->Release();  // the script's reference
 }
 
-// Records the animated drawable's hooks.
+// Records what the owner of an animated drawable hands on to the enemy
+// brain it points to.
+struct RecordingBrains : EnemyBrains {
+    bool HasEntity(const AI_Entity*) const override { return true; }
+    bool IgnoresHits(const AI_Entity&) const override { return false; }
+    bool IsWalker(const AI_Entity*) const override { return false; }
+    void OnAnimationStopped(AI_Entity&) override { calls.push_back("stopped"); }
+    void OnAnimationReport(AI_Entity&, float scale) override { calls.push_back("report " + std::to_string(scale)); }
+    void OnSecondAnimationReport(AI_Entity&, float scale) override
+    {
+        calls.push_back("second " + std::to_string(scale));
+    }
+    void OnDamage(AI_Entity&, const Vector3&, const Vector3&, float, bool, bool, bool) override {}
+    void SetGibOnDeath(AI_Entity&, bool) override {}
+    std::vector<std::string> calls;
+};
+
+// An owner driven by a brain, as an enemy's body is.
 class Hooked : public CPGameObject {
 public:
-    Hooked() : CPGameObject("hooked") {}
-    void OnAnimationStopped() override { calls.push_back("stopped"); }
-    void OnAnimationReport(float scale) override { calls.push_back("report " + std::to_string(scale)); }
-    void OnSecondAnimationReport(float scale) override { calls.push_back("second " + std::to_string(scale)); }
-    std::vector<std::string> calls;
+    Hooked() : CPGameObject("hooked")
+    {
+        SetAIEntity(reinterpret_cast<AI_Entity*>(&brains));
+        CPGameObject::SetEnemyBrains(&brains);
+    }
+    ~Hooked() override { CPGameObject::SetEnemyBrains(nullptr); }
+    RecordingBrains brains;
+    std::vector<std::string>& calls = brains.calls;
 };
 
 TEST_F(AnimationTest, OwnerHearsBothReportsOncePerPassWithTheScaleAndTheStop)

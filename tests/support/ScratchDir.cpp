@@ -82,3 +82,15 @@ std::string ReadWholeFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+void ScratchDir::LinkEntries(const std::string& source, const std::string& folder,
+                             const std::vector<std::string>& leftOut) const
+{
+    const fs::path into = fs::path(m_path) / folder;
+    fs::create_directories(into);
+    for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(leftOut.begin(), leftOut.end(), name) == leftOut.end())
+            fs::create_symlink(entry.path(), into / name);
+    }
+}

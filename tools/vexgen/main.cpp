@@ -7,6 +7,7 @@
 #include "DemoModels.h"
 #include "IntroVideo.h"
 #include "DemoAnimations.h"
+#include "EnemyModels.h"
 #include "LevelAssets.h"
 #include "SoundAssets.h"
 #include "Textures.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     ok = WriteDemoModels(argv[1]) && ok;
     ok = WriteIntroVideo(argv[1]) && ok;
     ok = WriteDemoAnimations(argv[1]) && ok;
+    ok = WriteEnemyModels(argv[1]) && ok;
     ok = WriteLevelAssets(argv[1]) && ok;
     ok = WriteMenuAssets(argv[1]) && ok;
     ok = WriteLevelPlayAssets(argv[1]) && ok;
