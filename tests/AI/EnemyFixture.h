@@ -62,7 +62,7 @@ protected:
 
     void SetUp() override
     {
-        dir.LinkEntries(std::string(VEXMOOR_GAME_DIR) + "/Data", "Data");
+        dir.LinkFolder(std::string(VEXMOOR_GAME_DIR) + "/Data", "Data");
         PSRand(1234);
         g_frameTime = 0;
         g_runningTime = 0;

@@ -77,7 +77,6 @@ protected:
         // The shipped Data, with the probe's model and script added to it.
         const std::string game = kGameDir + "/Data";
         dir.LinkFolder(game, "Data", {"Scripts", "Meshes"});
-        for (const char* name : {"Data/Scripts/list.dat", "Data/Scripts/main.lua"}) fs::remove(dir.Path() + "/" + name);
         dir.Write("Data/Scripts/list.dat", ReadWholeFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
         dir.Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +
                                                ReadWholeFile(game + "/Scripts/main.lua"));

@@ -96,7 +96,6 @@ protected:
         // The shipped Data, the probe's model and script added, its own main.
         const std::string game = kGameDir + "/Data";
         dir.LinkFolder(game, "Data", {"Scripts", "Meshes"});
-        for (const char* name : {"Data/Scripts/list.dat", "Data/Scripts/main.lua"}) fs::remove(dir.Path() + "/" + name);
         dir.Write("Data/Scripts/list.dat", ReadWholeFile(game + "/Scripts/list.dat") + "gamemenu t_level\n");
         dir.Write("Data/Scripts/main.lua", kMain);
         dir.Write("Data/Scripts/gamemenu.lua", kProbe);
