@@ -18,13 +18,12 @@
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "game/CPPlayer.h"
-#include "support/LuaCall.h"
 #include "gameapi/MissionFixture.h"
 #include "platform/math/Matrix.h"
 #include "platform/system/Clock.h"
+#include "support/LuaCall.h"
 
 namespace {
-
 
 EnemySource Source(const Vector3& at, bool kind, std::vector<EnemyGroup> groups)
 {

@@ -14,9 +14,9 @@
 #include "game/CPPhysics.h"
 #include "game/CPWeaponsSystem.h"
 #include "game/PlayerFixture.h"
-#include "gameapi/LaunchLog.h"
 #include "platform/math/Matrix.h"
 #include "platform/system/Clock.h"
+#include "support/LaunchLog.h"
 #include "support/PhysicsScene.h"
 
 class MissionFixture : public PlayerFixture {

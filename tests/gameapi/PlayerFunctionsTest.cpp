@@ -19,9 +19,9 @@
 #include "game/CPPlayer.h"
 #include "game/CPWeaponsSystem.h"
 #include "game/PlayerFixture.h"
-#include "support/LuaCall.h"
-#include "gameapi/LaunchLog.h"
 #include "platform/physics/PhysicsBody.h"
+#include "support/LaunchLog.h"
+#include "support/LuaCall.h"
 #include "support/PhysicsScene.h"
 
 namespace {

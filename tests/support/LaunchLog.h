@@ -1,5 +1,5 @@
 // A record of the weapons system that only notes its launches, to see what
-// the script functions ask the weapons system for.
+// the game asks the weapons system for.
 #pragma once
 #include <string>
 #include <utility>
@@ -33,7 +33,8 @@ public:
     void Launch(const Vector3* position, const Vector3* direction, float damage, CPPtr<CPGameObject> owner,
                 const float*, bool) override
     {
-        m_log.push_back({GetName(), *position, *direction, damage, owner != nullptr});
+        m_log.push_back({GetName(), position ? *position : Vector3::Zero, direction ? *direction : Vector3::Zero, damage,
+                         owner != nullptr});
     }
 
 private:
