@@ -6,8 +6,6 @@
 
 #include <lua.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/CPGlobalTimer.h"
@@ -17,15 +15,13 @@
 #include "gameapi/MissionFixture.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
 std::string ShippedScript(const char* name)
 {
-    std::ifstream file(std::string(VEXMOOR_SOURCE_DIR) + "/data/Scripts/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return ReadWholeFile(std::string(VEXMOOR_SOURCE_DIR) + "/data/Scripts/" + name);
 }
 
 // The shipped script of a game object, running as the game runs it: the
