@@ -22,7 +22,7 @@ AI_Task* AI_Task::s_instance = nullptr;
 
 namespace {
 
-bool IsWalker(const std::string& kind)
+bool IsWalkerKind(const std::string& kind)
 {
     return kind == "walker" || kind == "walker_2" || kind == "walker3";
 }
@@ -186,7 +186,7 @@ void AI_Task::ReadAIDescription(std::string_view text, AI_AttackDesc& meleeAttac
 
 void AI_Task::OnEnemyRemoved(const std::string& kind)
 {
-    if (IsWalker(kind)) --AI_LiveWalkerCount;
+    if (IsWalkerKind(kind)) --AI_LiveWalkerCount;
     std::int32_t& count = liveCounts[kind];
     --count;
     if (count <= 0)
@@ -206,7 +206,7 @@ void AI_Task::AddEnemy(const std::string& kind, float x, float y)
     CPPtr<AI_Entity> entity = (*prototype)->Clone(x, y);
     if (!entity) return;
     registry->Add(entity);
-    if (IsWalker(kind)) ++AI_LiveWalkerCount;
+    if (IsWalkerKind(kind)) ++AI_LiveWalkerCount;
 
     std::int32_t* count = liveCounts.Find(kind);
     if (!count) {
@@ -222,6 +222,20 @@ void AI_Task::AddEnemy(const std::string& kind, float x, float y)
 bool AI_Task::HasEntity(const AI_Entity* entity) const
 {
     return registry->Contains(entity);
+}
+
+bool AI_Task::IsLiveEnemy(const CPGameObject& object) const
+{
+    // The registry is asked before the entity is read: a body may outlive
+    // the entity it points to.
+    const AI_Entity* entity = object.GetAIEntity();
+    return entity && HasEntity(entity) && !entity->removeMe;
+}
+
+bool AI_Task::IsWalker(const CPGameObject& object) const
+{
+    const AI_Entity* entity = object.GetAIEntity();
+    return entity && HasEntity(entity) && IsWalkerKind(entity->kind);
 }
 
 bool AI_Task::PreloadEnemyModel(const std::string& kind)

@@ -50,6 +50,8 @@ public:
     void UpdatePlayerVehicle(CPPtr<CPGameObject> player, Vector3& direction, float speed) override;
     void OnLevelStart() override;
     void OnLevelStop() override;
+    bool IsLiveEnemy(const CPGameObject& object) const override;
+    bool IsWalker(const CPGameObject& object) const override;
 
     // The text of Data\ai.dat, line by line, into the kinds; the descriptions
     // are read from Data\Ai.

@@ -345,13 +345,7 @@ void CPLevel::CollectObjectsInSphere(const Vector3& centre, float radius, Object
 
 void CPLevel::CollectEnemiesInSlab(const float line1[3], const float line2[3], ObjectList& out)
 {
-    // The ignore-hits test of the AI entity joins with the AI.
-    for (const CPPtr<CPGameObject>& object : runTimeObjects) {
-        if (!object->GetAIEntity()) continue;
-        const Vector3& p = object->GetPosition();
-        if (line1[0] * p.x + line1[1] * p.y + line1[2] > 0 && line2[0] * p.x + line2[1] * p.y + line2[2] < 0)
-            out.push_back(object);
-    }
+    ForEachEnemyInSlab(line1, line2, [&out](CPGameObject& object) { out.push_back(&object); });
 }
 
 bool CPLevel::CellOf(const Vector3& position, std::int32_t& column, std::int32_t& row) const

@@ -6,9 +6,9 @@
 
 class CPGameObject;
 
-// What a level needs of the enemy AI above it. The AI task installs itself
-// (CPLevel::SetAI) when the program makes it; without one a level plays
-// with no enemies and builds no AI grid.
+// What a level and its shots need of the enemy AI above it. The AI task
+// installs itself (CPLevel::SetAI) when the program makes it; without one a
+// level plays with no enemies and builds no AI grid.
 class LevelAI {
 public:
     virtual ~LevelAI() = default;
@@ -29,4 +29,21 @@ public:
     virtual void OnLevelStart() = 0;
     // The level leaves play: its enemies go and the AI stops.
     virtual void OnLevelStop() = 0;
+
+    // What the shots ask of the enemies (homing and hits). An AI that keeps
+    // no enemies answers no to both.
+    // The object is the body of an enemy the AI keeps and that still takes
+    // hits: the homing shots seek it.
+    virtual bool IsLiveEnemy(const CPGameObject& object) const
+    {
+        (void)object;
+        return false;
+    }
+    // The object is the body of a kept enemy of a walker kind ("walker",
+    // "walker_2", "walker3"): shots hurt it but never push it.
+    virtual bool IsWalker(const CPGameObject& object) const
+    {
+        (void)object;
+        return false;
+    }
 };

@@ -307,20 +307,30 @@ TEST_F(LevelGrid, SphereAndSlabCollection)
     level->CollectObjectsInSphere({0, 0, 1}, 5, out, true, true, false);
     EXPECT_EQ(out.size(), 2u);
 
+    RecordingLevelAI ai;
     int entity = 0;
     auto enemy = [&](float x) {
         CPPtr<CPGameObject> o = Block("enemy", {x, 0, 0});
         o->SetAIEntity(reinterpret_cast<AI_Entity*>(&entity));
         level->AddObject(o);
+        return o;
     };
     enemy(0);
     enemy(5);
     level->AddObject(Block("crate", {5, 0, 0}));
+    // One the AI no longer counts as live: hits pass it by.
+    ai.deadEnemies.insert(enemy(6).Get());
     const float front[3] = {1, 0, 0}, back[3] = {1, 0, -10};
     std::list<CPPtr<CPGameObject>> slab;
     level->CollectEnemiesInSlab(front, back, slab);
     ASSERT_EQ(slab.size(), 1u);
     EXPECT_EQ(slab.front()->GetPosition().x, 5);
+    // Without an AI there are no enemies.
+    CPLevel::SetAI(nullptr);
+    slab.clear();
+    level->CollectEnemiesInSlab(front, back, slab);
+    EXPECT_TRUE(slab.empty());
+    CPLevel::SetAI(&ai);
 }
 
 TEST(LevelWithoutPlayer, QueriesAndTheGridAddNothing)

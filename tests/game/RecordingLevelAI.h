@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,19 @@ public:
         worldAtStop = physics && physics->GetSimulator();
     }
 
+    // Every body with an entity is a live enemy, unless named dead.
+    bool IsLiveEnemy(const CPGameObject& object) const override
+    {
+        return object.GetAIEntity() && !deadEnemies.count(&object);
+    }
+
     std::uint8_t Cell(std::int32_t x, std::int32_t y) const
     {
         return cells[static_cast<std::size_t>(x) * static_cast<std::size_t>(height) + static_cast<std::size_t>(y)];
     }
 
     std::vector<std::string> calls;
+    std::set<const CPGameObject*> deadEnemies;
     std::int32_t width = 0;
     std::int32_t height = 0;
     float cellSize = 0;

@@ -1,0 +1,124 @@
+// What the shots ask of the AI: which bodies are live enemies (the homing
+// shots seek those) and which are walkers (hit, never pushed), answered by
+// the real AI task for enemies it placed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "AI/AI_Task.h"
+#include "core/CPGlobalTimer.h"
+#include "core/CPKernel.h"
+#include "core/CPManagedObject.h"
+#include "game/CPGameData.h"
+#include "game/CPLevel.h"
+#include "game/CPPhysics.h"
+#include "game/CPPlayer.h"
+#include "support/PhysicsScene.h"
+
+namespace {
+
+class ShotsAtEnemiesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(VEXMOOR_GAME_DIR);
+        kernel = new CPKernel();
+        data = new CPGameData();
+        physics = new CPPhysics();
+        ground = BuildTestGround(mesh);
+        physics->AddLevelMesh(mesh);
+        physics->CreateWorld();
+        level = new CPLevel();
+        task = new AI_Task();
+        task->ReadAIData(
+            "walker 30 1.2 4 60 2 0 0 1 bite 2 0.5 0 -1 0 walker.dat blood1 none 50 1\n"
+            "scav 40 1 6 60 30 8 1 0 hmgun 1 0.5 0 -1 0 scav.dat blood1 none 80 1.2\n");
+        for (const char* kind : {"walker", "scav"}) {
+            CPPtr<CPGameObject> body = BuildTestBox(kind, 1, 1, 2, 1.0f, {0, 0, 0});
+            body->GetPartBoxes().push_back(CPObb({0, 0, 1, 0}, {0.5f, 0.5f, 1, 0}));
+            body->SetDirty();
+            body->UpdateTransform();
+            (*task->prototypes.Find(kind))->AttachGameObject(body);
+        }
+        // The level's rays test the run-time objects near the player.
+        player = new CPPlayer();
+        player->SetPosition({0, -50, 0});
+        player->UpdateTransform();
+        level->SetPlayer(player);
+        g_frameTime = 1.0f / 60.0f;
+    }
+    void TearDown() override
+    {
+        player = nullptr;
+        delete level;
+        task = nullptr;
+        CPManagedObject::CollectGarbage();
+        physics->DestroyWorld();
+        physics = nullptr;
+        ground = nullptr;
+        mesh = nullptr;
+        CPManagedObject::CollectGarbage();
+        delete data;
+        delete kernel;
+        CPManagedObject::CollectGarbage();
+        g_frameTime = 0;
+        AI_LiveWalkerCount = 0;
+        std::filesystem::current_path(previous);
+    }
+    AI_Entity& Live(std::size_t i) { return *task->registry->entities[i]; }
+
+    std::filesystem::path previous;
+    CPKernel* kernel = nullptr;
+    CPGameData* data = nullptr;
+    CPPtr<CPPhysics> physics;
+    CPPtr<TestMesh> mesh;
+    CPPtr<CPGameObject> ground;
+    CPLevel* level = nullptr;
+    CPPtr<AI_Task> task;
+    CPPtr<CPPlayer> player;
+};
+
+TEST_F(ShotsAtEnemiesTest, TheAITellsLiveEnemiesAndWalkersByTheirBodies)
+{
+    task->AddEnemy("walker", 0, 10);
+    task->AddEnemy("scav", 0, 20);
+    ASSERT_EQ(task->registry->GetCount(), 2u);
+    const CPPtr<CPGameObject> walker = Live(0).body, scav = Live(1).body;
+    LevelAI& ai = *task;
+    EXPECT_TRUE(ai.IsLiveEnemy(*walker));
+    EXPECT_TRUE(ai.IsLiveEnemy(*scav));
+    EXPECT_TRUE(ai.IsWalker(*walker));
+    EXPECT_FALSE(ai.IsWalker(*scav));
+    // The prototype's body and a plain object are no enemies.
+    const CPPtr<CPGameObject> prototypeBody = (*task->prototypes.Find("walker"))->body;
+    EXPECT_FALSE(ai.IsLiveEnemy(*prototypeBody));
+    EXPECT_FALSE(ai.IsWalker(*prototypeBody));
+    CPPtr<CPGameObject> crate = new CPGameObject("crate");
+    EXPECT_FALSE(ai.IsLiveEnemy(*crate));
+    EXPECT_FALSE(ai.IsWalker(*crate));
+
+    // The level's slab query finds both ahead, the newest first.
+    const float left[3] = {1, 0, 1}, right[3] = {1, 0, -1};
+    CPLevel::ObjectList ahead;
+    level->CollectEnemiesInSlab(left, right, ahead);
+    EXPECT_EQ(ahead, (CPLevel::ObjectList{scav, walker}));
+
+    // One about to leave is no longer sought; gone from the registry, its
+    // body is nothing to the AI.
+    Live(1).removeMe = true;
+    EXPECT_FALSE(ai.IsLiveEnemy(*scav));
+    ahead.clear();
+    level->CollectEnemiesInSlab(left, right, ahead);
+    EXPECT_EQ(ahead, CPLevel::ObjectList{walker});
+    task->registry->UpdateAll();
+    EXPECT_FALSE(ai.IsLiveEnemy(*scav));
+    EXPECT_FALSE(ai.IsWalker(*scav));
+    // The level stop takes the rest.
+    task->registry->Clear();
+    EXPECT_FALSE(ai.IsLiveEnemy(*walker));
+    EXPECT_FALSE(ai.IsWalker(*walker));
+}
+
+}  // namespace
