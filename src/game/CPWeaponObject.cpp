@@ -105,7 +105,10 @@ std::string CPWeaponObject::Param(const std::vector<std::string>& parameters, st
 float CPWeaponObject::ParamFloat(const std::vector<std::string>& parameters, std::size_t index)
 {
     if (index >= parameters.size()) return 0;
-    return static_cast<float>(std::strtod(parameters[index].c_str(), nullptr));
+    // "nan", "inf" and numbers beyond a float's range are no number a
+    // record can use.
+    const float value = static_cast<float>(std::strtod(parameters[index].c_str(), nullptr));
+    return std::isfinite(value) ? value : 0.0f;
 }
 
 std::int32_t CPWeaponObject::ParamInt(const std::vector<std::string>& parameters, std::size_t index)

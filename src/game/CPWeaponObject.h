@@ -44,7 +44,8 @@ public:
 
     // Parameter i of a record: empty text or 0 where the list is short.
     // Numbers are read leniently: blanks skipped, the number stops at the
-    // first character that does not fit, 0 when none stands there.
+    // first character that does not fit, 0 when none stands there (or
+    // what stands there is not a finite float).
     static std::string Param(const std::vector<std::string>& parameters, std::size_t index);
     static float ParamFloat(const std::vector<std::string>& parameters, std::size_t index);
     static std::int32_t ParamInt(const std::vector<std::string>& parameters, std::size_t index);

@@ -113,6 +113,22 @@ TEST(WeaponRecordLines, SplitAsTheFileWantsThem)
     EXPECT_EQ(split, (std::vector<std::string>{"a", "b;c", "", "d"}));
 }
 
+TEST(WeaponRecordNumbers, ReadLenientlyAndNeverNonFinite)
+{
+    const std::vector<std::string> p = {" 12.5kg", "abc", "", "-3", "nan", "inf", "-INF", "1e39", "2147483648", "7.9"};
+    const float floats[] = {12.5f, 0, 0, -3, 0, 0, 0, 0, 2147483648.0f, 7.9f};
+    const std::int32_t ints[] = {12, 0, 0, -3, 0, 0, 0, 1, 2147483647, 7};
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        SCOPED_TRACE(p[i]);
+        EXPECT_EQ(CPWeaponObject::ParamFloat(p, i), floats[i]);
+        EXPECT_EQ(CPWeaponObject::ParamInt(p, i), ints[i]);
+    }
+    // Past the end of a short record: 0 and empty.
+    EXPECT_EQ(CPWeaponObject::ParamFloat(p, 10), 0.0f);
+    EXPECT_EQ(CPWeaponObject::ParamInt(p, 99), 0);
+    EXPECT_EQ(CPWeaponObject::Param(p, 10), "");
+}
+
 TEST_F(WeaponsSystemTest, FileLinesBuildPoolsInFileOrder)
 {
     // Four prototypes: the line of an unknown word makes none.
