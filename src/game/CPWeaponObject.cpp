@@ -8,6 +8,7 @@
 
 #include "files/CPTokenizer.h"
 #include "platform/math/Matrix.h"
+#include "scene/CPModelLoader.h"
 #include "scene/CPRenderObject.h"
 #include "Sound/CNAudio.h"
 #include "Sound/CNSound.h"
@@ -43,6 +44,14 @@ bool CPWeaponObject::Init(const std::vector<std::string>& parameters)
         launchSound = g_soundCache->GetSound(soundName, true, false);
     }
     return true;
+}
+
+void CPWeaponObject::CopyModel(const std::string& fileName)
+{
+    if (!g_modelLoader) return;
+    CPPtr<CPGameObject> model;
+    g_modelLoader->LoadModel(model, fileName, 20);
+    if (model) CopyFrom(model);
 }
 
 bool CPWeaponObject::TurnOnto(const Vector3& d, plat::Quaternion& rotation)

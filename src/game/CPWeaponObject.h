@@ -38,6 +38,11 @@ public:
     // The launch sound (shared) and its mode go to a clone.
     void CopyPrototypeFields(CPPtr<CPWeaponObject> target);
 
+    // Makes this object a copy of the model file, loaded with the world's
+    // material types (from 20 up); a file that does not load leaves it as
+    // it was.
+    void CopyModel(const std::string& fileName);
+
     // The rotation turning the model's -y onto the direction; none for a
     // zero direction.
     static bool TurnOnto(const Vector3& direction, plat::Quaternion& rotation);
