@@ -119,6 +119,10 @@ void CPGauss::RebuildBeam()
 
 bool CPGauss::Update()
 {
+    // The launch turned the object: its matrices now, or the weapons
+    // system's pass would rebuild them after the beam is written and the
+    // first frame would draw the mesh's own corners instead.
+    if (m_dirty) UpdateTransform();
     const float dt = g_frameTime;
     const plat::Vec3 d = direction;
     if (state == 0) {
