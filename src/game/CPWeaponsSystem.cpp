@@ -16,6 +16,7 @@
 #include "game/CPGib1.h"
 #include "game/CPLevel.h"
 #include "game/CPSimpleObject.h"
+#include "game/CPSPlazma.h"
 #include "game/CPSparks.h"
 #include "game/CPSplashEffect.h"
 #include "Render/CPRender.h"
@@ -58,7 +59,7 @@ const TypeWord kTypeWords[] = {
     {"gib", Make<CPGib>},
     {"gib1", Make<CPGib1>},
     {"plazma", nullptr},
-    {"s_plazma", nullptr},
+    {"s_plazma", Make<CPSPlazma>},
     {"sparks", Make<CPSparks>},
     {"blood", Make<CPSplashEffect>},
     {"oil", Make<CPSplashEffect>},

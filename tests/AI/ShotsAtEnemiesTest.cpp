@@ -1,8 +1,10 @@
 // What the shots ask of the AI: which bodies are live enemies (the homing
 // shots seek those) and which are walkers (hit, never pushed), answered by
-// the real AI task for enemies it placed.
+// the real AI task for enemies it placed, and a player's bolt on a walker
+// and on a scav of the real registry.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -14,9 +16,29 @@
 #include "game/CPLevel.h"
 #include "game/CPPhysics.h"
 #include "game/CPPlayer.h"
+#include "game/CPSPlazma.h"
+#include "game/CPWeaponsSystem.h"
+#include "platform/math/Matrix.h"
+#include "platform/physics/PhysicsBody.h"
 #include "support/PhysicsScene.h"
 
 namespace {
+
+// The bolt's hit record: counts where it was made.
+class HitMark : public CPWeaponObject {
+public:
+    explicit HitMark(std::string name) : CPWeaponObject(std::move(name)) {}
+    CPPtr<CPWeaponObject> Clone() override { return new HitMark(GetName()); }
+    bool Update() override { return false; }
+    void Launch(const Vector3* position, const Vector3* d, float damage, CPPtr<CPGameObject> owner,
+                const float* speed, bool homing) override
+    {
+        CPWeaponObject::Launch(position, d, damage, owner, speed, homing);
+        hits.push_back(*position);
+    }
+    static std::vector<Vector3> hits;
+};
+std::vector<Vector3> HitMark::hits;
 
 class ShotsAtEnemiesTest : public ::testing::Test {
 protected:
@@ -47,10 +69,12 @@ protected:
         player->SetPosition({0, -50, 0});
         player->UpdateTransform();
         level->SetPlayer(player);
+        weapons = new CPWeaponsSystem();
         g_frameTime = 1.0f / 60.0f;
     }
     void TearDown() override
     {
+        weapons = nullptr;
         player = nullptr;
         delete level;
         task = nullptr;
@@ -78,6 +102,7 @@ protected:
     CPLevel* level = nullptr;
     CPPtr<AI_Task> task;
     CPPtr<CPPlayer> player;
+    CPPtr<CPWeaponsSystem> weapons;
 };
 
 TEST_F(ShotsAtEnemiesTest, TheAITellsLiveEnemiesAndWalkersByTheirBodies)
@@ -119,6 +144,41 @@ TEST_F(ShotsAtEnemiesTest, TheAITellsLiveEnemiesAndWalkersByTheirBodies)
     task->registry->Clear();
     EXPECT_FALSE(ai.IsLiveEnemy(*walker));
     EXPECT_FALSE(ai.IsWalker(*walker));
+}
+
+TEST_F(ShotsAtEnemiesTest, APlayersBoltPushesAScavButNotAWalker)
+{
+    task->AddEnemy("walker", 3, 0);
+    task->AddEnemy("scav", -3, 0);
+    const CPPtr<CPGameObject> walker = Live(0).body, scav = Live(1).body;
+    CPPtr<CPSPlazma> bolt = new CPSPlazma("bolt");
+    ASSERT_TRUE(bolt->Init(CPWeaponsSystem::SplitParameters("player;70;20;0.6;g.tga;g.fx;26;0;0;0;0;0;hit;none")));
+    weapons->AddPrototype("bolt", bolt);
+    weapons->AddPrototype("hit", new HitMark("hit"));
+    const struct {
+        const CPPtr<CPGameObject>& body;
+        Vector3 direction;
+        bool pushed;
+    } cases[] = {{walker, {1, 0, 0}, false}, {scav, {-1, 0, 0}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body->GetName());
+        HitMark::hits.clear();
+        plat::PhysicsRigidBody* body = c.body->GetPhysicData()->rigidBody;
+        ASSERT_NE(body, nullptr);
+        body->SetVelocity({0, 0, 0});
+        const Vector3 muzzle{0, 0, 1.2f};
+        weapons->Create("bolt", &muzzle, &c.direction, -1, {}, nullptr, false);
+        for (int i = 0; i < 20 && !weapons->GetLive().empty(); ++i) weapons->Update();
+        EXPECT_TRUE(weapons->GetLive().empty());
+        // Hit on its near face.
+        ASSERT_EQ(HitMark::hits.size(), 1u);
+        EXPECT_NEAR(std::fabs(HitMark::hits[0].x), 2.5f, 1e-4f);
+        const plat::Vec3 v = body->GetVelocity();
+        EXPECT_EQ(v.x * c.direction.x > 0, c.pushed) << v.x;
+        if (!c.pushed) {
+            EXPECT_EQ(plat::Vec3Length(v), 0.0f);
+        }
+    }
 }
 
 }  // namespace
