@@ -19,6 +19,7 @@
 #include "game/CPSPlazma.h"
 #include "game/CPSparks.h"
 #include "game/CPSplashEffect.h"
+#include "game/CPTrasser.h"
 #include "Render/CPRender.h"
 #include "Render/CPRenderBlock.h"
 #include "script/CPScriptManager.h"
@@ -54,7 +55,7 @@ const TypeWord kTypeWords[] = {
     {"g_explosion", nullptr},
     {"rocket", nullptr},
     {"s_rocket", nullptr},
-    {"trasser", nullptr},
+    {"trasser", Make<CPTrasser>},
     {"gauss", Make<CPGauss>},
     {"gib", Make<CPGib>},
     {"gib1", Make<CPGib1>},
