@@ -15,6 +15,7 @@
 #include "game/CPGib.h"
 #include "game/CPGib1.h"
 #include "game/CPLevel.h"
+#include "game/CPRocket.h"
 #include "game/CPSimpleObject.h"
 #include "game/CPSPlazma.h"
 #include "game/CPSparks.h"
@@ -53,7 +54,7 @@ const TypeWord kTypeWords[] = {
     {"s_explosion", nullptr},
     {"s_explosion1", nullptr},
     {"g_explosion", nullptr},
-    {"rocket", nullptr},
+    {"rocket", Make<CPRocket>},
     {"s_rocket", nullptr},
     {"trasser", Make<CPTrasser>},
     {"gauss", Make<CPGauss>},

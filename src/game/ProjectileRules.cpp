@@ -8,6 +8,7 @@
 #include "game/CPWeaponsSystem.h"
 #include "platform/math/Matrix.h"
 #include "platform/physics/PhysicsBody.h"
+#include "scene/CPParticlesManager.h"
 
 namespace ProjectileRules {
 
@@ -118,6 +119,18 @@ void CreateHitRecord(const std::string& record, const Vector3& point, const plat
     if (!weapons) return;
     const Vector3 normal{plane.a, plane.b, plane.c};
     weapons->Create(record, &point, &normal, damageOverride, {}, nullptr, false);
+}
+
+void SpawnSmokePuff(const std::string& batch, const Vector3& at, float size, float lifetime)
+{
+    if (!g_particlesManager) return;
+    ParticleDesc desc;
+    desc.batchName = batch;
+    desc.position = at;
+    desc.size = size;
+    desc.lifetime = lifetime;
+    desc.fade = true;
+    g_particlesManager->Spawn(desc);
 }
 
 Vector3 CameraEye()

@@ -58,6 +58,12 @@ void DamageHit(const RayQuery& query, bool playerOwned, float damage);
 // The hit record, launched at the point facing the normal of the face hit.
 void CreateHitRecord(const std::string& record, const Vector3& point, const plat::Plane& plane, float damageOverride);
 
+// The rockets' smoke: one fading puff of the batch, still, at the point.
+void SpawnSmokePuff(const std::string& batch, const Vector3& at, float size, float lifetime);
+// The most puffs one rocket leaves in one update, however long the frame or
+// short the interval.
+inline constexpr int MaxPuffsPerUpdate = 64;
+
 // The eye the beams and streaks face: the level camera's; the origin
 // without one.
 Vector3 CameraEye();
