@@ -18,6 +18,7 @@
 #include "game/CPRocket.h"
 #include "game/CPSimpleObject.h"
 #include "game/CPSPlazma.h"
+#include "game/CPSRocket.h"
 #include "game/CPSparks.h"
 #include "game/CPSplashEffect.h"
 #include "game/CPTrasser.h"
@@ -55,7 +56,7 @@ const TypeWord kTypeWords[] = {
     {"s_explosion1", nullptr},
     {"g_explosion", nullptr},
     {"rocket", Make<CPRocket>},
-    {"s_rocket", nullptr},
+    {"s_rocket", Make<CPSRocket>},
     {"trasser", Make<CPTrasser>},
     {"gauss", Make<CPGauss>},
     {"gib", Make<CPGib>},
