@@ -15,6 +15,7 @@
 #include "game/CPGib.h"
 #include "game/CPGib1.h"
 #include "game/CPLevel.h"
+#include "game/CPPlazma.h"
 #include "game/CPRocket.h"
 #include "game/CPSimpleObject.h"
 #include "game/CPSPlazma.h"
@@ -61,7 +62,7 @@ const TypeWord kTypeWords[] = {
     {"gauss", Make<CPGauss>},
     {"gib", Make<CPGib>},
     {"gib1", Make<CPGib1>},
-    {"plazma", nullptr},
+    {"plazma", Make<CPPlazma>},
     {"s_plazma", Make<CPSPlazma>},
     {"sparks", Make<CPSparks>},
     {"blood", Make<CPSplashEffect>},
