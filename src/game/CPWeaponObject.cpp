@@ -51,7 +51,12 @@ void CPWeaponObject::CopyModel(const std::string& fileName)
     if (!g_modelLoader) return;
     CPPtr<CPGameObject> model;
     g_modelLoader->LoadModel(model, fileName, 20);
-    if (model) CopyFrom(model);
+    if (!model) return;
+    // The object stays its record's, not the model's: a finished one goes
+    // back to the pool of its name, and some classes read it.
+    const std::string name = m_name;
+    CopyFrom(model);
+    m_name = name;
 }
 
 bool CPWeaponObject::TurnOnto(const Vector3& d, plat::Quaternion& rotation)

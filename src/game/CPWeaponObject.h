@@ -39,8 +39,8 @@ public:
     void CopyPrototypeFields(CPPtr<CPWeaponObject> target);
 
     // Makes this object a copy of the model file, loaded with the world's
-    // material types (from 20 up); a file that does not load leaves it as
-    // it was.
+    // material types (from 20 up), keeping its own name; a file that does
+    // not load leaves it as it was.
     void CopyModel(const std::string& fileName);
 
     // The rotation turning the model's -y onto the direction; none for a

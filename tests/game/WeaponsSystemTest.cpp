@@ -372,6 +372,9 @@ TEST_F(DemoWeaponsTest, EveryLineNamesAKnownClassAndTheNamedRecordsExist)
     // The records of the classes built so far have prototypes.
     for (const char* name : {"sparks", "check_sparks", "blood1", "oil1", "xelth1", "gib1", "gib2", "gauss1", "marker"})
         EXPECT_NE(weapons->GetPool(name), nullptr) << name;
+    // Objects that copy a model keep their record's name, by which a
+    // finished one goes back to its pool.
+    for (const char* name : {"gib1", "gib2", "marker"}) EXPECT_EQ((*weapons->GetPool(name))[0]->GetName(), name);
     // The gib pieces have bodies to throw.
     CPPtr<CPPhysicData> body = (*weapons->GetPool("gib1"))[0]->GetPhysicData();
     ASSERT_TRUE(body);
