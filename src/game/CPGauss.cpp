@@ -26,16 +26,8 @@ bool CPGauss::Init(const std::vector<std::string>& parameters)
     beam = new CPRenderObject();
     SetDrawable(beam, DrawableMesh);
     if (g_materialManager) beam->SetMaterial(g_materialManager->GetMaterial(materialType, effect, {texture}));
-    std::vector<CPVertex>& vertices = beam->GetLocalVertices();
-    vertices.assign(4, CPVertex{});
     const float coordinates[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i = 0; i < 4; ++i) {
-        vertices[static_cast<std::size_t>(i)].diffuse = 0xffffffffu;
-        vertices[static_cast<std::size_t>(i)].tu = coordinates[i][0];
-        vertices[static_cast<std::size_t>(i)].tv = coordinates[i][1];
-    }
-    beam->GetIndices() = {0, 1, 2, 0, 2, 3};
-    beam->ResetWorldVertices();
+    BuildQuad(*beam, coordinates);
 
     const bool sound = CPWeaponObject::Init(parameters);
     return sound && speed > 0 && std::isfinite(speed);

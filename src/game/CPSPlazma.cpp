@@ -29,17 +29,8 @@ bool CPSPlazma::Init(const std::vector<std::string>& parameters)
     hitRecord = Param(parameters, 12);
 
     if (g_materialManager) ownMesh->SetMaterial(g_materialManager->GetMaterial(materialType, effectFile, {textureFile}));
-    std::vector<CPVertex>& vertices = ownMesh->GetLocalVertices();
-    vertices.assign(4, CPVertex{});
     const float coordinates[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
-    for (std::size_t i = 0; i < 4; ++i) {
-        vertices[i].diffuse = 0xffffffffu;
-        vertices[i].specular = 0xffffffffu;
-        vertices[i].tu = coordinates[i][0];
-        vertices[i].tv = coordinates[i][1];
-    }
-    ownMesh->GetIndices() = {0, 1, 2, 0, 2, 3};
-    ownMesh->ResetWorldVertices();
+    BuildQuad(*ownMesh, coordinates);
 
     const bool sound = CPWeaponObject::Init(parameters);
     return sound && speed > 0;

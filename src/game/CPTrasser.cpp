@@ -34,17 +34,8 @@ bool CPTrasser::Init(const std::vector<std::string>& parameters)
     SetDrawable(beamMesh, DrawableMesh);
     guided = false;
     if (g_materialManager) beamMesh->SetMaterial(g_materialManager->GetMaterial(materialType, effectFile, {textureFile}));
-    std::vector<CPVertex>& vertices = beamMesh->GetLocalVertices();
-    vertices.assign(4, CPVertex{});
     const float coordinates[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (std::size_t i = 0; i < 4; ++i) {
-        vertices[i].diffuse = 0xffffffffu;
-        vertices[i].specular = 0xffffffffu;
-        vertices[i].tu = coordinates[i][0];
-        vertices[i].tv = coordinates[i][1];
-    }
-    beamMesh->GetIndices() = {0, 1, 2, 0, 2, 3};
-    beamMesh->ResetWorldVertices();
+    BuildQuad(*beamMesh, coordinates);
 
     const bool sound = CPWeaponObject::Init(parameters);
     return sound && speed > 0;

@@ -59,6 +59,20 @@ void CPWeaponObject::CopyModel(const std::string& fileName)
     m_name = name;
 }
 
+void CPWeaponObject::BuildQuad(CPRenderObject& mesh, const float coordinates[4][2])
+{
+    std::vector<CPVertex>& vertices = mesh.GetLocalVertices();
+    vertices.assign(4, CPVertex{});
+    for (std::size_t i = 0; i < 4; ++i) {
+        vertices[i].diffuse = 0xffffffffu;
+        vertices[i].specular = 0xffffffffu;
+        vertices[i].tu = coordinates[i][0];
+        vertices[i].tv = coordinates[i][1];
+    }
+    mesh.GetIndices() = {0, 1, 2, 0, 2, 3};
+    mesh.ResetWorldVertices();
+}
+
 bool CPWeaponObject::TurnOnto(const Vector3& d, plat::Quaternion& rotation)
 {
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);

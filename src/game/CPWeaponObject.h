@@ -43,6 +43,11 @@ public:
     // not load leaves it as it was.
     void CopyModel(const std::string& fileName);
 
+    // Fills a mesh with the one quad a beam or streak draws: four opaque
+    // white corners with the texture coordinates given, the indices 0, 1, 2,
+    // 0, 2, 3, and the world corners as a copy for the flight to rewrite.
+    static void BuildQuad(CPRenderObject& mesh, const float coordinates[4][2]);
+
     // The rotation turning the model's -y onto the direction; none for a
     // zero direction.
     static bool TurnOnto(const Vector3& direction, plat::Quaternion& rotation);
