@@ -169,6 +169,26 @@ TEST_F(TracerTest, AHomingBeamSwingsAboutItsTailAndStaysStraight)
     }
 }
 
+TEST_F(TracerTest, ABeamSeenEndOnTakesAnySideSquareToIt)
+{
+    // The eye is at the origin without a camera: beams along the line of
+    // sight, toward it and away, and one across it for comparison.
+    Prototype<CPTrasser>("t", Beam("player"));
+    for (const Vector3& d : {Vector3{0, 1, 0}, Vector3{0, -1, 0}, Vector3{1, 0, 0}}) {
+        SCOPED_TRACE(d.x + 2 * d.y);
+        auto* beam = Fire<CPTrasser>("t", {0, 10, 0}, d);
+        weapons->Update();
+        const std::vector<CPVertex>& v = beam->GetBeam()->GetWorldVertices();
+        ASSERT_EQ(v.size(), 4u);
+        for (const CPVertex& vertex : v) EXPECT_TRUE(Finite(vertex.position));
+        // Two half widths across, square to the flight.
+        const Vector3 across = plat::Vec3(v[1].position) - plat::Vec3(v[2].position);
+        EXPECT_NEAR(Length(across), 0.2f, 1e-5f);
+        EXPECT_NEAR(Angle(across, d), kPi / 2, 1e-4f);
+        weapons->Clear();
+    }
+}
+
 TEST_F(TracerTest, AFadeOfNoLengthEndsAtOnce)
 {
     // No width and a wall at the muzzle: the fade has nothing to run.
