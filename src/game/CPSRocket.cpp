@@ -61,6 +61,9 @@ void CPSRocket::Launch(const Vector3* position, const Vector3* launchDirection, 
     // A zero direction stays zero: the rocket then stands until its flight
     // time is up.
     Normalised(direction, direction);
+    // The first stretch of smoke starts here, not where the object's last
+    // flight ended.
+    SetPosition(startPoint);
 }
 
 void CPSRocket::LeaveSmoke(const Vector3& P)

@@ -41,10 +41,10 @@ TEST_F(HomingRocketTest, PuffsComeEvenlyAlongTheStretchAndSrocket3LeavesNone)
         SCOPED_TRACE(c.record);
         particles->FindBatch("smoke")->ClearParticles();
         Prototype<CPSRocket>(c.record, Homing("player", c.interval));
-        auto* rocket = Fire<CPSRocket>(c.record, {0, 0, 1}, {0, 1, 0});
-        // The launch does not place the object: the first stretch starts
-        // where it was last put.
-        rocket->SetPosition({0, 0, 1});
+        // A pooled rocket whose last flight ended far off: the first
+        // stretch of smoke still starts at the launch point.
+        (*weapons->GetPool(c.record))[0]->SetPosition({50, 50, 0});
+        Fire<CPSRocket>(c.record, {0, 0, 1}, {0, 1, 0});
         g_frameTime = 0.11f;  // 0.22 s of flight clock: puffs due at 0, 0.05, 0.1, 0.15
         weapons->Update();
         ASSERT_EQ(Puffs(), c.smoky ? 4u : 0u);
@@ -54,6 +54,7 @@ TEST_F(HomingRocketTest, PuffsComeEvenlyAlongTheStretchAndSrocket3LeavesNone)
             // previous position.
             for (std::size_t k = 0; k < 4; ++k) {
                 EXPECT_NEAR(puffs[k].position.y, 0.8f * static_cast<float>(k), 1e-4f);
+                EXPECT_EQ(puffs[k].position.x, 0.0f);
                 EXPECT_EQ(puffs[k].position.z, 1.0f);
             }
         }
