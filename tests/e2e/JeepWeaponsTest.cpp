@@ -1,37 +1,48 @@
-// The car's weapons on the real program: the shipped jeep script and key
-// bindings, the first level with its mission running. Left Ctrl held fires
-// the gauss gun of the demo car's first slot, whose beam shows on screen;
-// E switches to the light gun, which fires many times a second. A
-// "gamemenu" probe script writes down what the game tells the in-game
-// display: "update_game_interface" for every shot the car fires and every
-// frame of a magazine's refill.
+// The car's weapons and the mission's enemies on the real program: the
+// shipped jeep and level scripts, key bindings, weapons and enemy kinds, on
+// a level of the test's whose one crate stands on the road ahead of the car
+// and whose mission sends one walker from a point 65 units up that road.
+// Left Ctrl held fires the tracer gun of the demo car's first slot: its
+// shots break the crate, which pays; the walker comes down the road, bites
+// the car and dies under the tracers, and its reward is paid; E switches to
+// the rocket launcher, which fires far more slowly. A "gamemenu" probe, in
+// the "level" category too, writes down what the in-game display and the
+// level's scripts hear and how many enemies live.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/Process.h"
+#include "LevelWriter.h"
+#include "support/RunningGame.h"
 #include "support/ScreenShot.h"
-#include "support/ScratchDir.h"
-#include "support/Xvfb.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+// The car at (0, 60) faces -y, down the road; the crate is 20 units ahead
+// of it, the walkers' point 65.
+const char* const kLevel =
+    "half 100 100\n"
+    "light 0xFFF4E0 0.4 0.3 -1\n"
+    "player 0 60 0 0\n"
+    "sfw2_0_crate 0 40 0 0\n"
+    "src_road 0 -5 0 0\n";
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-const std::string kProgram = kGameDir + "/vexmoor";
+// One walker, from the road's point; where it dies an armour bonus drops
+// (which pays nothing).
+const char* const kMission =
+    "1.0 1 1 0 walker,100 100 armor_bonus,100\n"
+    "sources\n"
+    "road 1 1 0 walker,100\n";
 
-// Loads the level and its mission straight away, beside the probe's model.
 const char* const kMain = R"(ActivateObject(LoadRenderObject("gamemenu.rdf", 20), 100)
-InitLevel("level1")
-LoadMissionInfo("level1.mis")
+InitLevel("arena")
+LoadMissionInfo("arena.mis")
 StartLevel()
 local running = true
 while running do
@@ -46,18 +57,28 @@ while running do
 end
 )";
 
-const char* const kProbe = R"(-- Writes every command the in-game display would get.
-local out = io.open("gamemenu.txt", "w")
+const char* const kProbe = R"(local out = io.open("probe.txt", "w")
 local running = true
+local enemies = -1
+local money = nil
 while running do
   while SetNextCommand(globalObject) do
     local command = GetCurrentCommand(globalObject)
-    if command ~= "change_money" then
-      out:write("cmd ", command, "\n")
-    end
-    if command == "release_all" then
+    local params = table.concat({GetCurrentParams(globalObject)}, ",")
+    if command == "add_object" then
+      Release(StringToPointer(params))
+    elseif command == "release_all" then
       running = false
+    elseif command ~= "change_money" or params ~= money then
+      out:write(command, " ", params, "\n")
     end
+    if command == "set_money" or command == "change_money" then
+      money = params
+    end
+  end
+  if GetAICount() ~= enemies then
+    enemies = GetAICount()
+    out:write("enemies ", enemies, "\n")
   end
   out:flush()
   if running then
@@ -74,113 +95,117 @@ int Count(const std::string& text, const std::string& what)
     return n;
 }
 
-// The gauss beam, drawn additively: near white over the ground.
-bool Beam(plat::Color c) { return Red(c) > 190 && Green(c) > 190 && Blue(c) > 190; }
-
-// Beam pixels of a shot where the shot before had none: the car stands
-// still, so only what its weapon throws is new.
-int NewBeamPixels(const Screen& before, const Screen& now)
+// The amounts of money the display has been told, in order: the one the
+// level starts with, then each change (the car's income, none here, is
+// told every frame: the probe writes down only new amounts).
+std::vector<double> Money(const std::string& log)
 {
-    if (before.width != now.width || before.height != now.height) return 0;
-    int n = 0;
-    for (std::size_t i = 0; i < now.pixels.size(); ++i)
-        if (Beam(now.pixels[i]) && !Beam(before.pixels[i])) ++n;
-    return n;
+    std::vector<double> amounts;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        for (const char* command : {"set_money ", "change_money "})
+            if (line.rfind(command, 0) == 0) amounts.push_back(std::stod(line.substr(std::string(command).size())));
+    return amounts;
 }
 
 class JeepWeaponsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
-        // The shipped Data, the probe's model and script added, its own main.
-        const std::string game = kGameDir + "/Data";
-        dir.LinkFolder(game, "Data", {"Scripts", "Meshes"});
-        dir.Write("Data/Scripts/list.dat", ReadWholeFile(game + "/Scripts/list.dat") + "gamemenu t_level\n");
-        dir.Write("Data/Scripts/main.lua", kMain);
-        dir.Write("Data/Scripts/gamemenu.lua", kProbe);
-        dir.Write("Data/Meshes/gamemenu.rdf", "mesh = level1.msh\n[level1]\nscript = gamemenu\n");
-        dir.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\n");
+        if (!game.Available()) GTEST_SKIP() << "Xvfb could not start";
+        game.LinkData({"Scripts", "Meshes", "Levels"});
+        LevelFile level;
+        std::string error;
+        ASSERT_TRUE(levelgen::ParseLevelSource(kLevel, level, error)) << error;
+        const std::vector<std::uint8_t> bytes = levelgen::EncodeLevel(level);
+        game.Write("Data/Levels/arena.lvl", std::string(bytes.begin(), bytes.end()));
+        game.Write("Data/Levels/arena.mis", kMission);
+        // The level's own model carries the shipped level script.
+        game.Write("Data/Meshes/arena.rdf", "mesh = level1.msh\n[level1]\nscript = level\n");
+        game.Write("Data/Meshes/gamemenu.rdf", "mesh = level1.msh\n[level1]\nscript = gamemenu\n");
+        game.Write("Data/Scripts/list.dat", game.Read("Data/Scripts/list.dat") + "gamemenu t_level level\n");
+        game.Write("Data/Scripts/main.lua", kMain);
+        game.Write("Data/Scripts/gamemenu.lua", kProbe);
+        game.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\n");
         // The bindings as the game ships them.
-        dir.Write("Actions.cfg", ReadWholeFile(game + "/Actions.cfg"));
+        game.Write("Actions.cfg", game.Read("Data/Actions.cfg"));
     }
 
-    std::string Probe() const { return dir.Exists("gamemenu.txt") ? dir.Read("gamemenu.txt") : ""; }
-    int Shots() const { return Count(Probe(), "cmd update_game_interface\n"); }
-
-    // Waits until the probe counts at least n shots.
-    bool WaitForShots(int n, double seconds)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Shots() >= n) return true;
-            usleep(100000);
-        }
-        return false;
-    }
+    std::string Probe() const { return game.Exists("probe.txt") ? game.Read("probe.txt") : ""; }
+    int Refreshes() const { return Count(Probe(), "update_game_interface \n"); }
 
     void Xdotool(const std::vector<std::string>& args)
     {
         int rc = 0;
-        const std::string output = x.Xdotool(args, &rc);
+        const std::string output = game.X().Xdotool(args, &rc);
         ASSERT_EQ(rc, 0) << output;
     }
 
-    XvfbServer x{640, 480};
-    ScratchDir dir;
+    // Seconds for the display to hear of n more shots with Ctrl held.
+    double SecondsForShots(int n)
+    {
+        const int before = Refreshes();
+        const auto start = std::chrono::steady_clock::now();
+        Xdotool({"keydown", "Control_L"});
+        const bool fired = game.WaitUntil([&] { return Refreshes() >= before + n; }, 60);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        Xdotool({"keyup", "Control_L"});
+        EXPECT_TRUE(fired) << Probe();
+        return took.count();
+    }
+
+    RunningGame game{RunningGame::Display::X, RunningGame::Content::Own};
 };
 
-TEST_F(JeepWeaponsTest, TheFireKeyFiresTheGaussGunAndTheWeaponKeySwitchesToTheLightGun)
+TEST_F(JeepWeaponsTest, TracersBreakTheCrateAndKillTheWalkerAndTheRocketLauncherFiresSlower)
 {
-    TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
-    ASSERT_TRUE(game.WaitForOutput("Main loop started", 60)) << game.Output();
-    const std::string window = x.WindowId("Vexmoor");
+    game.Start();
+    ASSERT_TRUE(game.WaitUntil([&] { return Probe().find("init_game_interface") != std::string::npos; }, 120))
+        << Probe() << game.Output();
+    const std::string window = game.X().WindowId("Vexmoor");
     ASSERT_FALSE(window.empty());
-    const auto started = std::chrono::steady_clock::now();
-    while (Probe().find("cmd init_game_interface") == std::string::npos &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(120))
-        usleep(200000);
-    ASSERT_NE(Probe().find("cmd init_game_interface"), std::string::npos) << Probe() << game.Output();
     Xdotool({"windowfocus", "--sync", window});
-    sleep(1);
-    // Nothing fired yet.
-    EXPECT_EQ(Shots(), 0) << Probe();
-    const Screen before = GrabScreen(x);
-    ASSERT_FALSE(before.Empty());
+    // The level script sends the walker a second after the start.
+    ASSERT_TRUE(game.WaitUntil([&] { return Probe().find("enemies 1\n") != std::string::npos; }, 60)) << Probe();
 
-    // Ctrl held: the gauss gun fires; its beam races ahead of the car. Its
-    // magazine pays three shots, then refills for 15 seconds, and the
-    // display hears of it every frame meanwhile.
+    ASSERT_EQ(Money(Probe()).size(), 1u) << Probe();
+    const double start = Money(Probe())[0];
+
+    // Ctrl held: the tracers break the crate ahead, which pays its 40.
     Xdotool({"keydown", "Control_L"});
-    const bool fired = WaitForShots(1, 60);
-    int beam = 0;
-    for (int i = 0; i < 8 && fired; ++i) beam = std::max(beam, NewBeamPixels(before, GrabScreen(x)));
-    const bool reloading = WaitForShots(20, 60);
+    const bool crate = game.WaitUntil([&] { return Money(Probe()).size() > 1; }, 60);
     Xdotool({"keyup", "Control_L"});
-    ASSERT_TRUE(fired) << Probe() << game.Output();
-    EXPECT_GT(beam, 100) << "no beam on screen";
-    ASSERT_TRUE(reloading) << Probe() << game.Output();
+    ASSERT_TRUE(crate) << Probe() << game.Output();
+    const double paid = Money(Probe()).back();
+    EXPECT_EQ(paid, start + 40) << Probe();
 
-    // E: the next weapon, the light gun, full; the gauss gun's refill no
-    // longer reaches the display.
+    // Nothing fires and nothing reloads: what the display hears now is a
+    // hit on the car, the walker's bite (unless a tracer past the broken
+    // crate has met the walker on the road already).
+    sleep(1);
+    const int quiet = Refreshes();
+    auto dead = [&] { return Probe().find("enemy_death walker,") != std::string::npos; };
+    ASSERT_TRUE(game.WaitUntil([&] { return Refreshes() > quiet || dead(); }, 120)) << Probe() << game.Output();
+    SaveShotIfAsked(GrabScreen(game.X()), "VEXMOOR_SHOT_WALKER");
+
+    // The tracers kill it: the level's scripts hear of its death where it
+    // fell, and its reward of 50 is paid.
+    Xdotool({"keydown", "Control_L"});
+    const bool died = game.WaitUntil(dead, 60);
+    Xdotool({"keyup", "Control_L"});
+    ASSERT_TRUE(died) << Probe() << game.Output();
+    ASSERT_TRUE(game.WaitUntil([&] { return Money(Probe()).back() > paid; }, 10)) << Probe();
+    EXPECT_EQ(Money(Probe()).back(), paid + 50) << Probe();
+
+    // The tracer gun fires eight shots a second; E switches to the rocket
+    // launcher, 1.2 a second. Both measured alike, under whatever load.
+    const double tracers = SecondsForShots(6);
     Xdotool({"key", "e"});
     sleep(1);
-    const int idle = Shots();
-    sleep(1);
-    EXPECT_EQ(Shots(), idle) << "still the gauss gun";
+    const double rockets = SecondsForShots(6);
+    EXPECT_GT(rockets, 3 * tracers) << "tracers " << tracers << " s, rockets " << rockets << " s";
 
-    // Ctrl again: the light gun fires eight shots a second, one message each.
-    Xdotool({"keydown", "Control_L"});
-    const bool light = WaitForShots(idle + 10, 60);
-    Xdotool({"keyup", "Control_L"});
-    EXPECT_TRUE(light) << Probe() << game.Output();
-    sleep(1);
-    const int after = Shots();
-    sleep(1);
-    EXPECT_EQ(Shots(), after) << "fires on with the key up";
-
-    game.Signal(SIGTERM);
-    EXPECT_EQ(game.Wait(90), 0) << game.Output();
+    EXPECT_EQ(game.Stop(SIGTERM, 90), 0) << game.Output();
     EXPECT_NE(game.Output().find("Shutdown complete"), std::string::npos) << game.Output();
 }
 
