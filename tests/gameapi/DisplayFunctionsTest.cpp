@@ -759,4 +759,49 @@ TEST_F(DisplayTest, PositionsEngineAndTheNullInterface)
     EXPECT_EQ(ShownWindows(), before);
 }
 
+// The shipped display: every element the display names and the three
+// cursors, loaded with the game's own models.
+TEST_F(DisplayTest, ShippedLayoutHoldsEveryElement)
+{
+    const std::string game = std::string(VEXMOOR_GAME_DIR) + "/Data/";
+    auto copy = [&](const std::string& path) {
+        std::ifstream in(game + path, std::ios::binary);
+        ASSERT_TRUE(in) << path;
+        std::stringstream s;
+        s << in.rdbuf();
+        m_dir.Write("Data/" + path, s.str());
+    };
+    copy("Interface/gamemenu1024.int");
+    // The cursors' models with their meshes and textures.
+    std::ifstream layout(game + "Interface/gamemenu1024.int");
+    for (std::string line; std::getline(layout, line);) {
+        if (line.find(".rdf") == std::string::npos) continue;
+        const std::string rdf = line.substr(line.find(' ') + 1);
+        copy("Meshes/" + rdf);
+        std::ifstream model(game + "Meshes/" + rdf);
+        for (std::string entry; std::getline(model, entry);) {
+            const std::size_t eq = entry.find(" = ");
+            if (eq == std::string::npos) continue;
+            const std::string key = entry.substr(0, eq), value = entry.substr(eq + 3);
+            if (key == "mesh") copy("Meshes/" + value);
+            if (key == "texturefile1") copy("Textures/" + value);
+        }
+    }
+    CPPtr<CPInterface> face = new CPInterface();
+    face->Load("gamemenu", 0);
+    m_faces.push_back(face);
+
+    std::vector<std::string> windows = {"mines", "no_mina", "slot2", "hmgun", "ssrlauncher", "firethrower",
+                                        "super1", "green3", "green4", "contact", "arrow"};
+    for (int i = 1; i <= 4; ++i) windows.push_back("point" + std::to_string(i));
+    for (int i = 1; i <= 10; ++i) windows.push_back("arrow" + std::to_string(i));
+    for (const std::string& name : windows) EXPECT_TRUE(face->FindWindow(name)) << name;
+    for (const char* name : {"score", "score2", "time", "life", "bombs", "mines"})
+        EXPECT_TRUE(face->FindText(name)) << name;
+    for (const char* name : {"fire", "rocket", "plazma"}) EXPECT_TRUE(face->FindCursor(name)) << name;
+    // The demo's engines and mines have their windows too.
+    for (const char* name : {"engine1", "engine2", "engine3", "engine4", "mine1", "mine2", "mine3"})
+        EXPECT_TRUE(face->FindWindow(name)) << name;
+}
+
 }  // namespace
