@@ -28,26 +28,13 @@
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
+#include "support/ScreenSize.h"
 #include "ui/CPFontManager.h"
 #include "ui/CPInterface.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-struct ScreenSize {
-    ScreenSize(int w, int h) : oldW(screenWidth), oldH(screenHeight)
-    {
-        screenWidth = w;
-        screenHeight = h;
-    }
-    ~ScreenSize()
-    {
-        screenWidth = oldW;
-        screenHeight = oldH;
-    }
-    int oldW, oldH;
-};
 
 // A camera 30 units above and behind a point far from everything the tests
 // place near the origin: those are all out of its view.
