@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "gameapi/CameraFunctions.h"
+#include "gameapi/DisplayFunctions.h"
 #include "gameapi/EnemyFunctions.h"
 #include "gameapi/InputFunctions.h"
 #include "gameapi/LevelFunctions.h"
@@ -129,8 +130,13 @@ const luaL_Reg kTableB[] = {
     {"GetScoreLine", GameFunctions::GetScoreLine},
     {"PlayerShot", GameFunctions::PlayerShot},
     {"Jump", GameFunctions::Jump},
+    {"SetCursor", GameFunctions::SetCursor},
+    {"EngineState", GameFunctions::EngineState},
+    {"GetCursor", GameFunctions::GetCursor},
     {"PlayVideo", GameFunctions::PlayVideo},
     {"StopVideo", GameFunctions::StopVideo},
+    {"UpdateScore", GameFunctions::UpdateScore},
+    {"UpdateTime", GameFunctions::UpdateTime},
     {"ShowCheckPoint", GameFunctions::ShowCheckPoint},
     {"KillPlayer", GameFunctions::KillPlayer},
     {"DamagePlayer", GameFunctions::DamagePlayer},
@@ -143,6 +149,9 @@ const luaL_Reg kTableB[] = {
     {"SetPrevWeapon", GameFunctions::SetPrevWeapon},
     {"SetNextWeapon", GameFunctions::SetNextWeapon},
     {"GetRealCarInfo", GameFunctions::GetRealCarInfo},
+    {"GetWindowPosition", GameFunctions::GetWindowPosition},
+    {"InitGameInterface", GameFunctions::InitGameInterface},
+    {"UpdateGameInterface", GameFunctions::UpdateGameInterface},
     {"StopGlobalTimer", GameFunctions::StopGlobalTimer},
     {"StartGlobalTimer", GameFunctions::StartGlobalTimer},
     {"ClearGlobalTimer", GameFunctions::ClearGlobalTimer},
@@ -151,6 +160,8 @@ const luaL_Reg kTableB[] = {
     {"GetPlayerDirection", GameFunctions::GetPlayerDirection},
     {"GetMoveDirection", GameFunctions::GetMoveDirection},
     {"GetRotateDirection", GameFunctions::GetRotateDirection},
+    {"UpdateScore2", GameFunctions::UpdateScore2},
+    {"GetTextPosition", GameFunctions::GetTextPosition},
     {nullptr, nullptr},
 };
 

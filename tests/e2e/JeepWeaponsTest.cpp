@@ -123,7 +123,11 @@ protected:
         // The level's own model carries the shipped level script.
         game.Write("Data/Meshes/arena.rdf", "mesh = level1.msh\n[level1]\nscript = level\n");
         game.Write("Data/Meshes/gamemenu.rdf", "mesh = level1.msh\n[level1]\nscript = gamemenu\n");
-        game.Write("Data/Scripts/list.dat", game.Read("Data/Scripts/list.dat") + "gamemenu t_level level\n");
+        // The probe stands in for the in-game display.
+        game.Write("Data/Scripts/list.dat", "main t_system main\n"
+                                            "jeep t_level action_listener\n"
+                                            "level t_level level\n"
+                                            "gamemenu t_level level\n");
         game.Write("Data/Scripts/main.lua", kMain);
         game.Write("Data/Scripts/gamemenu.lua", kProbe);
         game.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\n");

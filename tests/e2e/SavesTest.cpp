@@ -375,7 +375,7 @@ end
     ASSERT_TRUE(autosave.read);
     EXPECT_EQ(autosave.description, "Autosave");
     EXPECT_EQ(autosave.mission, 0);
-    EXPECT_EQ(autosave.car.front(), "gauss");  // the starting car of player.dat
+    EXPECT_EQ(autosave.car.front(), "lgun");  // the starting car of player.dat
 }
 
 }  // namespace

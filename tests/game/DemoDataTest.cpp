@@ -49,9 +49,7 @@ TEST_F(DemoDataTest, PresetsAndTheStartingCarNameCatalogueItems)
     ASSERT_EQ(data.shopPresets.size(), 33u);
     for (std::size_t i = 0; i < data.shopPresets.size(); ++i)
         ExpectKnown(data.shopPresets[i], static_cast<std::int32_t>(i / 3), "preset " + std::to_string(i));
-    // The starting car may carry what the shop sells only later (the demo
-    // car's gauss gun and smart bomb), but nothing the catalogues lack.
-    ExpectKnown(data.currentCar, 99, "player.dat");
+    ExpectKnown(data.currentCar, 0, "player.dat");
     EXPECT_FALSE(data.currentCar.weapons[0].empty());
     EXPECT_FALSE(data.currentCar.engine.empty());
     // Each mission's presets cost more than the mission before's.
