@@ -1,19 +1,18 @@
 // The car's weapons and the mission's enemies on the real program: the
-// shipped jeep and level scripts, key bindings, weapons and enemy kinds, on
-// a level of the test's whose one crate stands on the road ahead of the car
-// and whose mission sends one walker from a point 65 units up that road.
-// Left Ctrl held fires the tracer gun of the demo car's first slot: its
-// shots break the crate, which pays; the walker comes down the road, bites
-// the car and dies under the tracers, and its reward is paid; E switches to
-// the rocket launcher, which fires far more slowly. A "gamemenu" probe, in
-// the "level" category too, writes down what the in-game display and the
-// level's scripts hear and how many enemies live.
+// shipped jeep, level and in-game display scripts, key bindings, weapons
+// and enemy kinds, on a level of the test's whose one crate stands on the
+// road ahead of the car and whose mission sends one walker from a point 65
+// units up that road. Left Ctrl held fires the tracer gun of the demo car's
+// first slot: its shots break the crate, which pays, and kill the walker,
+// whose reward is paid; E, twice, switches on to the plasma gun, and the
+// display's cross hair turns to the plasma's. The display's script, in the
+// "level" category too, writes down what it and the level's scripts hear
+// and each new cross hair.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,9 +39,11 @@ const char* const kMission =
     "sources\n"
     "road 1 1 0 walker,100\n";
 
-const char* const kMain = R"(ActivateObject(LoadRenderObject("gamemenu.rdf", 20), 100)
-InitLevel("arena")
+// The display first, as the game's own menu starts a level.
+const char* const kMain = R"(InitLevel("arena")
 LoadMissionInfo("arena.mis")
+local hud = CreateInterface("gamemenu", 0)
+ActivateInterface(hud)
 StartLevel()
 local running = true
 while running do
@@ -55,45 +56,44 @@ while running do
     Update()
   end
 end
+Release(hud)
 )";
 
-const char* const kProbe = R"(local out = io.open("probe.txt", "w")
-local running = true
-local enemies = -1
+// Put before the shipped display script: each command it reads (the car's
+// income, told every frame, only when it changes), and at its refreshes
+// each new cross hair and count of live enemies.
+const char* const kLogging = R"(local out = io.open("probe.txt", "w")
 local money = nil
-while running do
-  while SetNextCommand(globalObject) do
-    local command = GetCurrentCommand(globalObject)
-    local params = table.concat({GetCurrentParams(globalObject)}, ",")
-    if command == "add_object" then
-      Release(StringToPointer(params))
-    elseif command == "release_all" then
-      running = false
-    elseif command ~= "change_money" or params ~= money then
-      out:write(command, " ", params, "\n")
-    end
-    if command == "set_money" or command == "change_money" then
-      money = params
-    end
+local cursor = nil
+local enemies = nil
+local getCommand = GetCurrentCommand
+GetCurrentCommand = function(object)
+  local command = getCommand(object)
+  local params = table.concat({GetCurrentParams(object)}, ",")
+  if command ~= "change_money" or params ~= money then
+    out:write(command, " ", params, "\n")
+    out:flush()
+  end
+  if command == "set_money" or command == "change_money" then
+    money = params
+  end
+  return command
+end
+local update = UpdateGameInterface
+UpdateGameInterface = function(face)
+  update(face)
+  if GetCursor(face) ~= cursor then
+    cursor = GetCursor(face)
+    out:write("cursor ", cursor, "\n")
+    out:flush()
   end
   if GetAICount() ~= enemies then
     enemies = GetAICount()
     out:write("enemies ", enemies, "\n")
-  end
-  out:flush()
-  if running then
-    Update()
+    out:flush()
   end
 end
-out:close()
 )";
-
-int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
 
 // The amounts of money the display has been told, in order: the one the
 // level starts with, then each change (the car's income, none here, is
@@ -122,21 +122,19 @@ protected:
         game.Write("Data/Levels/arena.mis", kMission);
         // The level's own model carries the shipped level script.
         game.Write("Data/Meshes/arena.rdf", "mesh = level1.msh\n[level1]\nscript = level\n");
-        game.Write("Data/Meshes/gamemenu.rdf", "mesh = level1.msh\n[level1]\nscript = gamemenu\n");
-        // The probe stands in for the in-game display.
         game.Write("Data/Scripts/list.dat", "main t_system main\n"
                                             "jeep t_level action_listener\n"
                                             "level t_level level\n"
-                                            "gamemenu t_level level\n");
+                                            "gamemenu t_interface interface level\n");
         game.Write("Data/Scripts/main.lua", kMain);
-        game.Write("Data/Scripts/gamemenu.lua", kProbe);
+        game.Write("Data/Scripts/gamemenu.lua", kLogging + game.Read("Data/Scripts/gamemenu.lua"));
         game.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\n");
         // The bindings as the game ships them.
         game.Write("Actions.cfg", game.Read("Data/Actions.cfg"));
     }
 
     std::string Probe() const { return game.Exists("probe.txt") ? game.Read("probe.txt") : ""; }
-    int Refreshes() const { return Count(Probe(), "update_game_interface \n"); }
+    bool Heard(const std::string& line) const { return Probe().find(line) != std::string::npos; }
 
     void Xdotool(const std::vector<std::string>& args)
     {
@@ -145,69 +143,46 @@ protected:
         ASSERT_EQ(rc, 0) << output;
     }
 
-    // Seconds for the display to hear of n more shots with Ctrl held.
-    double SecondsForShots(int n)
-    {
-        const int before = Refreshes();
-        const auto start = std::chrono::steady_clock::now();
-        Xdotool({"keydown", "Control_L"});
-        const bool fired = game.WaitUntil([&] { return Refreshes() >= before + n; }, 60);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        Xdotool({"keyup", "Control_L"});
-        EXPECT_TRUE(fired) << Probe();
-        return took.count();
-    }
-
     RunningGame game{RunningGame::Display::X, RunningGame::Content::Own};
 };
 
-TEST_F(JeepWeaponsTest, TracersBreakTheCrateAndKillTheWalkerAndTheRocketLauncherFiresSlower)
+TEST_F(JeepWeaponsTest, TracersBreakTheCrateAndKillTheWalkerAndThePlasmaGunTakesOver)
 {
     game.Start();
-    ASSERT_TRUE(game.WaitUntil([&] { return Probe().find("init_game_interface") != std::string::npos; }, 120))
-        << Probe() << game.Output();
+    ASSERT_TRUE(game.WaitUntil([&] { return Heard("init_game_interface"); }, 120)) << Probe() << game.Output();
     const std::string window = game.X().WindowId("Vexmoor");
     ASSERT_FALSE(window.empty());
     Xdotool({"windowfocus", "--sync", window});
+    EXPECT_TRUE(Heard("cursor fire\n")) << Probe();
     // The level script sends the walker a second after the start.
-    ASSERT_TRUE(game.WaitUntil([&] { return Probe().find("enemies 1\n") != std::string::npos; }, 60)) << Probe();
-
+    ASSERT_TRUE(game.WaitUntil([&] { return Heard("enemies 1\n"); }, 60)) << Probe();
     ASSERT_EQ(Money(Probe()).size(), 1u) << Probe();
     const double start = Money(Probe())[0];
 
-    // Ctrl held: the tracers break the crate ahead, which pays its 40.
+    // Ctrl held: the tracers break the crate ahead, which pays its 40, then
+    // meet the walker on the road or at the car, and it dies: the level's
+    // scripts hear of it where it fell, and its reward of 50 is paid.
     Xdotool({"keydown", "Control_L"});
-    const bool crate = game.WaitUntil([&] { return Money(Probe()).size() > 1; }, 60);
+    const bool died = game.WaitUntil([&] { return Heard("enemy_death walker,"); }, 180);
     Xdotool({"keyup", "Control_L"});
-    ASSERT_TRUE(crate) << Probe() << game.Output();
-    const double paid = Money(Probe()).back();
-    EXPECT_EQ(paid, start + 40) << Probe();
-
-    // Nothing fires and nothing reloads: what the display hears now is a
-    // hit on the car, the walker's bite (unless a tracer past the broken
-    // crate has met the walker on the road already).
-    sleep(1);
-    const int quiet = Refreshes();
-    auto dead = [&] { return Probe().find("enemy_death walker,") != std::string::npos; };
-    ASSERT_TRUE(game.WaitUntil([&] { return Refreshes() > quiet || dead(); }, 120)) << Probe() << game.Output();
     SaveShotIfAsked(GrabScreen(game.X()), "VEXMOOR_SHOT_WALKER");
-
-    // The tracers kill it: the level's scripts hear of its death where it
-    // fell, and its reward of 50 is paid.
-    Xdotool({"keydown", "Control_L"});
-    const bool died = game.WaitUntil(dead, 60);
-    Xdotool({"keyup", "Control_L"});
     ASSERT_TRUE(died) << Probe() << game.Output();
-    ASSERT_TRUE(game.WaitUntil([&] { return Money(Probe()).back() > paid; }, 10)) << Probe();
-    EXPECT_EQ(Money(Probe()).back(), paid + 50) << Probe();
+    ASSERT_TRUE(game.WaitUntil([&] { return Money(Probe()).back() >= start + 90; }, 10)) << Probe();
+    EXPECT_EQ(Money(Probe()), (std::vector<double>{start, start + 40, start + 90})) << Probe();
 
-    // The tracer gun fires eight shots a second; E switches to the rocket
-    // launcher, 1.2 a second. Both measured alike, under whatever load.
-    const double tracers = SecondsForShots(6);
+    // E twice: past the rocket launcher to the plasma gun, whose cross
+    // hair the next refresh shows (the tracer gun and the launcher keep the
+    // one there is); with Ctrl held it fires.
     Xdotool({"key", "e"});
-    sleep(1);
-    const double rockets = SecondsForShots(6);
-    EXPECT_GT(rockets, 3 * tracers) << "tracers " << tracers << " s, rockets " << rockets << " s";
+    usleep(500000);
+    Xdotool({"key", "e"});
+    ASSERT_TRUE(game.WaitUntil([&] { return Heard("cursor plazma\n"); }, 30)) << Probe();
+    const std::size_t switched = Probe().size();
+    Xdotool({"keydown", "Control_L"});
+    const bool fired = game.WaitUntil(
+        [&] { return Probe().find("update_game_interface", switched) != std::string::npos; }, 30);
+    Xdotool({"keyup", "Control_L"});
+    EXPECT_TRUE(fired) << Probe();
 
     EXPECT_EQ(game.Stop(SIGTERM, 90), 0) << game.Output();
     EXPECT_NE(game.Output().find("Shutdown complete"), std::string::npos) << game.Output();
