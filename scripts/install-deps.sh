@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config python3
+  # The linker the build uses when present: several times faster.
+  lld
   # One clang with the sanitizer and fuzzer runtime of its own version.
   clang-14 libclang-rt-14-dev
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 libgles2
