@@ -62,7 +62,10 @@ build_and_test() {
   return $status
 }
 
-build_and_test "gcc" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXMOOR_WERROR=ON
+# The optimised build keeps line tables only: the same code, without the
+# variables' locations, which nearly double the engine's compile time.
+build_and_test "gcc" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DVEXMOOR_WERROR=ON
 
 CC=clang-14 CXX=clang++-14 build_and_test "clang ASan+UBSan" build-asan -DCMAKE_BUILD_TYPE=Debug \
   -DVEXMOOR_WERROR=ON -DVEXMOOR_SANITIZE=ON -DVEXMOOR_FUZZ=ON -DVEXMOOR_BENCH=OFF
