@@ -1,7 +1,7 @@
 // Reading a 16 MiB file through CPFileReader from an archive against the
 // same bytes loose, and cutting a large text data file into fields. The
-// archive read reports its speed against the loose one: the ratio of the
-// medians of their repetitions.
+// archive read reports its speed against the loose one: the median of the
+// ratios of repetitions that alternate the two.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -106,13 +106,25 @@ BENCHMARK(BM_ReadFromArchive)->Unit(benchmark::kMillisecond);
 
 // The two reads in turn, so that both meet the same machine: each
 // repetition's ratio is of its summed times, and the last repetition
-// reports the median of all. Above 1: the archive read is that many times
-// as fast as the loose one.
-std::vector<double> g_ratios;
+// reports the median of all, with the median times of one read. Above 1:
+// the archive read is that many times as fast as the loose one.
+std::vector<double> g_ratios, g_looseMs, g_archiveMs;
 
 void BM_ArchiveAgainstLoose(benchmark::State& state)
 {
     Prepare();
+    // The first reads of a run fault in the memory that the later ones
+    // reuse, the loose read, first, paying for most of it: they are left
+    // out, as they made the first repetitions' ratios meaningless.
+    static const bool warm = [] {
+        for (int i = 0; i < 10; ++i) {
+            bool ok = false;
+            ReadOnce("Data\\loose.bin", ok);
+            ReadOnce("Data\\packed.bin", ok);
+        }
+        return true;
+    }();
+    (void)warm;
     double loose = 0, archive = 0;
     for (auto _ : state) {
         bool ok1 = false, ok2 = false;
@@ -121,9 +133,13 @@ void BM_ArchiveAgainstLoose(benchmark::State& state)
         if (!ok1 || !ok2) state.SkipWithError("read failed");
     }
     if (archive > 0) g_ratios.push_back(loose / archive);
+    const double reads = static_cast<double>(state.iterations());
+    g_looseMs.push_back(loose * 1000 / reads);
+    g_archiveMs.push_back(archive * 1000 / reads);
     const double median = Median(g_ratios);
     state.counters["archive/loose speed"] = median;
-    std::printf("archive/loose speed, median of %zu runs: %.3f\n", g_ratios.size(), median);
+    std::printf("archive/loose speed, median of %zu runs: %.3f (a read: loose %.2f ms, archive %.2f ms)\n",
+                g_ratios.size(), median, Median(g_looseMs), Median(g_archiveMs));
 }
 // A fixed count, so that every run is a whole repetition.
 BENCHMARK(BM_ArchiveAgainstLoose)->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(9);

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "AI/AI_Task.h"
 #include "core/CPManagedObject.h"
 #include "game/CPGameObject.h"
 #include "game/CPLevel.h"
@@ -162,6 +163,8 @@ void BM_LoadLevel1(benchmark::State& state)
         state.SkipWithError("no game folder");
         return;
     }
+    // As in the game: the AI reads its kinds once and gets a grid per load.
+    CPPtr<AI_Task> ai = new AI_Task();
     double best = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -174,6 +177,8 @@ void BM_LoadLevel1(benchmark::State& state)
     }
     state.counters["seconds"] = best;
     state.counters["of_goal"] = best / 0.5;
+    ai = nullptr;
+    CPManagedObject::CollectGarbage();
     std::printf("level1 loads in %.3f s, %.2f of the 0.5 s goal\n", best, best / 0.5);
     if (chdir(previous) != 0) state.SkipWithError("cannot go back");
 }

@@ -18,6 +18,7 @@
 #include "core/CPManagedObject.h"
 #include "core/CPSettings.h"
 #include "files/CPFileReader.h"
+#include "game/CPCar.h"
 #include "game/CPGameObject.h"
 #include "platform/system/Window.h"
 #include "Render/CPMaterialManager.h"
@@ -73,12 +74,15 @@ void Prepare()
 
 using Clock = std::chrono::steady_clock;
 
+// One reader for every read: its buffer is kept, so the reads measure the
+// reading, not the mapping and first touching of fresh memory each time.
 void BM_ReadMeshRaw(benchmark::State& state)
 {
     Prepare();
+    CPFileReader reader("Data\\Meshes\\big.msh", false);
+    if (FAILED(reader.Load())) state.SkipWithError("read failed");
     const auto start = Clock::now();
     for (auto _ : state) {
-        CPFileReader reader("Data\\Meshes\\big.msh", false);
         if (FAILED(reader.Load())) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(reader.GetData());
     }
@@ -131,19 +135,36 @@ void BM_LoadDemoCar(benchmark::State& state)
         CPFileReader reader(file, false);
         if (SUCCEEDED(reader.Load())) bytes += reader.GetDataSize();
     }
+    // The first load makes the materials, textures and baked buffers that
+    // every later one finds. It must hold the wheels the car is driven by;
+    // every later load must hold the same parts as it: a count taken from
+    // the description, not written here, so parts added to the car do not
+    // break the check.
+    std::size_t parts = 0;
     {
-        // The first load makes the materials, textures and baked buffers
-        // that every later one finds.
         CPPtr<CPGameObject> first;
         loader.LoadModel(first, "jeep.rdf", 20);
+        for (const char* wheel : CPCar::WheelNames) {
+            if (!first || !first->FindChild(wheel)) {
+                static std::string message;
+                message = "the car did not load: no wheel \"" + std::string(wheel) + "\"";
+                state.SkipWithError(message.c_str());
+                return;
+            }
+        }
+        parts = first->GetChildren().size();
     }
     for (auto _ : state) {
         CPPtr<CPGameObject> car;
         loader.LoadModel(car, "jeep.rdf", 20);
-        if (!car || car->GetChildren().size() != 4) state.SkipWithError("the car did not load");
+        if (!car || car->GetChildren().size() != parts) {
+            state.SkipWithError("the car did not load as the first time");
+            break;
+        }
         car = nullptr;
         CPManagedObject::CollectGarbage();
     }
+    state.counters["parts"] = static_cast<double>(parts);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_LoadDemoCar)->Unit(benchmark::kMicrosecond)->UseRealTime();

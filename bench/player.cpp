@@ -1,7 +1,10 @@
 // The flame thrower held for 10 s of 60 Hz frames on the demo level with
-// 5,000 pillars added among the run-time objects around the car: the time its flames' hit tests take
-// a frame (the particles' step with their callbacks, and the damage ticks
-// in Fire), against the goal of 5% of the 16.7 ms frame.
+// 5,000 pillars added among the run-time objects around the car, a flame
+// leaving it every frame as the aim sweeps round: the time its flames' hit
+// tests take a frame (the particles' step with their callbacks, and the
+// damage ticks in Fire), against the goal of 5% of the 16.7 ms frame. It
+// prints how many flames were alive, how many objects they tested and how
+// many they touched a frame.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -65,7 +68,7 @@ void BM_FlameThrowerOnLevel1(benchmark::State& state)
         return;
     }
     double mean = 0, worst = 0;
-    std::size_t touched = 0, flames = 0;
+    std::size_t touched = 0, flames = 0, tests = 0;
     for (auto _ : state) {
         CPGameData data;
         data.Load();
@@ -93,19 +96,28 @@ void BM_FlameThrowerOnLevel1(benchmark::State& state)
             player->weaponSlot = 0;
             player->SelectWeapon();
             player->ApplyEquipment();
+            // Equipment that keeps the flame thrower busy: a flame every
+            // frame (the weapon's 2.5 a second would leave about one flame
+            // among the pillars), and a magazine that lasts the run.
+            player->firerateFactor = 60;
+            player->bulletsFactor = 1000;
             player->fire = true;
             PSRand(1);
             g_frameTime = static_cast<float>(kFrame);
             double total = 0;
             worst = 0;
-            touched = flames = 0;
+            touched = flames = tests = 0;
             for (int frame = 0; frame < kFrames; ++frame) {
                 // Sweep the aim round the car, as a player would.
                 const float a = static_cast<float>(frame) * 0.01f;
                 const Vector3 aim{start.x + 30 * std::cos(a), start.y + 30 * std::sin(a), start.z};
                 player->Update();
                 touched += player->hitSet.size();
-                flames += particles->FindBatch("firethrower")->GetParticleCount();
+                // Every live flame is stepped by the update below, and each
+                // step tests every run-time object with a sphere and a ray.
+                const std::size_t alive = particles->FindBatch("firethrower")->GetParticleCount();
+                flames += alive;
+                tests += alive * level.runTimeObjects.size();
                 const auto t0 = std::chrono::steady_clock::now();
                 player->Fire(aim, nullptr);
                 particles->Update();
@@ -124,10 +136,13 @@ void BM_FlameThrowerOnLevel1(benchmark::State& state)
     g_frameTime = 0;
     state.counters["mean_ms"] = mean * 1000;
     state.counters["of_goal"] = mean / kGoal;
+    state.counters["flames"] = static_cast<double>(flames) / kFrames;
+    state.counters["objects_tested"] = static_cast<double>(tests) / kFrames;
     std::printf("flame hit tests: %.3f ms a frame on average (%.2f of the goal of 5%% of a 60 Hz frame), "
-                "worst frame %.3f ms; %.2f flames alive and %.2f objects touched a frame\n",
+                "worst frame %.3f ms; a frame: %.1f flames alive, %.0f objects tested (sphere and ray), "
+                "%.2f objects touched\n",
                 mean * 1000, mean / kGoal, worst * 1000, static_cast<double>(flames) / kFrames,
-                static_cast<double>(touched) / kFrames);
+                static_cast<double>(tests) / kFrames, static_cast<double>(touched) / kFrames);
     if (chdir(previous) != 0) state.SkipWithError("cannot go back");
 }
 

@@ -49,11 +49,16 @@ local handlers = {
     end
     drive()
   end,
-  -- An action and its state, "1" when pressed.
+  -- An action and its state, "1" when pressed. The mine launcher drops
+  -- while its key is held; the smart bomb goes off at the press.
   key_action = function(action, state)
     if action and keys[action] ~= nil then
       keys[action] = state == "1"
       drive()
+    elseif action == "mine" and vehicle and SetMineShot then
+      SetMineShot(vehicle, state == "1")
+    elseif action == "superweapon" and state == "1" and SmartBomb then
+      SmartBomb()
     end
   end,
   release_all = function()

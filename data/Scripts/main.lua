@@ -23,36 +23,72 @@ local function show_models()
   place("tower.rdf", 9, 5, 0)
   -- Moving things: a walker running in vertex frames, a door swinging on its
   -- part animation and a camp fire; the last two play while active.
-  place("walker.rdf", 4, 1, 0, 1.2)
+  place("walker.rdf", 4, 1, 1.2, 1.2)
   place("door.rdf", -5, -1, 0)
   ActivateObject(models[#models], 100)
   place("campfire.rdf", 3, -2, 0)
   ActivateObject(models[#models], 100)
 end
 
--- The main menu over the scene; its own script draws it and answers its
--- buttons. "Play" starts the first level.
-local menu = nil
-local function ShowMainMenu()
-  if menu then
-    Release(menu)
+-- The screens over the scene, one at a time: the main menu ("mainmenu"),
+-- the options, the keys and the save slots. Each is made once and kept;
+-- its own script draws it and answers its buttons.
+local faces = {}
+local shown = nil
+
+local function Show(name)
+  if shown then
+    DeactivateInterface(faces[shown])
   end
-  menu = CreateInterface("mainmenu", 0)
-  ActivateInterface(menu)
+  if not faces[name] then
+    faces[name] = CreateInterface(name, 0)
+  end
+  shown = name
+  ActivateInterface(faces[name])
+end
+
+local function HideScreens()
+  if shown then
+    DeactivateInterface(faces[shown])
+    shown = nil
+  end
+end
+
+-- Whether a game was started or loaded: there is progress to save.
+local underway = false
+
+-- The main menu, with its Save button once a game is under way and a line
+-- of news below. "Play" starts the first level.
+local function ShowMainMenu(hint)
+  Show("mainmenu")
+  local menu = faces.mainmenu
+  SetWindowVisible(menu, "save", underway)
+  UpdateInterfaceBuffers(menu)
+  SetText(menu, "save", underway and GetString("menu_save") or "")
+  SetText(menu, "hint", hint or "")
+end
+
+-- The save slots, for loading or for saving.
+local function ShowSaves(mode)
+  Show("saves")
+  SendCommandByName("saves", "saves_mode", mode)
 end
 
 -- Whether a level is being played.
 local playing = false
 
--- The intro plays first; its end, a key or a click ends it, and the
--- models and the menu follow.
-local intro = true
+-- The intro plays first, shown by an interface of its own; its end, a key
+-- or a click ends it, and the models and the menu follow.
+local intro = CreateInterface("intro", 0)
+ActivateInterface(intro)
 PlayVideo("intro.avi")
 
 local function end_intro()
   if intro then
-    intro = false
     StopVideo()
+    DeactivateInterface(intro)
+    Release(intro)
+    intro = nil
     show_models()
     ShowMainMenu()
   end
@@ -67,13 +103,22 @@ end
 
 -- Out of the level and back to the menu, a frame later: the level's own
 -- updates of this frame have run by then.
-local function LeaveLevel()
+local function LeaveLevel(hint)
   playing = false
   StopLevel()
   DeleteLevel()
   Update()
   show_models()
-  ShowMainMenu()
+  ShowMainMenu(hint)
+end
+
+-- Back from a screen over the main menu: the keys go back to the options.
+local function Back()
+  if shown == "keys" then
+    Show("options")
+  elseif shown and shown ~= "mainmenu" then
+    ShowMainMenu()
+  end
 end
 
 local handlers = {
@@ -81,25 +126,50 @@ local handlers = {
     if playing then
       return
     end
-    DeactivateInterface(menu)
+    HideScreens()
     ReleaseModels()
     InitLevel("level1")
     StartLevel()
     playing = true
+    underway = true
   end,
-  -- The level's script saw the last checkpoint.
+  menu_load = function()
+    ShowSaves("load")
+  end,
+  menu_save = function()
+    ShowSaves("save")
+  end,
+  menu_options = function()
+    Show("options")
+  end,
+  menu_keys = function()
+    Show("keys")
+  end,
+  menu_back = Back,
+  -- The saves' script loaded a slot.
+  game_loaded = function(slot)
+    underway = true
+    ShowMainMenu(GetString("game_loaded") .. " " .. slot)
+  end,
+  -- The level's script saw the last checkpoint: the progress goes to the
+  -- autosave's slot.
   level_done = function()
     if playing then
-      LeaveLevel()
+      SaveGame("save13.sav")
+      LeaveLevel(GetString("level_autosaved"))
     end
   end,
   -- The program is shutting down: the models go back.
   release_all = function()
     running = false
-    if menu then
-      Release(menu)
-      menu = nil
+    if intro then
+      Release(intro)
+      intro = nil
     end
+    for _, face in pairs(faces) do
+      Release(face)
+    end
+    faces = {}
     for _, model in ipairs(models) do
       Release(model)
     end
@@ -112,6 +182,8 @@ local handlers = {
     if state == "1" then
       if playing and action == "menu" then
         LeaveLevel()
+      elseif action == "menu" and not intro then
+        Back()
       else
         end_intro()
       end

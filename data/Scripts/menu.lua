@@ -5,12 +5,19 @@ local running = true
 -- The interface, held from its activation to its deactivation.
 local menu = nil
 
+-- The main script changes screens; each button asks it for one.
 local buttons = {
   play = function()
     SendCommandByName("main", "menu_play", "")
   end,
+  load = function()
+    SendCommandByName("main", "menu_load", "")
+  end,
+  save = function()
+    SendCommandByName("main", "menu_save", "")
+  end,
   options = function()
-    SetText(menu, "hint", "No options yet")
+    SendCommandByName("main", "menu_options", "")
   end,
   exit = function()
     KillAllTasks()

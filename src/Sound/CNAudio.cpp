@@ -97,7 +97,9 @@ void CNAudio::LoadSounds()
     if (FAILED(reader.Load())) return;
     CPLineReader lines(reader.GetData(), reader.GetDataSize());
     std::string line;
+    bool any = false;
     while (lines.ReadLine(line)) {
+        any = true;
         CPTokenizer tokens(line, ";", true);
         std::string name, fileName, flag;
         tokens.NextToken(name);
@@ -106,6 +108,7 @@ void CNAudio::LoadSounds()
         const bool is3D = ToLowerCopy(flag) == "3d";
         m_namedSounds[name] = CreateSound(fileName, is3D, true);
     }
+    if (!any) LogNoRecords("Data\\Sounds\\Sounds.dat");
 }
 
 void CNAudio::Shutdown()

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "AI/AI_Task.h"
 #include "Input/CNInput.h"
 #include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
@@ -48,7 +49,9 @@ CPApplication::~CPApplication()
 
 void CPApplication::Init()
 {
-    plat::RemoveStaleTemporaryFiles("");  // of writes a kill cut short
+    // Of writes a kill cut short: the settings, the bindings and the saves.
+    plat::RemoveStaleTemporaryFiles("");
+    plat::RemoveStaleTemporaryFiles("Data\\Saves");
     CPFileSystem::Mount();  // a damaged archive leaves the others serving
     if (!GetLog()->Init()) return;
     new CPSettings();
@@ -126,8 +129,10 @@ void CPApplication::Run()
         // Refused without its four data files; the game then runs without
         // particles, and spawning does nothing.
         if (!kernel->AddTask(particles)) GetLog()->Write(0, "The particles manager could not start\n");
-        // The level start adds the physics task; it lives for the whole run.
+        // The level start adds the physics and AI tasks; they live for the
+        // whole run.
         CPPtr<CPPhysics> physics = new CPPhysics();
+        CPPtr<AI_Task> ai = new AI_Task();
         CPPtr<CPWeaponsSystem> weapons = new CPWeaponsSystem();
         weapons->SetPriority(390);
         // Refused without Data\weapons.dat: the game then runs without shots.
@@ -163,6 +168,8 @@ void CPApplication::Run()
         // bodies live in.
         weapons->Clear();
         delete GetLevel();
+        // The enemies and prototypes go with the AI task, before the physics.
+        ai = nullptr;
         CPManagedObject::CollectGarbage();
         weapons = nullptr;
         physics = nullptr;

@@ -89,3 +89,8 @@ void LogPlatformError(const char* module, int line, const char* call, const char
 {
     plat::LogError(module, line, call, description);
 }
+
+void LogNoRecords(const std::string& fileName)
+{
+    GetLog()->Write(kLogWarning, "%s holds no records the game can use; it is taken as empty\n", fileName.c_str());
+}

@@ -40,3 +40,8 @@ CPLog* GetLog();
 // carries the build machine's folders.
 // LOG_PLATFORM_ERROR (platform/system/PlatformLog.h) writes it the same way.
 void LogPlatformError(const char* module, int line, const char* call, const char* description);
+
+// The one warning for a data file of records that was read but yields none
+// (an empty file, random bytes): the game goes on without them, and the
+// player learns which file to look at.
+void LogNoRecords(const std::string& fileName);

@@ -14,3 +14,8 @@ int PRand()
     g_randState = g_randState * 214013u + 2531011u;
     return static_cast<int>((g_randState >> 16) & 0x7fff);
 }
+
+float PRand01()
+{
+    return static_cast<float>(PRand()) / static_cast<float>(P_RAND_MAX);
+}

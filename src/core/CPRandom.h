@@ -7,3 +7,5 @@ constexpr int P_RAND_MAX = 32767;
 
 void PSRand(std::uint32_t seed);
 int PRand();
+// One draw of PRand as a fraction: 0 to 1, both ends included.
+float PRand01();

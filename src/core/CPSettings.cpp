@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "core/CPLog.h"
 #include "files/CPFileWriter.h"
@@ -33,7 +34,49 @@ CPSettings* CPSettings::s_instance = nullptr;
 
 namespace {
 
-constexpr int kSettingCount = 20;
+// A setting, its default and the values it may take, bounds included. The
+// window size's upper bound is also the largest the display shows
+// (FallBackFromBadScreenSize).
+struct SettingRow {
+    const char* key;
+    int* intValue;  // one of the two
+    float* floatValue;
+    double value;
+    double low, high;
+};
+
+// In registration order.
+const SettingRow kSettings[] = {
+    {"screenWidth", &screenWidth, nullptr, CPSettings::kDefaultScreenWidth, 1, CPSettings::kMaxDeviceSide},
+    {"screenHeight", &screenHeight, nullptr, CPSettings::kDefaultScreenHeight, 1, CPSettings::kMaxDeviceSide},
+    // 16 picks the 16-bit formats, anything else the 32-bit ones.
+    {"screenBPP", &screenBPP, nullptr, 16, 16, 32},
+    {"fullScreen", &fullScreen, nullptr, 0, 0, 1},
+    {"statistic", &statistic, nullptr, 0, 0, 1},
+    {"bboxes", &bboxes, nullptr, 0, 0, 1},
+    // The sound output takes the nearest format it offers within these.
+    {"channels", &channels, nullptr, 2, 1, 8},
+    {"frequency", &frequency, nullptr, 22050, 8000, 192000},
+    {"bitrate", &bitrate, nullptr, 8, 8, 16},
+    // Volumes are fractions of the full level: 100 is no per cent here.
+    {"soundVolume", nullptr, &soundVolume, 0.5, 0, 1},
+    {"musicVolume", nullptr, &musicVolume, 0.5, 0, 1},
+    // The cursor moves (mouse + 1) pixels per count: from a tenth to ten.
+    {"mouse", nullptr, &mouse, 0, -0.9, 9},
+    {"brightness", nullptr, &brightness, 0.5, 0, 1},
+    {"difficulty", &difficulty, nullptr, 0, 0, 1},
+    {"dxt5", &dxt5, nullptr, 0, 0, 1},
+    {"bloom", &bloom, nullptr, 0, 0, 1},
+    {"fsaa", &fsaa, nullptr, 0, 0, 1},
+    {"lowtex", &lowtex, nullptr, 0, 0, 1},
+    // No upper bound: the renderer lowers both to what the device offers
+    // (and writes the lowered anisotropy back).
+    {"quality", &quality, nullptr, 0, 0, std::numeric_limits<int>::max()},
+    {"aniso", &aniso, nullptr, 0, 0, std::numeric_limits<int>::max()},
+};
+
+constexpr int kSettingCount = sizeof kSettings / sizeof kSettings[0];
+static_assert(kSettingCount == 20);
 // Each dator is also held here until the main loop ends.
 CPPtr<CPDatorBase> g_holders[kSettingCount];
 
@@ -57,47 +100,31 @@ void CPSettings::Register(std::string_view key, const CPPtr<CPDatorBase>& dator)
     m_settings[key] = dator;
 }
 
+bool CPSettings::GetRange(std::string_view key, double& low, double& high)
+{
+    for (const SettingRow& row : kSettings) {
+        if (key != row.key) continue;
+        low = row.low;
+        high = row.high;
+        return true;
+    }
+    return false;
+}
+
 void CPSettings::RegisterSettings()
 {
-    struct IntSetting {
-        const char* key;
-        int* variable;
-        int value;
-    };
-    struct FloatSetting {
-        const char* key;
-        float* variable;
-        float value;
-    };
-    // In registration order; the two tables interleave as the keys do.
-    const IntSetting first[] = {{"screenWidth", &screenWidth, kDefaultScreenWidth}, {"screenHeight", &screenHeight, kDefaultScreenHeight},
-                                {"screenBPP", &screenBPP, 16},      {"fullScreen", &fullScreen, 0},
-                                {"statistic", &statistic, 0},       {"bboxes", &bboxes, 0},
-                                {"channels", &channels, 2},         {"frequency", &frequency, 22050},
-                                {"bitrate", &bitrate, 8}};
-    const FloatSetting middle[] = {{"soundVolume", &soundVolume, 0.5f},
-                                   {"musicVolume", &musicVolume, 0.5f},
-                                   {"mouse", &mouse, 0.0f},
-                                   {"brightness", &brightness, 0.5f}};
-    const IntSetting last[] = {{"difficulty", &difficulty, 0}, {"dxt5", &dxt5, 0}, {"bloom", &bloom, 0},
-                               {"fsaa", &fsaa, 0},             {"lowtex", &lowtex, 0}, {"quality", &quality, 0},
-                               {"aniso", &aniso, 0}};
     int holder = 0;
-    auto add = [&](const char* key, CPDatorBase* dator) {
-        g_holders[holder++] = dator;
-        Register(key, g_holders[holder - 1]);
-    };
-    for (const IntSetting& s : first) {
-        *s.variable = s.value;
-        add(s.key, new CPDator<int>(s.variable));
-    }
-    for (const FloatSetting& s : middle) {
-        *s.variable = s.value;
-        add(s.key, new CPDator<float>(s.variable));
-    }
-    for (const IntSetting& s : last) {
-        *s.variable = s.value;
-        add(s.key, new CPDator<int>(s.variable));
+    for (const SettingRow& row : kSettings) {
+        CPDatorBase* dator;
+        if (row.intValue) {
+            *row.intValue = static_cast<int>(row.value);
+            dator = new CPDator<int>(row.intValue);
+        } else {
+            *row.floatValue = static_cast<float>(row.value);
+            dator = new CPDator<float>(row.floatValue);
+        }
+        g_holders[holder] = dator;
+        Register(row.key, g_holders[holder++]);
     }
 }
 
@@ -116,6 +143,7 @@ void CPSettings::LoadConfig(std::string_view fileName)
         ParseLine(line);
     }
     std::fclose(file);
+    FallBackFromOutOfRange(fileName);
 }
 
 void CPSettings::ParseLine(std::string_view line)
@@ -155,6 +183,21 @@ void CPSettings::SaveConfig(std::string_view fileName)
         writer.Write(line.data(), line.size());
     });
     if (FAILED(writer.Save())) GetLog()->Write(0, "Cannot write %.*s\n", static_cast<int>(fileName.size()), fileName.data());
+}
+
+void CPSettings::FallBackFromOutOfRange(std::string_view fileName)
+{
+    for (const SettingRow& row : kSettings) {
+        const double value = row.intValue ? *row.intValue : *row.floatValue;
+        if (value >= row.low && value <= row.high) continue;  // NaN fails both
+        CPDatorBase* dator = Find(row.key);
+        const std::string text = dator ? dator->ToString() : std::string();
+        if (row.intValue) *row.intValue = static_cast<int>(row.value);
+        else *row.floatValue = static_cast<float>(row.value);
+        GetLog()->Write(kLogWarning, "%.*s: %s = %s is outside %.10g..%.10g; the default %s is used\n",
+                        static_cast<int>(fileName.size()), fileName.data(), row.key, text.c_str(), row.low, row.high,
+                        dator ? dator->ToString().c_str() : "");
+    }
 }
 
 void CPSettings::FallBackFromBadScreenSize(int largestWidth, int largestHeight)

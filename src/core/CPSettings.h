@@ -52,6 +52,12 @@ public:
     // "key = value\r\n" for every setting, in the map's order.
     void SaveConfig(std::string_view fileName);
 
+    // A setting outside its range falls back to its default, logged with
+    // the file and the key: a value no part can take (a volume of 100, a
+    // negative switch) must neither reach them nor be written back.
+    // LoadConfig ends with it.
+    void FallBackFromOutOfRange(std::string_view fileName);
+
     // A window size outside 1 up to the largest the displays show (0: not
     // known) and the device takes falls back to the default, logged with
     // its key, before the window opens: one bad line must not keep the game
@@ -59,6 +65,10 @@ public:
     void FallBackFromBadScreenSize(int largestWidth, int largestHeight);
 
     CPDatorBase* Find(std::string_view key);
+
+    // The range a setting keeps to, for those that change it while the game
+    // runs; false for a key that is no setting.
+    static bool GetRange(std::string_view key, double& low, double& high);
 
     // Drops the twenty global holders; the map keeps the dators alive.
     static void ReleaseGlobals();

@@ -99,6 +99,12 @@ public:
         for (auto& b : m_buckets)
             for (Node* n = b.get(); n; n = n->next.get()) f(n->key, n->value);
     }
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        for (const auto& b : m_buckets)
+            for (const Node* n = b.get(); n; n = n->next.get()) f(n->key, n->value);
+    }
 
     std::size_t Size() const { return m_count; }
     std::size_t BucketCount() const { return m_buckets.size(); }

@@ -18,7 +18,7 @@ CPFileReader::CPFileReader(std::string fileName, bool scrambled)
 
 namespace {
 
-HRESULT ReadLooseFile(std::FILE* file, std::vector<std::uint8_t>& out)
+HRESULT ReadLooseFile(std::FILE* file, ByteBuffer& out)
 {
     if (std::fseek(file, 0, SEEK_END) != 0) return E_FAIL;
     const long length = std::ftell(file);

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/CPResult.h"
+#include "files/ByteBuffer.h"
 
 // How every data file is read: Load takes the whole file into memory, the
 // loose file on disk first, else the same path from the pack archives; the
@@ -46,7 +46,7 @@ public:
 private:
     std::string m_fileName;
     bool m_scrambled;
-    std::vector<std::uint8_t> m_data;
+    ByteBuffer m_data;
     std::size_t m_position = 0;
     bool m_overrun = false;
 };

@@ -207,7 +207,7 @@ void CPFileSystem::Unmount()
     g_archives.clear();
 }
 
-HRESULT CPFileSystem::ReadFromArchives(std::string_view path, std::vector<std::uint8_t>& out)
+HRESULT CPFileSystem::ReadFromArchives(std::string_view path, ByteBuffer& out)
 {
     out.clear();
     const std::string key = MakeKey(path);
@@ -221,25 +221,24 @@ HRESULT CPFileSystem::ReadFromArchives(std::string_view path, std::vector<std::u
         if (entry->offset <= static_cast<std::uint64_t>(LONG_MAX) &&
             std::fseek(file, static_cast<long>(entry->offset), SEEK_SET) == 0) {
             const std::size_t size = static_cast<std::size_t>(entry->size);
-            out.reserve(size);
+            // Sized once and not zeroed: every byte is written by the copy.
+            out.resize(size);
             // Piece by piece through a buffer that stays in the processor's
             // cache, each unscrambled on its way into out: out is written
             // once, where reading into it and unscrambling there went over
-            // it twice. Large pieces keep the system calls few. out grows a
-            // piece at a time, so the zeros of its growth are still in the
-            // cache when the piece overwrites them, and it holds only the
-            // bytes actually read.
+            // it twice. Large pieces keep the system calls few.
             if (archive->piece.empty()) archive->piece.resize(kReadPiece);
             std::size_t got = 0;
             while (got < size) {
                 const std::size_t want = std::min(kReadPiece, size - got);
                 const std::size_t n = std::fread(archive->piece.data(), 1, want, file);
-                out.resize(got + n);
                 UnscrambleCopy(out.data() + got, archive->piece.data(), n, got);
                 got += n;
                 if (n != want) break;
             }
+            // A short read keeps only the bytes actually read.
             if (got == size) result = S_OK;
+            else out.resize(got);
         }
         // A short read leaves an error flag that the next seek would not
         // always clear.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/CPResult.h"
+#include "files/ByteBuffer.h"
 
 // The pack archives: every file of the folder Data whose name begins with
 // "game" and ends with "dat", mounted once at start-up. Among archives
@@ -23,7 +24,7 @@ public:
     // The file's bytes from the first archive in search order that holds
     // the path (either separator, any case) and opens. E_FAIL when none
     // does, or on a short read (out then holds the bytes that were read).
-    static HRESULT ReadFromArchives(std::string_view path, std::vector<std::uint8_t>& out);
+    static HRESULT ReadFromArchives(std::string_view path, ByteBuffer& out);
 
     // Archive key of a path: lower case, "\" as the separator.
     static std::string MakeKey(std::string_view path);

@@ -37,3 +37,8 @@ HRESULT CPFileWriter::Save()
     Scramble(scrambled.data(), scrambled.size());
     return plat::WriteFileReplacing(m_fileName, scrambled.data(), scrambled.size()) ? S_OK : E_FAIL;
 }
+
+bool CPFileWriter::MakeFolder(std::string_view folder)
+{
+    return plat::MakeFolder(folder);
+}

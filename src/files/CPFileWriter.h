@@ -25,6 +25,10 @@ public:
 
     const std::vector<std::uint8_t>& GetBytes() const { return m_bytes; }
 
+    // Makes the folder that files are to be saved into when it is missing
+    // (its parent must exist); false when no folder stands there after.
+    static bool MakeFolder(std::string_view folder);
+
 private:
     std::vector<std::uint8_t> m_bytes;
     std::string m_fileName;

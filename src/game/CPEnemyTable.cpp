@@ -1,5 +1,6 @@
 #include "game/CPEnemyTable.h"
 
+#include "core/CPLog.h"
 #include "files/CPFileReader.h"
 #include "game/DataFields.h"
 
@@ -19,13 +20,15 @@ bool CPEnemyTable::Load(const std::string& fileName)
 {
     CPFileReader reader(fileName, false);
     if (FAILED(reader.Load())) return false;
-    Read(reader.GetText());
+    if (Read(reader.GetText()) == 0) LogNoRecords(fileName);
     return true;
 }
 
-void CPEnemyTable::Read(std::string_view text)
+std::size_t CPEnemyTable::Read(std::string_view text)
 {
+    std::size_t read = 0;
     ForEachDataLine(text, [&](const std::string& line) {
+        ++read;
         // Only the name and the first blank-separated piece after it count,
         // so a field holding a blank must be quoted.
         const DataFields pieces(line, " ");
@@ -37,4 +40,5 @@ void CPEnemyTable::Read(std::string_view text)
         info.textC = fields.Text(3);
         info.textE = fields.Text(4);
     });
+    return read;
 }

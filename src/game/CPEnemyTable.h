@@ -22,10 +22,11 @@ public:
     CPEnemyTable& operator=(const CPEnemyTable&) = delete;
 
     // False when the file cannot be read; the table then stays as it was.
+    // A file that yields no records is named in a warning.
     bool Load(const std::string& fileName);
     // Lines "name field1;field2;field3;field4;field5"; a later line of the
-    // same name replaces the earlier record.
-    void Read(std::string_view text);
+    // same name replaces the earlier record. Answers how many lines it read.
+    std::size_t Read(std::string_view text);
 
     // The record of a name, an empty one added when it is missing.
     EnemyInfo& Get(std::string_view name) { return m_enemies[name]; }

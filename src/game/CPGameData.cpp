@@ -9,6 +9,7 @@
 #include "files/CPFileReader.h"
 #include "files/CPFileWriter.h"
 #include "files/StringUtils.h"
+#include "game/CPLevel.h"
 #include "game/DataFields.h"
 #include "script/CPScriptManager.h"
 
@@ -32,6 +33,20 @@ bool ReadTextFile(const std::string& fileName, F&& read)
     if (FAILED(reader.Load())) return false;
     read(reader.GetText());
     return true;
+}
+
+// Reads a file of records, one a line; read answers how many it took. A
+// file that cannot be read or yields none is named in one warning: the
+// game goes on without its records.
+template <class F>
+void ReadRecordFile(const std::string& fileName, F&& read)
+{
+    CPFileReader reader(fileName, false);
+    if (FAILED(reader.Load())) {
+        GetLog()->Write(kLogWarning, "%s could not be read; the game goes on without it\n", fileName.c_str());
+        return;
+    }
+    if (read(reader.GetText()) == 0) LogNoRecords(fileName);
 }
 
 std::int32_t Saturate(std::int64_t value)
@@ -73,17 +88,17 @@ void CPGameData::Load()
 {
     score = 0;
     LoadCoefficients();
-    ReadTextFile("Data\\w_info.dat", [&](std::string_view text) { ReadCatalogue(text, weapons); });
-    ReadTextFile("Data\\m_info.dat", [&](std::string_view text) { ReadCatalogue(text, mines); });
-    ReadTextFile("Data\\b_info.dat", [&](std::string_view text) { ReadCatalogue(text, bumpers); });
-    ReadTextFile("Data\\sw_info.dat", [&](std::string_view text) { ReadCatalogue(text, superWeapons); });
-    ReadTextFile("Data\\e_info.dat", [&](std::string_view text) { ReadCatalogue(text, equipment); });
-    ReadTextFile("Data\\a_info.dat", [&](std::string_view text) { ReadCatalogue(text, armour); });
-    ReadTextFile("Data\\d_info.dat", [&](std::string_view text) { ReadCatalogue(text, engines); });
+    ReadRecordFile("Data\\w_info.dat", [&](std::string_view text) { return ReadCatalogue(text, weapons); });
+    ReadRecordFile("Data\\m_info.dat", [&](std::string_view text) { return ReadCatalogue(text, mines); });
+    ReadRecordFile("Data\\b_info.dat", [&](std::string_view text) { return ReadCatalogue(text, bumpers); });
+    ReadRecordFile("Data\\sw_info.dat", [&](std::string_view text) { return ReadCatalogue(text, superWeapons); });
+    ReadRecordFile("Data\\e_info.dat", [&](std::string_view text) { return ReadCatalogue(text, equipment); });
+    ReadRecordFile("Data\\a_info.dat", [&](std::string_view text) { return ReadCatalogue(text, armour); });
+    ReadRecordFile("Data\\d_info.dat", [&](std::string_view text) { return ReadCatalogue(text, engines); });
     LoadPlayer();
-    ReadTextFile("Data\\strings.txt", [&](std::string_view text) { ReadStrings(text); });
+    ReadRecordFile("Data\\strings.txt", [&](std::string_view text) { return ReadStrings(text); });
     LoadScores();
-    ReadTextFile("Data\\shop.dat", [&](std::string_view text) { ReadShop(text); });
+    ReadRecordFile("Data\\shop.dat", [&](std::string_view text) { return ReadShop(text); });
 }
 
 void CPGameData::SetMoney(float value)
@@ -100,16 +115,20 @@ ScoreEntry* CPGameData::GetScoreEntry(std::int32_t i)
     return &highScores[static_cast<std::size_t>(i)];
 }
 
-void CPGameData::ReadStrings(std::string_view text)
+std::size_t CPGameData::ReadStrings(std::string_view text)
 {
+    std::size_t read = 0;
     ForEachDataLine(text, [&](const std::string& line) {
         const DataFields fields(line, "~");
         texts[fields.Text(0)] = fields.Text(1);
+        ++read;
     });
+    return read;
 }
 
-void CPGameData::ReadShop(std::string_view text)
+std::size_t CPGameData::ReadShop(std::string_view text)
 {
+    const std::size_t before = shopPresets.size();
     ForEachDataLine(text, [&](const std::string& line) {
         const DataFields f(line, ";");
         CarConfig preset;
@@ -124,6 +143,7 @@ void CPGameData::ReadShop(std::string_view text)
         if (preset.superWeaponCount > 0) preset.superWeapon = "super";
         shopPresets.push_back(std::move(preset));
     });
+    return shopPresets.size() - before;
 }
 
 void CPGameData::ReadPlayer(std::string_view text)
@@ -286,6 +306,7 @@ void CPGameData::UpgradeWeapon(std::int32_t slot)
             break;
         }
     }
-    // The player selects its weapon again here, once it exists, so that the
-    // new model and fire mode take effect.
+    // Match or not, the player takes its weapon again: the new model and
+    // fire mode take effect.
+    if (CPLevel* level = GetLevel(); level && level->player) level->player->SelectWeapon();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,29 @@ public:
     // enter. A score equal to an entry goes below it.
     std::int32_t MakeScoreSlot(std::int32_t score);
 
+    // The save slots: the file "save<n>.sav" in Data\Saves for n = 1 to 13,
+    // slot 13 the autosave.
+    static constexpr int kSaveSlots = 13;
+    // The slot a save's file name stands for: "save1.sav" to "save13.sav",
+    // in any letter case, without leading zeros; 0 for any other name.
+    static int SaveSlotOfName(std::string_view fileName);
+    // Writes the progress (money, mission, the driven car, score, difficult
+    // flag) behind a description into the named slot, whole or not at all;
+    // the folder is made when missing. False, logged, when the name is no
+    // slot or the file cannot be written (the old one then stays whole).
+    bool SaveGame(const std::string& fileName);
+    // Takes the progress from the named slot when its whole file reads as a
+    // save, then reloads the coefficients; otherwise nothing changes and the
+    // answer is false, logged.
+    bool LoadGame(const std::string& fileName);
+    // What the load menu shows for slot 1 to 13: the save's description, ""
+    // when there is no file, the text of "save_damaged" when it is no save.
+    std::string GetSaveDescription(int slot);
+    // The description a save under this name gets at that time: the text of
+    // "autosave" for exactly "save13.sav", else the mission, its planet and
+    // the local date and time.
+    std::string MakeSaveDescription(const std::string& fileName, std::time_t now);
+
     float GetCarPrice(const CarConfig& config) const;
     bool CanUpgradeAny() const;
     // slot is the player's current weapon slot, -1 without a weapon.
@@ -80,9 +104,10 @@ public:
     // The mission file's text (LoadMissionInfo comes here).
     void ReadMissionInfo(std::string_view text, const SourcePoints* points);
 
-    // The text files of Load, from their text (Load comes here).
-    void ReadStrings(std::string_view text);
-    void ReadShop(std::string_view text);
+    // The text files of Load, from their text (Load comes here); the
+    // readers of record files answer how many records they read.
+    std::size_t ReadStrings(std::string_view text);
+    std::size_t ReadShop(std::string_view text);
     void ReadPlayer(std::string_view text);
     void ReadCoefficients(std::string_view text);
     // The unscrambled bytes that SaveScores writes.

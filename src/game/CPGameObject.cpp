@@ -29,6 +29,10 @@ CPGameObject::~CPGameObject()
     if (m_currentPartAnimation) m_currentPartAnimation->SetTarget(nullptr);
     for (const CPPtr<CPGameObject>& child : m_children)
         if (child) child->m_parent = nullptr;
+    // A particle system may run without its object's activation (a burning
+    // target's flames start on their own): it must not emit at an object
+    // that is gone.
+    if (CPParticleSystem* particles = GetParticleSystem()) particles->Stop();
 }
 
 void CPGameObject::CollectObjects(std::vector<CPPtr<CPGameObject>>& objects)
@@ -53,7 +57,7 @@ void CPGameObject::Activate(std::int32_t priority)
         m_currentPartAnimation->SetPriority(priority);
         if (CPKernel* kernel = CPKernel::Get()) kernel->AddTask(m_currentPartAnimation);
     }
-    if (CPParticleSystem* particles = GetParticleSystem(); particles && !particles->IsRunning()) {
+    if (CPParticleSystem* particles = GetParticleSystem(); particles && m_visible && !particles->IsRunning()) {
         particles->SetPriority(priority);
         if (CPKernel* kernel = CPKernel::Get()) kernel->AddTask(particles);
     }
@@ -84,6 +88,21 @@ void CPGameObject::OnAnimationEnd()
     PostToScript("animation_end");
 }
 
+void CPGameObject::OnAnimationStopped()
+{
+    if (m_aiEntity && s_enemyBrains) s_enemyBrains->OnAnimationStopped(*m_aiEntity);
+}
+
+void CPGameObject::OnAnimationReport(float scale)
+{
+    if (m_aiEntity && s_enemyBrains) s_enemyBrains->OnAnimationReport(*m_aiEntity, scale);
+}
+
+void CPGameObject::OnSecondAnimationReport(float scale)
+{
+    if (m_aiEntity && s_enemyBrains) s_enemyBrains->OnSecondAnimationReport(*m_aiEntity, scale);
+}
+
 void CPGameObject::StartAnimation(const AnimationStart& request, bool restart)
 {
     if (m_drawableKind == DrawableAnimated) {
@@ -92,7 +111,7 @@ void CPGameObject::StartAnimation(const AnimationStart& request, bool restart)
             if (CPPtr<CPAnimation> animation = animated->FindAnimation(request.name))
                 animated->Start(request.name, animation, static_cast<float>(g_runningTime) + request.startDelay,
                                 request.speed, request.repeatCount, request.firstReportFrame,
-                                request.secondReportFrame, request.notifyScript);
+                                request.secondReportFrame, request.notifyScript, restart);
         }
     }
     for (const CPPtr<CPGameObject>& child : m_children) child->StartAnimation(request, restart);

@@ -12,6 +12,7 @@
 #include "core/CPStringMap.h"
 #include "game/AnimationStart.h"
 #include "game/CPPhysicData.h"
+#include "game/EnemyBrains.h"
 #include "game/RayQuery.h"
 #include "platform/math/MathTypes.h"
 #include "Render/CPMaterial.h"
@@ -27,9 +28,9 @@ class CPLight;
 class CPParticleSystem;
 
 // What the damage rules need of the game above the scene: the level's
-// stage and target gates, the reward, the effect records of the weapons
-// system and the enemy brains. The weapons system installs it; without it a
-// hit only reaches the object's script.
+// stage and target gates, the reward and the effect records of the weapons
+// system. The weapons system installs it; without it a hit on a target
+// only reaches the object's script (and an enemy's brain).
 class DamageWorld {
 public:
     virtual ~DamageWorld() = default;
@@ -40,11 +41,6 @@ public:
     virtual void OnTargetDestroyed(CPGameObject& target) = 0;
     // A weapon record launched at the point, pointing up.
     virtual void CreateEffect(const std::string& record, const Vector3& point) = 0;
-    // The hit handed to the enemy brain driving the object, when the AI
-    // still knows it.
-    virtual void ForwardToAI(CPGameObject& target, const Vector3& point, const Vector3& direction, float amount,
-                             bool noSplash, bool quiet, bool weakOnly) = 0;
-    virtual void SetGibOnDeath(CPGameObject& target, bool on) = 0;
 };
 
 // Scales every damage dealt to enemies and destructible targets; the
@@ -71,11 +67,11 @@ public:
     // Makes this freshly constructed object a deep copy of source.
     virtual void CopyFrom(CPPtr<CPGameObject> source);
     virtual void OnAnimationEnd();
-    // Hooks of the animated drawable, for the AI attached to the object;
-    // the scale is the drawable's.
-    virtual void OnAnimationStopped() {}
-    virtual void OnAnimationReport(float scale) { (void)scale; }
-    virtual void OnSecondAnimationReport(float scale) { (void)scale; }
+    // Hooks of the animated drawable, handed to the enemy brain driving the
+    // object; the scale is the drawable's.
+    void OnAnimationStopped();
+    void OnAnimationReport(float scale);
+    void OnSecondAnimationReport(float scale);
 
     // Starts the named vertex-frame animation on this object's animated
     // drawable (unless it already plays it and restart is clear) and then
@@ -133,6 +129,8 @@ public:
     // too, though it is not a drawable.
     void SetDrawable(CPPtr<CPManagedObject> drawable, DrawableKind kind);
     DrawableKind GetDrawableKind() const override { return m_drawableKind; }
+    // The kind alone: a group (5) draws nothing of its own, whatever it holds.
+    void SetDrawableKind(DrawableKind kind) { m_drawableKind = kind; }
     // What is held, as a drawable or as a light; null when it is not one.
     CPDrawable* GetDrawable() const { return m_asDrawable; }
     CPLight* GetLight() const { return m_asLight; }
@@ -202,6 +200,9 @@ public:
     // Where the damage rules reach the game; null for none.
     static void SetDamageWorld(DamageWorld* world) { s_damageWorld = world; }
     static DamageWorld* GetDamageWorld() { return s_damageWorld; }
+    // Where objects reach the enemy brains; null for none.
+    static void SetEnemyBrains(EnemyBrains* brains) { s_enemyBrains = brains; }
+    static EnemyBrains* GetEnemyBrains() { return s_enemyBrains; }
 
     // Filled by the model loader; the damage rules read them.
     std::int32_t flameIndex = -1;
@@ -253,6 +254,7 @@ protected:
     plat::Matrix m_pose;
     CPPtr<CPParticleSystem> m_flames;
     static DamageWorld* s_damageWorld;
+    static EnemyBrains* s_enemyBrains;
     // Declared after the data: released before it, as the car drives its body.
     CPPtr<CPCar> m_car;
 };

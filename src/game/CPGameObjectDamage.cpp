@@ -17,6 +17,7 @@
 
 float g_damageFactor = 1.0f;
 DamageWorld* CPGameObject::s_damageWorld = nullptr;
+EnemyBrains* CPGameObject::s_enemyBrains = nullptr;
 
 namespace {
 
@@ -68,10 +69,11 @@ void CPGameObject::Damage(const Vector3& point, const Vector3& direction, float 
             manager->SendCommandByObject(m_script, "damage", text);
         }
     }
-    DamageWorld* world = s_damageWorld;
-    if (m_aiEntity && m_physicData && world)
-        world->ForwardToAI(*this, point, direction, amount * g_damageFactor, noSplash, quiet, weakOnly);
+    // A brain the AI no longer runs is not reached through the stale pointer.
+    if (m_aiEntity && m_physicData && s_enemyBrains && s_enemyBrains->HasEntity(m_aiEntity))
+        s_enemyBrains->OnDamage(*m_aiEntity, point, direction, amount * g_damageFactor, noSplash, quiet, weakOnly);
 
+    DamageWorld* world = s_damageWorld;
     if (objectClass != 3) return;
     if (!world || !world->CountsHit(*this)) return;
     if (health <= 0) return;
@@ -117,6 +119,10 @@ void CPGameObject::ShowDamage()
         flame->SetDrawable(m_flames, DrawableParticles);
         m_flames->SetOwner(flame.Get());
         AddChild(flame);
+        // The flame child wakes and sleeps with the object it burns on, as
+        // its other children do: putting the object to sleep (the level's
+        // stop among others) puts its flames out.
+        if (m_active) flame->Activate(200);
         // Only to mark the transform dirty: the flame sits at the origin.
         SetPosition(m_position);
         UpdateTransform();
@@ -150,7 +156,9 @@ void CPGameObject::SinkAndTilt()
 
 void CPGameObject::SetGibOnDeath(bool on)
 {
-    if (m_aiEntity && s_damageWorld) s_damageWorld->SetGibOnDeath(*this, on);
+    if (!m_aiEntity) return;
+    // Half the blasts that could break an enemy apart do.
+    if (PRand() % 2 == 1 && s_enemyBrains) s_enemyBrains->SetGibOnDeath(*m_aiEntity, on);
 }
 
 CPPtr<CPParticleSystem> CPGameObject::GetFlames() const

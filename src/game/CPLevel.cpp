@@ -6,6 +6,7 @@
 
 #include "core/CPLog.h"
 #include "core/CPObjUpdater.h"
+#include "core/CPRandom.h"
 #include "core/Geometry.h"
 #include "files/CPFileReader.h"
 #include "game/CPPhysics.h"
@@ -22,6 +23,12 @@ plat::Quaternion Rotation(float x, float y, float z, float w)
 {
     if (x == 0 && y == 0 && z == 0 && w == 0) return plat::QuaternionIdentity();
     return {x, y, z, w};
+}
+
+// rand() / 32767, the game's uniform draw.
+float Draw01()
+{
+    return static_cast<float>(PRand()) / static_cast<float>(P_RAND_MAX);
 }
 
 bool Within(const CPGameObject& object, const Vector3& point, float reach)
@@ -75,13 +82,15 @@ CPLevel::~CPLevel()
     sleepGrid.clear();
     for (auto array = groups.rbegin(); array != groups.rend(); ++array)
         for (ObjectList& list : *array) list.clear();
+    if (CPPhysics* physics = GetPhysics(); physics && physics->GetCheckpointWatch() == this)
+        physics->SetCheckpointWatch(nullptr);
     // A newer level may already have taken the global.
     if (s_level == this) s_level = nullptr;
 }
 
-CPPtr<CPGameObject> CPLevel::LoadModel(const std::string& fileName)
+CPPtr<CPGameObject> CPLevel::LoadModel(const std::string& fileName, std::int32_t materialTypeBase)
 {
-    return LoadModelAnyway(fileName, 20);
+    return LoadModelAnyway(fileName, materialTypeBase);
 }
 
 bool CPLevel::Load(const std::string& name)
@@ -179,7 +188,16 @@ void CPLevel::PlaceObject(const LevelRecord& record, const std::string& kind, Ob
     object->SetPosition({record.x, record.y, record.z});
     object->SetRotation(Rotation(-record.qx, -record.qy, -record.qz, record.qw));
     object->UpdateTransform();
-    // The animation start of animated meshes joins with their drawables.
+    // Animated scenery plays "idle" each at its own pace and phase, so that
+    // no two flags wave in step. The two draws come in this order: the
+    // tiles' detail offsets draw after them.
+    if (object->GetDrawableKind() == DrawableAnimated) {
+        AnimationStart idle;
+        idle.name = "idle";
+        idle.speed = 0.8f + 0.4f * Draw01();
+        idle.startDelay = Draw01();
+        object->StartAnimation(idle, true);
+    }
 
     CPPtr<CPPhysicData> data = object->GetPhysicData();
     if (grouped.model.compare(0, 6, "glass_") == 0 && data) data->SetAnimatedCollisionId(3);
@@ -237,12 +255,14 @@ void CPLevel::AddCheckpoint(const std::string& kind, float x, float y, float z, 
 
 void CPLevel::AddObject(CPPtr<CPGameObject> object)
 {
-    if (object) runTimeObjects.push_back(std::move(object));
+    // The newest first: the enemy queries walk the list in this order.
+    if (object) runTimeObjects.push_front(std::move(object));
 }
 
 void CPLevel::RemoveObject(CPPtr<CPGameObject> object)
 {
-    runTimeObjects.remove(object);
+    auto it = std::find(runTimeObjects.begin(), runTimeObjects.end(), object);
+    if (it != runTimeObjects.end()) runTimeObjects.erase(it);
 }
 
 bool CPLevel::RayReachesPlayer(const RayQuery& q) const
@@ -325,9 +345,13 @@ void CPLevel::CollectObjectsInSphere(const Vector3& centre, float radius, Object
 
 void CPLevel::CollectEnemiesInSlab(const float line1[3], const float line2[3], ObjectList& out)
 {
-    // The ignore-hits test of the AI entity joins with the AI.
+    // Only enemies the AI still runs and that still take hits; without the
+    // AI there are none.
+    const EnemyBrains* brains = CPGameObject::GetEnemyBrains();
+    if (!brains) return;
     for (const CPPtr<CPGameObject>& object : runTimeObjects) {
-        if (!object->GetAIEntity()) continue;
+        const AI_Entity* entity = object->GetAIEntity();
+        if (!entity || !brains->HasEntity(entity) || brains->IgnoresHits(*entity)) continue;
         const Vector3& p = object->GetPosition();
         if (line1[0] * p.x + line1[1] * p.y + line1[2] > 0 && line2[0] * p.x + line2[1] * p.y + line2[2] < 0)
             out.push_back(object);
@@ -378,34 +402,34 @@ void CPLevel::UpdateActiveGrid()
     for (std::int32_t c = c0; c <= c1; ++c)
         for (std::int32_t r = r0; r <= r1; ++r) {
             ObjectList& cell = GridCell(c, r);
-            for (auto it = cell.begin(); it != cell.end();) {
-                // The window's edge cells reach past the player's reach: an
-                // object there would sleep again at once, losing its motion.
-                if (!Within(**it, p, kReach)) {
-                    ++it;
-                    continue;
-                }
-                CPPtr<CPGameObject> object = *it;
-                it = cell.erase(it);
+            for (const CPPtr<CPGameObject>& object : cell) {
                 awakeObjects.push_back(object);
-                // As in the tree: only what collides gets a body.
-                if (CPPtr<CPPhysicData> data = object->GetPhysicData(); data && object->HasCollision())
-                    data->CreateBody();
+                if (CPPtr<CPPhysicData> data = object->GetPhysicData()) data->CreateBody();
                 if (physics) physics->AddObject(object);
                 object->Activate(200);
             }
+            cell.clear();
         }
 }
 
+LevelAI* CPLevel::s_ai = nullptr;
+
 void CPLevel::BuildAIGrid()
 {
-    aiColumns = static_cast<std::int32_t>(mapWidth * 0.5f);
-    aiRows = static_cast<std::int32_t>(mapHeight * 0.5f);
-    aiGrid.assign(static_cast<std::size_t>(aiColumns) * static_cast<std::size_t>(aiRows), 0);
+    aiColumns = 0;
+    aiRows = 0;
+    if (!s_ai) return;
+    s_ai->InitGrid(static_cast<std::int32_t>(mapWidth * 0.5f), static_cast<std::int32_t>(mapHeight * 0.5f), 2.0f);
+    aiColumns = s_ai->GetGridWidth();
+    aiRows = s_ai->GetGridHeight();
+    std::int32_t blocked = 0;
     for (std::int32_t i = 0; i < aiColumns; ++i)
-        for (std::int32_t j = 0; j < aiRows; ++j)
-            aiGrid[static_cast<std::size_t>(i) * static_cast<std::size_t>(aiRows) + static_cast<std::size_t>(j)] =
-                IsAICellFree(i, j) ? 0 : 1;
+        for (std::int32_t j = 0; j < aiRows; ++j) {
+            const bool free = IsAICellFree(i, j);
+            s_ai->SetGridCell(i, j, free ? 0 : 1);
+            blocked += free ? 0 : 1;
+        }
+    GetLog()->Write(kLogVerbose, "AI grid: %d x %d cells, %d blocked\n", aiColumns, aiRows, blocked);
 }
 
 bool CPLevel::IsAICellFree(std::int32_t i, std::int32_t j)
@@ -419,8 +443,6 @@ bool CPLevel::IsAICellFree(std::int32_t i, std::int32_t j)
         q.origin = origin;
         q.direction = {d[0], d[1], d[2]};
         q.length = 2.0f;
-        // The player's car stands where it starts, not for the whole level.
-        q.skip = player;
         if (CrossRayEx(q, true)) return false;
     }
     return true;

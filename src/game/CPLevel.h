@@ -12,7 +12,9 @@
 #include "game/CPGameObject.h"
 #include "game/CPLevelBranch.h"
 #include "game/CPMiniMap.h"
+#include "game/CPPhysics.h"
 #include "game/CPPlayer.h"
+#include "game/LevelAI.h"
 #include "game/LevelFile.h"
 #include "game/MissionInfo.h"
 #include "game/RayQuery.h"
@@ -33,7 +35,7 @@ struct CheckpointRecord {
 // The level being played: everything placed from its .lvl file, the light,
 // the chase camera, the tree of static objects, the sleep grid of dynamic
 // ones and the player. There is at most one; GetLevel answers it.
-class CPLevel : public CPDeviceResource {
+class CPLevel : public CPDeviceResource, public CheckpointWatch {
 public:
     using ObjectList = std::list<CPPtr<CPGameObject>>;
     using GroupArray = std::array<ObjectList, kGroupsPerArray>;
@@ -85,7 +87,8 @@ public:
     static float HeadingOf(const plat::Vec3& forward, float fallback);
 
     void AddCheckpoint(const std::string& kind, float x, float y, float z, float qx, float qy, float qz, float qw);
-    void SetMissionTextPending() { missionTextPending = true; }
+    void SetMissionTextPending() override { missionTextPending = true; }
+    CPGameObject* GetCurrentCheckpointObject() override { return currentCheckpoint.Get(); }
     CPPtr<CPCamera> GetCamera() const { return camera; }
 
     // Objects other parts add during play.
@@ -100,8 +103,14 @@ public:
     void CollectEnemiesInSlab(const float line1[3], const float line2[3], ObjectList& out);
     void AddToGrid(CPPtr<CPGameObject> object);
     void UpdateActiveGrid();
+    // Sizes the AI's path-finding grid to the map, 2 units a cell, and
+    // writes every cell from the ray tests.
     void BuildAIGrid();
     bool IsAICellFree(std::int32_t column, std::int32_t row);
+
+    // The enemy AI every level reaches; the AI task installs itself.
+    static void SetAI(LevelAI* ai) { s_ai = ai; }
+    static LevelAI* GetAI() { return s_ai; }
 
     // The player the level construction creates; tests place one here.
     void SetPlayer(CPPtr<CPPlayer> newPlayer) { player = std::move(newPlayer); }
@@ -117,11 +126,9 @@ public:
                          static_cast<std::size_t>(row)];
     }
 
-    // The AI's path-finding grid, [column][row], 0 free; held here until the
-    // AI task takes it over.
+    // The AI grid's columns and rows as the AI made it (0 without an AI).
     std::int32_t aiColumns = 0;
     std::int32_t aiRows = 0;
-    std::vector<std::uint8_t> aiGrid;
 
     // Fields, in the order the game keeps them.
     std::array<GroupArray, GroupCount> groups;
@@ -162,8 +169,10 @@ public:
     plat::Quaternion startRotation;
 
 private:
-    // Loads a model; empty when it does not load.
-    CPPtr<CPGameObject> LoadModel(const std::string& fileName);
+    // Loads a model; empty when it does not load. The world's models take
+    // their material types from 20 up; the level's own model from 0, so
+    // that its level-world sections (type 17) meet layer 17's world.
+    CPPtr<CPGameObject> LoadModel(const std::string& fileName, std::int32_t materialTypeBase = 20);
     void PlaceObject(const LevelRecord& record, const std::string& kind, ObjectList& staticObjects,
                      ObjectList& dynamicObjects);
     // The second half of Load: fog, grid, ground, tree, physics, tiles, player.
@@ -175,6 +184,8 @@ private:
     void Submit(CPGameObject* object, bool withShadow);
     // Whether the player's reach square lies near the ray.
     bool RayReachesPlayer(const RayQuery& query) const;
+
+    static LevelAI* s_ai;
 };
 
 // The current level; null while none is loaded.

@@ -28,6 +28,9 @@ public:
     void SubmitObjects();
     void UpdateActivation(float x, float y, float range);
     void DeactivateObjects();
+    // Every awake leaf below: its objects lose their bodies and sleep, so
+    // that the leaf wakes them again when the point comes back.
+    void PutToSleep();
     bool CrossRay(RayQuery& query);
     void CollectInSphere(const Vector3& centre, float radius, std::list<CPPtr<CPGameObject>>& out);
     void CollectInSphereNoLand(const Vector3& centre, float radius, std::list<CPPtr<CPGameObject>>& out);
@@ -42,9 +45,6 @@ public:
     CPLevelBranch* GetSecond() const { return second.Get(); }
 
 private:
-    // Out of range: a leaf's objects lose their bodies and sleep, so that
-    // the leaf wakes them again when the point comes back.
-    void PutToSleep();
     void Collect(const Vector3& centre, float radius, std::list<CPPtr<CPGameObject>>& out, bool skipLand);
 
     CPAabb bounds;

@@ -9,6 +9,7 @@
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPObjUpdater.h"
+#include "core/CPRandom.h"
 #include "game/CPCar.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
@@ -127,7 +128,7 @@ void CPLevel::Build(const std::string& name, ObjectList& staticObjects, ObjectLi
     sleepGrid.assign(static_cast<std::size_t>(gridColumns) * static_cast<std::size_t>(gridRows), {});
 
     // 5. The level's own model; the start wakes it.
-    levelObject = LoadModel(name + ".rdf");
+    levelObject = LoadModel(name + ".rdf", 0);
 
     // 6. The flat ground the physics drives on; never drawn.
     CPPtr<CPGameObject> terrain = new CPGameObject("terrain");
@@ -178,8 +179,8 @@ void CPLevel::Build(const std::string& name, ObjectList& staticObjects, ObjectLi
             tile->SetScript(nullptr);
             float a = 0, b = 0;
             if (!ownDetail) {
-                a = static_cast<float>(std::rand()) / 32767.0f > 0.5f ? 0.5f : 0.0f;
-                b = static_cast<float>(std::rand()) / 32767.0f > 0.5f ? 0.5f : 0.0f;
+                a = static_cast<float>(PRand()) / 32767.0f > 0.5f ? 0.5f : 0.0f;
+                b = static_cast<float>(PRand()) / 32767.0f > 0.5f ? 0.5f : 0.0f;
             }
             for (CPVertex& v : part->GetLocalVertices()) {
                 if (!ownDetail) {
@@ -213,7 +214,8 @@ void CPLevel::Build(const std::string& name, ObjectList& staticObjects, ObjectLi
     treeRoot->Build({staticObjects.begin(), staticObjects.end()});
     treeRoot->Split();
 
-    // 11. The AI's data joins with the AI.
+    // 11. The enemy kinds, read at the first level.
+    if (s_ai) s_ai->LoadAIData();
 
     // 12-14. The player's vehicle with its physics.
     BuildPlayer();
@@ -249,6 +251,7 @@ void CPLevel::BuildPlayer()
     // Without physics data (a missing or bodiless jeep.rdf) there is no id to set.
     if (CPPtr<CPPhysicData> data = player->GetPhysicData()) data->SetCollisionId(2);
     physics->SetPlayer(player.Get());
+    physics->SetCheckpointWatch(this);
 }
 
 bool CPLevel::Start()
@@ -290,7 +293,7 @@ bool CPLevel::Start()
     updateTask = new CPObjUpdater(1, this, &CPLevel::Update);
     updateTask->SetPriority(500);
     if (kernel) kernel->AddTask(CPPtr<CPTask>(updateTask.Get()));
-    // The AI task joins with the AI.
+    if (s_ai) s_ai->OnLevelStart();
 
     stopped = false;
     player->Activate(200);
@@ -307,7 +310,11 @@ bool CPLevel::Start()
     if (minimap) minimap->SetTarget(currentCheckpoint);
 
     timeLeft = 600.0f;
-    // The time bonus joins with the bonus pickups.
+    if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
+        const Vector3& p = player->GetPosition();
+        const Vector3 near{p.x + 10, p.y + 10, p.z};
+        weapons->Create("time_bonus", &near, &near, -1.0f, {}, nullptr, false);
+    }
 
     CPGameData* data = GetGameData();
     char text[256];
@@ -336,8 +343,15 @@ void CPLevel::Stop()
     for (const CPPtr<CPGameObject>& object : awakeObjects) object->Deactivate();
     awakeObjects.clear();
     if (player) player->Deactivate();
+    // The enemies leave the physics before its world goes.
+    if (s_ai) s_ai->OnLevelStop();
     if (CPPhysics* physics = GetPhysics()) physics->Stop();
-    if (treeRoot) treeRoot->DeactivateObjects();
+    // The leaves woken around the player go to sleep as well: the stop
+    // deactivates all that the level woke, a burning target's flames with it.
+    if (treeRoot) {
+        treeRoot->DeactivateObjects();
+        treeRoot->PutToSleep();
+    }
     updateTask->Stop();
     lightTask->Stop();
     lightTask = nullptr;
@@ -410,13 +424,18 @@ void CPLevel::Update()
 
     // 10-11.
     CPPtr<CPPerspectiveCamera> view = camera->GetPerspectiveCamera();
+    // What is drawn is tested by the box of what it draws (its mesh and its
+    // shadow), not by its collision boxes.
+    auto inView = [&](const CPGameObject& object) {
+        const CPAabb& box = object.GetBounds();
+        const float lo[3] = {box.minimum.x, box.minimum.y, box.minimum.z};
+        const float hi[3] = {box.maximum.x, box.maximum.y, box.maximum.z};
+        return view && view->IsBoxVisible(lo, hi);
+    };
 
     // 12. The current checkpoint: drawn when in view, reached within 4 units.
     if (currentCheckpoint) {
-        CPAabb& box = currentCheckpoint->GetPartsBox();
-        const float lo[3] = {box.minimum.x, box.minimum.y, box.minimum.z};
-        const float hi[3] = {box.maximum.x, box.maximum.y, box.maximum.z};
-        if (view && view->IsBoxVisible(lo, hi)) Submit(currentCheckpoint.Get(), currentCheckpoint->HasShadow());
+        if (inView(*currentCheckpoint)) Submit(currentCheckpoint.Get(), currentCheckpoint->HasShadow());
         const Vector3& c = currentCheckpoint->GetPosition();
         if ((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) < 16.0f) {
             lastCheckpointPosition = c;
@@ -443,7 +462,10 @@ void CPLevel::Update()
     // 14. Speed.
     CPPtr<CPCar> car = player->GetCar();
     playerSpeed = car && car->GetBody() ? car->speed : 0.0f;
-    // The AI's player proxy joins with the AI.
+    if (s_ai) {
+        Vector3 direction = forward;
+        s_ai->UpdatePlayerVehicle(player, direction, SignedSpeed(playerSpeed, player->throttle));
+    }
 
     // 15. Camera.
     float targetYaw = heading;
@@ -471,12 +493,6 @@ void CPLevel::Update()
 
     // 17-19. What is awake and in view, the player, the static objects.
     if (!block || !view) return;
-    auto inView = [&](CPGameObject& object) {
-        CPAabb& box = object.GetPartsBox();
-        const float lo[3] = {box.minimum.x, box.minimum.y, box.minimum.z};
-        const float hi[3] = {box.maximum.x, box.maximum.y, box.maximum.z};
-        return view->IsBoxVisible(lo, hi);
-    };
     for (const CPPtr<CPGameObject>& object : awakeObjects)
         if (inView(*object)) Submit(object.Get(), true);
     for (const CPPtr<CPGameObject>& object : runTimeObjects)

@@ -404,10 +404,15 @@ void CPPhysics::OnCollision(const plat::PhysicsCollision& collision)
         }
     }
 
-    if (otherBody->GetCollisionId() == 3) {
-        // With the level: when the player is within sqrt(200) of the current
-        // checkpoint, the level's mission text becomes pending
-        // (CPLevel::SetMissionTextPending).
+    // A barrier or stage object met near the checkpoint: the interface
+    // tells the player what opens the way.
+    if (otherBody->GetCollisionId() == 3 && m_checkpointWatch) {
+        if (CPGameObject* checkpoint = m_checkpointWatch->GetCurrentCheckpointObject()) {
+            const Vector3& c = checkpoint->GetPosition();
+            const Vector3& p = m_player->GetPosition();
+            const float dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+            if (dx * dx + dy * dy + dz * dz <= 200.0f) m_checkpointWatch->SetMissionTextPending();
+        }
     }
 }
 

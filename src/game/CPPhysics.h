@@ -37,6 +37,17 @@ struct RamDamage {
     bool moderate = false;  // only taken by an enemy with little health left
 };
 
+// What the collisions of the player's vehicle tell the level above: the
+// level names itself when it loads.
+class CheckpointWatch {
+public:
+    virtual ~CheckpointWatch() = default;
+    // The checkpoint the player has to reach; null while there is none.
+    virtual CPGameObject* GetCurrentCheckpointObject() = 0;
+    // A barrier was met near it: the level shows the mission text.
+    virtual void SetMissionTextPending() = 0;
+};
+
 // The simulated world of a level: the terrain, the bodies of the game
 // objects, the moving objects that follow their bodies, and the collisions
 // of the player's vehicle. Steps of 1/150 s of game time scaled by 1.5.
@@ -105,6 +116,9 @@ public:
     // The level's player vehicle, which rams and reaches checkpoints; the
     // level names it when it loads.
     void SetPlayer(CPGameObject* player) { m_player = player; }
+    // Not owned: the level clears it when it goes.
+    void SetCheckpointWatch(CheckpointWatch* watch) { m_checkpointWatch = watch; }
+    CheckpointWatch* GetCheckpointWatch() const { return m_checkpointWatch; }
 
     plat::PhysicsWorld* GetSimulator() const { return simulator.get(); }
     float GetTimeRemainder() const { return timeRemainder; }
@@ -132,6 +146,7 @@ private:
     std::unordered_set<CPPhysicData*> m_bodyHolders;
     std::unordered_set<CPCar*> m_cars;
     CPGameObject* m_player = nullptr;
+    CheckpointWatch* m_checkpointWatch = nullptr;
     std::uint64_t m_droppedSteps = 0;
     bool m_building = false;
     bool m_stopSeen = false;

@@ -40,6 +40,8 @@ constexpr float kHotTemperature = 0.8f;
 // A shotgun shell holds at most this many pellets, whatever the catalogue
 // says: a huge count would stall the frame.
 constexpr std::int32_t kMaxPellets = 100;
+// A dropped mine's throw: back and up, each at this much of its impulse.
+constexpr float kMineToss = 0.4f;
 
 float Uniform()
 {
@@ -135,11 +137,15 @@ void CPPlayer::Update()
             if (capacity > 0 && rate > 0 && std::isfinite(capacity) && std::isfinite(cost) && cost <= mineFill) {
                 mineTimer = 1.0f / rate;
                 mineFill -= cost;
-                if (!m_aimSet) AimAhead();
                 UpdateTransform();
                 const Vector3 at = plat::Vec3TransformCoord({0, 1, 3}, GetWorldMatrix());
-                const Vector3 direction{aimVector.x, aimVector.y, lobAngle};
-                CreateShot("rocket1", at, direction, 20.0f, CPPtr<CPGameObject>(this), &throttle, false);
+                // The fitted mine itself (its record is named after it),
+                // tossed back and up off the tail: its body lands behind.
+                Vector3 back{0, 1, 0};
+                const Vector3 tail = plat::Vec3TransformNormal({0, 1, 0}, GetWorldMatrix());
+                Normalised({tail.x, tail.y, 0}, back);
+                const Vector3 toss{kMineToss * back.x, kMineToss * back.y, kMineToss};
+                CreateShot(mineName, at, toss, 20.0f, CPPtr<CPGameObject>(this), &throttle, false);
             }
             refresh = true;
         }
@@ -178,9 +184,8 @@ void CPPlayer::Update()
         engineSoundRestart = false;
     }
 
-    // Repair, up to the maximum; what a pickup or a negative hit put above
-    // it stays.
-    if (repairRate > 0 && health < maxHealth) health = std::min(health + dt * repairRate, maxHealth);
+    // Repair, capped at the maximum every frame.
+    health = std::min(health + dt * repairRate, maxHealth);
 
     // Income.
     if (CPGameData* data = GetGameData()) {

@@ -10,14 +10,20 @@
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
+#include "game/CPBonus.h"
+#include "game/CPEmp.h"
+#include "game/CPExplosion.h"
 #include "game/CPGameData.h"
 #include "game/CPGauss.h"
 #include "game/CPGib.h"
 #include "game/CPGib1.h"
+#include "game/CPGibExplosion.h"
 #include "game/CPLevel.h"
+#include "game/CPMine.h"
 #include "game/CPSimpleObject.h"
 #include "game/CPSparks.h"
 #include "game/CPSplashEffect.h"
+#include "game/CPSuperWeapon.h"
 #include "Render/CPRender.h"
 #include "Render/CPRenderBlock.h"
 #include "script/CPScriptManager.h"
@@ -39,6 +45,13 @@ CPPtr<CPWeaponObject> Make(const std::string& name)
     return new T(name);
 }
 
+// Classes that serve several type words, each in a mode of its own.
+template <class T, int Mode>
+CPPtr<CPWeaponObject> MakeInMode(const std::string& name)
+{
+    return new T(name, Mode);
+}
+
 // The type words and their classes; a word whose class is still to come
 // has none and its lines add nothing.
 struct TypeWord {
@@ -48,9 +61,9 @@ struct TypeWord {
 
 const TypeWord kTypeWords[] = {
     {"simple", Make<CPSimpleObject>},
-    {"s_explosion", nullptr},
-    {"s_explosion1", nullptr},
-    {"g_explosion", nullptr},
+    {"s_explosion", MakeInMode<CPExplosion, 0>},
+    {"s_explosion1", MakeInMode<CPExplosion, 1>},
+    {"g_explosion", Make<CPGibExplosion>},
     {"rocket", nullptr},
     {"s_rocket", nullptr},
     {"trasser", nullptr},
@@ -63,12 +76,12 @@ const TypeWord kTypeWords[] = {
     {"blood", Make<CPSplashEffect>},
     {"oil", Make<CPSplashEffect>},
     {"xelth", Make<CPSplashEffect>},
-    {"mine", nullptr},
-    {"emp", nullptr},
-    {"bonus", nullptr},
-    {"super", nullptr},
-    {"super2", nullptr},
-    {"super3", nullptr},
+    {"mine", Make<CPMine>},
+    {"emp", Make<CPEmp>},
+    {"bonus", Make<CPBonus>},
+    {"super", MakeInMode<CPSuperWeapon, 0>},
+    {"super2", MakeInMode<CPSuperWeapon, 1>},
+    {"super3", MakeInMode<CPSuperWeapon, 2>},
 };
 
 // The damage rules' reach into the level, the game state and this system.
@@ -107,16 +120,6 @@ public:
         const Vector3 up{0, 0, 1};
         weapons->Create(record, &point, &up, -1, {}, nullptr, true);
     }
-
-    void ForwardToAI(CPGameObject&, const Vector3&, const Vector3&, float, bool, bool, bool) override
-    {
-        // The enemy brains take their hits here once the AI task is in.
-    }
-
-    void SetGibOnDeath(CPGameObject&, bool) override
-    {
-        // The break-apart flag of an enemy brain, once the AI task is in.
-    }
 };
 
 WeaponsDamageWorld g_weaponsDamageWorld;
@@ -148,12 +151,13 @@ bool CPWeaponsSystem::Start()
         GetLog()->Write(0, "Data\\weapons.dat could not be read: no weapon works\n");
         return false;
     }
-    ReadRecords(reader.GetText());
+    if (ReadRecords(reader.GetText()) == 0) LogNoRecords("Data\\weapons.dat");
     return CPTask::Start();
 }
 
-void CPWeaponsSystem::ReadRecords(std::string_view text)
+std::size_t CPWeaponsSystem::ReadRecords(std::string_view text)
 {
+    std::size_t made = 0;
     CPLineReader lines(text.data(), text.size());
     std::string line;
     while (lines.ReadLine(line)) {
@@ -161,8 +165,10 @@ void CPWeaponsSystem::ReadRecords(std::string_view text)
         WeaponRecordLine record;
         if (!SplitLine(line, record)) continue;
         CPPtr<CPWeaponObject> prototype = CreatePrototype(record.name, record.typeWord, record.parameters);
+        if (prototype) ++made;
         AddPrototype(record.name, prototype);
     }
+    return made;
 }
 
 void CPWeaponsSystem::AddPrototype(const std::string& name, CPPtr<CPWeaponObject> prototype)

@@ -56,8 +56,9 @@ public:
     // Drops every live object; the pools keep theirs.
     void Clear();
 
-    // The text of Data\weapons.dat, line by line, into the pools.
-    void ReadRecords(std::string_view text);
+    // The text of Data\weapons.dat, line by line, into the pools; answers
+    // how many prototypes were made.
+    std::size_t ReadRecords(std::string_view text);
 
     // Whether the word names a class of the table (built yet or not).
     static bool IsTypeWord(const std::string& word);

@@ -65,8 +65,9 @@ void Fill(const DataFields& f, EngineInfo& r)
 }
 
 template <class T>
-void Read(std::string_view text, CPCatalogue<T>& catalogue)
+std::size_t Read(std::string_view text, CPCatalogue<T>& catalogue)
 {
+    const std::size_t before = catalogue.items.size();
     ForEachDataLine(text, [&](const std::string& line) {
         const DataFields fields(line, ";");
         T record;
@@ -74,35 +75,36 @@ void Read(std::string_view text, CPCatalogue<T>& catalogue)
         catalogue.byName[fields.Text(0)] = record;
         catalogue.items.emplace_back(fields.Text(0), std::move(record));
     });
+    return catalogue.items.size() - before;
 }
 
 }  // namespace
 
-void ReadCatalogue(std::string_view text, CPCatalogue<WeaponInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<WeaponInfo>& catalogue)
 {
-    Read(text, catalogue);
+    return Read(text, catalogue);
 }
-void ReadCatalogue(std::string_view text, CPCatalogue<MineInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<MineInfo>& catalogue)
 {
-    Read(text, catalogue);
+    return Read(text, catalogue);
 }
-void ReadCatalogue(std::string_view text, CPCatalogue<SuperWeaponInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<SuperWeaponInfo>& catalogue)
 {
-    Read(text, catalogue);
+    return Read(text, catalogue);
 }
-void ReadCatalogue(std::string_view text, CPCatalogue<BumperInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<BumperInfo>& catalogue)
 {
-    Read(text, catalogue);
+    return Read(text, catalogue);
 }
-void ReadCatalogue(std::string_view text, CPCatalogue<EquipmentInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EquipmentInfo>& catalogue)
 {
-    Read(text, catalogue);
+    return Read(text, catalogue);
 }
-void ReadCatalogue(std::string_view text, CPCatalogue<ArmorInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<ArmorInfo>& catalogue)
 {
-    Read(text, catalogue);
+    return Read(text, catalogue);
 }
-void ReadCatalogue(std::string_view text, CPCatalogue<EngineInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EngineInfo>& catalogue)
 {
-    Read(text, catalogue);
+    return Read(text, catalogue);
 }

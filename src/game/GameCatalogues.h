@@ -96,11 +96,12 @@ struct CPCatalogue {
 
 // One catalogue file's text, in the layout of its record type: one item
 // per line, fields at ";" (quotes honoured), missing fields empty or 0,
-// extra fields ignored. Lines are added to what the catalogue holds.
-void ReadCatalogue(std::string_view text, CPCatalogue<WeaponInfo>& catalogue);
-void ReadCatalogue(std::string_view text, CPCatalogue<MineInfo>& catalogue);
-void ReadCatalogue(std::string_view text, CPCatalogue<SuperWeaponInfo>& catalogue);
-void ReadCatalogue(std::string_view text, CPCatalogue<BumperInfo>& catalogue);
-void ReadCatalogue(std::string_view text, CPCatalogue<EquipmentInfo>& catalogue);
-void ReadCatalogue(std::string_view text, CPCatalogue<ArmorInfo>& catalogue);
-void ReadCatalogue(std::string_view text, CPCatalogue<EngineInfo>& catalogue);
+// extra fields ignored. Lines are added to what the catalogue holds;
+// answers how many.
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<WeaponInfo>& catalogue);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<MineInfo>& catalogue);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<SuperWeaponInfo>& catalogue);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<BumperInfo>& catalogue);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EquipmentInfo>& catalogue);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<ArmorInfo>& catalogue);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EngineInfo>& catalogue);

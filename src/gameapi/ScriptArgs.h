@@ -3,25 +3,14 @@
 // no type checks, as the script library converts them.
 #include <lua.hpp>
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
+
+#include "core/TruncToInt.h"
 
 namespace GameFunctions {
 
-// A number truncated toward zero; beyond the 32-bit range it saturates and
-// NaN gives 0, where a plain conversion would be undefined.
-inline std::int32_t TruncToInt(double number)
-{
-    const double value = std::trunc(number);
-    if (std::isnan(value)) return 0;
-    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(value);
-}
+using ::TruncToInt;
 
 // An integer argument: the number truncated toward zero.
 inline std::int32_t ArgInt(lua_State* L, int index)
@@ -35,6 +24,15 @@ inline std::string ArgText(lua_State* L, int index)
     std::size_t length = 0;
     const char* text = lua_tolstring(L, index, &length);
     return text ? std::string(text, length) : std::string();
+}
+
+// A checked text argument: a value that is neither text nor number raises
+// "string expected" and the call does not return.
+inline std::string ArgCheckedText(lua_State* L, int index)
+{
+    std::size_t length = 0;
+    const char* text = luaL_checklstring(L, index, &length);
+    return std::string(text, length);
 }
 
 inline void PushText(lua_State* L, const std::string& text)

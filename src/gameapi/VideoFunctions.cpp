@@ -5,7 +5,6 @@
 #include "core/CPKernel.h"
 #include "core/CPPtr.h"
 #include "Render/CPAVIPlayer.h"
-#include "ui/CPVideoScreen.h"
 
 namespace GameFunctions {
 
@@ -18,13 +17,8 @@ int PlayVideo(lua_State* L)
     // "video_end" at the player's first update.
     g_videoPlayer->OpenVideo(name);
     g_videoPlayer->SetPriority(400);
+    // Shown by whatever names the "video" texture, an interface's window.
     kernel->AddTask(CPPtr<CPTask>(g_videoPlayer));
-    // Until interfaces show the texture in their windows, the screen does.
-    if (!g_videoScreen) {
-        CPPtr<CPTask> screen = new CPVideoScreen();
-        screen->SetPriority(8000);
-        kernel->AddTask(screen);
-    }
     return 0;
 }
 

@@ -35,7 +35,8 @@ void AddVertexEffects(CPGameObject& object, const std::string& list)
     CPTokenizer items(list, ";", false);
     std::string item;
     while (items.NextToken(item)) {
-        Trim(item);
+        // The keyword is the item's text up to its first blank (the
+        // tokenizer hands the item trimmed).
         const std::size_t blank = item.find(' ');
         const std::string keyword = item.substr(0, blank);
         std::vector<std::string> arguments;
@@ -56,15 +57,16 @@ void AddVertexEffects(CPGameObject& object, const std::string& list)
                              : nullptr;
         if (animated) {
             animated->AddEffect(effect);
-            object.SetStatic(false);
-            continue;
-        }
-        if (!part) {
+        } else if (part) {
+            part->AddEffect(effect);
+            part->SetStatic(0);
+        } else {
             delete effect;
             continue;
         }
-        part->AddEffect(effect);
-        part->SetStatic(0);
+        // Its vertices change every frame: the object is not static either,
+        // and the level's tree keeps it out of its static meshes.
+        object.SetStatic(false);
     }
 }
 

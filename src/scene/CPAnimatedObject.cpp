@@ -40,7 +40,7 @@ CPPtr<CPAnimation> CPAnimatedObject::FindAnimation(const std::string& name)
 
 void CPAnimatedObject::Start(const std::string& name, CPPtr<CPAnimation> animation, float startTime, float speed,
                              std::int32_t passLimit, std::int32_t reportFrame, std::int32_t secondReportFrame,
-                             CPPtr<CPLuaScript> reportScript)
+                             CPPtr<CPLuaScript> reportScript, bool restart)
 {
     m_currentName = name;
     m_current = std::move(animation);
@@ -48,7 +48,7 @@ void CPAnimatedObject::Start(const std::string& name, CPPtr<CPAnimation> animati
     m_passes = 0;
     m_passLimit = passLimit;
     m_reportedFrame = -1;
-    m_secondReportedFrame = -1;
+    if (restart) m_secondReportedFrame = -1;
     m_reportFrame = reportFrame;
     m_secondReportFrame = secondReportFrame;
     m_speed = speed;

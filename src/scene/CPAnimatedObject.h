@@ -46,10 +46,12 @@ public:
     virtual void CopyFrom(CPPtr<CPAnimatedObject> source);
 
     // What a game object's StartAnimation sets: the named animation from
-    // startTime, no passes, no reports yet, effects reset.
+    // startTime, no passes, the first report due again, effects reset. The
+    // second report is due again only on a restart: a switch to another
+    // animation keeps it as the pass left it.
     void Start(const std::string& name, CPPtr<CPAnimation> animation, float startTime, float speed,
                std::int32_t passLimit, std::int32_t reportFrame, std::int32_t secondReportFrame,
-               CPPtr<CPLuaScript> reportScript);
+               CPPtr<CPLuaScript> reportScript, bool restart = true);
 
     // Takes ownership of the effect.
     void AddEffect(CPVertexEffect* effect);

@@ -1,16 +1,16 @@
 #include "scene/CPFlickEffect.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "core/CPGlobalTimer.h"
+#include "core/CPRandom.h"
 
 CPFlickEffect::CPFlickEffect(float speed, std::int32_t low, std::int32_t high)
     : m_speed(speed),
       m_base(static_cast<std::uint8_t>(low + (high - low) / 2)),
       m_high(static_cast<std::uint8_t>(high)),
       m_amplitude(static_cast<float>(high - low) * 0.5f),
-      m_time(static_cast<float>(std::rand()))
+      m_time(static_cast<float>(PRand()))
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/CPLog.h"
@@ -103,6 +104,23 @@ bool ReadGeometry(CPFileReader& reader, CPRenderObject& part, std::uint32_t colo
     for (std::uint16_t index : indices)
         if (index >= vertexCount) return false;
     return true;
+}
+
+// A section whose material type does not fit beside the base (type =
+// 2147483647) would overflow their sum: it is refused whole, as though the
+// description had no such section.
+void RefuseSectionsOutOfRange(SectionTable& sections, const std::string& fileName, std::int32_t materialTypeBase)
+{
+    sections.ForEach([&](const std::string& name, SectionKeys& keys) {
+        const std::string* type = keys.Find("type");
+        if (!type) return;
+        const std::int64_t sum = std::int64_t{materialTypeBase} + ParseInt(*type);
+        if (sum >= std::numeric_limits<std::int32_t>::min() && sum <= std::numeric_limits<std::int32_t>::max()) return;
+        GetLog()->Write(0, "The model description Data\\Meshes\\%s: section [%s] has the material type %s, out of "
+                           "range; the section is refused\n",
+                        fileName.c_str(), name.c_str(), type->c_str());
+        keys.Clear();
+    });
 }
 
 std::string ChildPlace(const std::string& place, std::int32_t i)
@@ -312,6 +330,7 @@ void CPModelLoader::LoadModel(CPPtr<CPGameObject>& out, const std::string& fileN
 
     ModelDescription description;
     ParseModelDescription(file.GetText(), description);
+    RefuseSectionsOutOfRange(description.sections, fileName, materialTypeBase);
 
     CPPtr<CPGameObject> root;
     const std::string& reference = description.meshReference;

@@ -1,9 +1,9 @@
 #include "scene/CPMovingTexEffect.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "core/CPGlobalTimer.h"
+#include "core/CPRandom.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ float Wrap(float offset)
 
 CPMovingTexEffect::CPMovingTexEffect(float uSpeed, float vSpeed) : m_uSpeed(uSpeed), m_vSpeed(vSpeed)
 {
-    const float r = static_cast<float>(std::rand());
+    // A random phase from the game's own generator (0 to 32767).
+    const float r = static_cast<float>(PRand());
     m_uOffset = Wrap(r * uSpeed);
     m_vOffset = Wrap(r * vSpeed);
 }

@@ -55,13 +55,18 @@ void CPPartAnimation::Update()
             break;
         }
         // Whole passes still ahead are told one by one, then their time
-        // taken away at once.
+        // taken away at once. The walk ends a pass only while more than a
+        // pass is left: of an exact multiple the last pass stays for the
+        // segments below, which end at their keys' full durations.
         if (m_time > passLength) {
-            const float whole = std::floor(m_time / passLength);
-            const int told = static_cast<int>(std::fmin(whole, static_cast<float>(kMaxPassesPerUpdate - passes)));
+            const double t = m_time, length = passLength;
+            double rest = std::fmod(t, length);
+            if (rest <= 0) rest = length;
+            const double whole = std::round((t - rest) / length);
+            const int told = static_cast<int>(std::fmin(whole, static_cast<double>(kMaxPassesPerUpdate - passes)));
             for (int i = 0; i < told && m_target; ++i) m_target->OnAnimationEnd();
             passes += told;
-            m_time = std::fmod(m_time, passLength);
+            m_time = static_cast<float>(rest);
         }
     }
     if (!std::isfinite(m_time)) m_time = 0;

@@ -27,6 +27,52 @@ inline std::uint32_t FastLowByte(float v)
     return LowByteOf(v);
 }
 
+// LowByteOf for a value known to lie above −1 and below 2^31, such as a
+// ramp between keys of 0 to 1 times 255: truncation toward zero gives 0
+// for (−1, 0), as LowByteOf does, with no test.
+inline std::uint32_t InRangeLowByte(float v)
+{
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) & 0xff;
+}
+
+// Where life fraction f falls on the ramp: between keys a and b, t of the
+// way. Before the first key, at the first; at or past the end, or with no
+// fraction at all (a particle of no lifetime), at the last.
+struct KeySpan {
+    const ParticleColorKey* a;
+    const ParticleColorKey* b;
+    float t;
+};
+
+inline KeySpan SpanAt(const std::vector<ParticleColorKey>& keys, float f)
+{
+    const std::size_t n = keys.size() - 1;
+    if (n == 0 || f <= 0) return {&keys.front(), &keys.front(), 0};
+    if (!(f < 1)) return {&keys.back(), &keys.back(), 0};
+    const float scaled = static_cast<float>(n) * f;
+    const std::size_t i = std::min(static_cast<std::size_t>(scaled), n - 1);
+    return {&keys[i], &keys[i + 1], scaled - static_cast<float>(i)};
+}
+
+template <std::uint32_t (*Byte)(float)>
+inline std::uint32_t ColourOf(const KeySpan& k)
+{
+    return Byte((k.a->alpha + (k.b->alpha - k.a->alpha) * k.t) * 255) << 24 |
+           Byte((k.a->red + (k.b->red - k.a->red) * k.t) * 255) << 16 |
+           Byte((k.a->green + (k.b->green - k.a->green) * k.t) * 255) << 8 |
+           Byte((k.a->blue + (k.b->blue - k.a->blue) * k.t) * 255);
+}
+
+inline float SizeOf(const KeySpan& k)
+{
+    return k.a->size + (k.b->size - k.a->size) * k.t;
+}
+
+bool WithinZeroToOne(float v)
+{
+    return v >= 0 && v <= 1;
+}
+
 }  // namespace
 
 Particle::Particle(const Particle& other)
@@ -114,6 +160,12 @@ void CPParticleBatch::AddColorKey(const ParticleColorKey& key)
 {
     m_colorKeys.push_back(key);
     m_keyed = true;
+    // A ramp between keys of 0 to 1 stays within them (to a rounding), so
+    // its bytes need no range test; any other key, or one that is no
+    // number, takes the tested conversion for the whole batch.
+    if (!WithinZeroToOne(key.alpha) || !WithinZeroToOne(key.red) || !WithinZeroToOne(key.green) ||
+        !WithinZeroToOne(key.blue))
+        m_keysInRange = false;
 }
 
 void CPParticleBatch::EvaluateColorKeys(float f, std::uint32_t& colour, float& size) const
@@ -122,26 +174,9 @@ void CPParticleBatch::EvaluateColorKeys(float f, std::uint32_t& colour, float& s
         colour = 0xffffffff;
         return;
     }
-    const std::size_t n = m_colorKeys.size() - 1;
-    const ParticleColorKey* a = &m_colorKeys.front();
-    const ParticleColorKey* b = a;
-    float t = 0;
-    if (n == 0 || f <= 0) {
-    } else if (!(f < 1)) {
-        // A particle of no lifetime gives no fraction: it counts as at its end.
-        a = b = &m_colorKeys.back();
-    } else {
-        const float scaled = static_cast<float>(n) * f;
-        const std::size_t i = std::min(static_cast<std::size_t>(scaled), n - 1);
-        t = scaled - static_cast<float>(i);
-        a = &m_colorKeys[i];
-        b = a + 1;
-    }
-    colour = FastLowByte((a->alpha + (b->alpha - a->alpha) * t) * 255) << 24 |
-             FastLowByte((a->red + (b->red - a->red) * t) * 255) << 16 |
-             FastLowByte((a->green + (b->green - a->green) * t) * 255) << 8 |
-             FastLowByte((a->blue + (b->blue - a->blue) * t) * 255);
-    size = a->size + (b->size - a->size) * t;
+    const KeySpan span = SpanAt(m_colorKeys, f);
+    colour = ColourOf<FastLowByte>(span);
+    size = SizeOf(span);
 }
 
 void CPParticleBatch::AddParticle(const Particle& particle)
@@ -208,10 +243,25 @@ void CPParticleBatch::Fill(CPVertex* vertices, std::uint16_t* indices, std::uint
         right = {inverseView.m[0][0], inverseView.m[0][1], inverseView.m[0][2]};
         up = {inverseView.m[1][0], inverseView.m[1][1], inverseView.m[1][2]};
     }
-    static constexpr float kCornerX[4] = {-1, 1, 1, -1};
-    static constexpr float kCornerY[4] = {-1, -1, 1, 1};
-    static constexpr std::uint16_t kOrder[6] = {0, 2, 1, 0, 3, 2};
+    // The batch's own choices are made here once, not for every particle.
+    const Colouring how = !m_keyed ? Colouring::Fade : m_keysInRange ? Colouring::KeysInRange : Colouring::Keys;
+    switch (how) {
+    case Colouring::Fade:
+        return m_hasGrid ? FillQuads<Colouring::Fade, true>(vertices, indices, firstVertex, right, up)
+                         : FillQuads<Colouring::Fade, false>(vertices, indices, firstVertex, right, up);
+    case Colouring::KeysInRange:
+        return m_hasGrid ? FillQuads<Colouring::KeysInRange, true>(vertices, indices, firstVertex, right, up)
+                         : FillQuads<Colouring::KeysInRange, false>(vertices, indices, firstVertex, right, up);
+    case Colouring::Keys:
+        return m_hasGrid ? FillQuads<Colouring::Keys, true>(vertices, indices, firstVertex, right, up)
+                         : FillQuads<Colouring::Keys, false>(vertices, indices, firstVertex, right, up);
+    }
+}
 
+template <CPParticleBatch::Colouring How, bool Grid>
+void CPParticleBatch::FillQuads(CPVertex* vertices, std::uint16_t* indices, std::uint16_t firstVertex,
+                                const plat::Vec3& right, const plat::Vec3& up)
+{
     const std::size_t count = DrawnCount();
     for (std::size_t n = 0; n < count; ++n) {
         Particle& p = m_particles[n];
@@ -219,17 +269,19 @@ void CPParticleBatch::Fill(CPVertex* vertices, std::uint16_t* indices, std::uint
         float s = p.size + p.sizeChange * p.age;
 
         std::uint32_t colour;
-        if (m_keyed) {
-            EvaluateColorKeys(p.age / p.lifetime, colour, s);
-        } else {
+        if constexpr (How == Colouring::Fade) {
             // 256, not 255: a newborn fading particle starts transparent.
             const std::uint32_t c = p.lifetime > 0 ? FastLowByte((p.lifetime - p.age) * 256 / p.lifetime) : 0;
             const std::uint32_t alpha = !p.fade ? 255 : (p.age < p.lifetime ? c : 0);
             colour = m_mono ? (alpha << 24 | c << 16 | c << 8 | c) : (alpha << 24 | 0xffffff);
+        } else {
+            const KeySpan span = SpanAt(m_colorKeys, p.age / p.lifetime);
+            colour = How == Colouring::KeysInRange ? ColourOf<InRangeLowByte>(span) : ColourOf<FastLowByte>(span);
+            s = SizeOf(span);
         }
 
         float u0 = 0, v0 = 0, du = 1, dv = 1;
-        if (m_hasGrid) {
+        if constexpr (Grid) {
             std::int32_t k = 0;
             if (p.lifetime > 0) {
                 const float cell = p.cellRate * p.age;
@@ -244,23 +296,23 @@ void CPParticleBatch::Fill(CPVertex* vertices, std::uint16_t* indices, std::uint
             dv = m_cellHeight;
         }
 
-        // The camera's right and up scaled once per particle.
+        // Bottom left, bottom right, top right, top left: the camera's
+        // right and up scaled once per particle.
         const plat::Vec3 r{right.x * s, right.y * s, right.z * s}, w{up.x * s, up.y * s, up.z * s};
+        const Vector3& c = p.position;
+        const float u1 = u0 + du, v1 = v0 + dv;
         CPVertex* v = vertices + 4 * n;
-        for (int corner = 0; corner < 4; ++corner) {
-            const float x = kCornerX[corner], y = kCornerY[corner];
-            const float tu = u0 + (corner == 1 || corner == 2 ? du : 0), tv = v0 + (corner >= 2 ? dv : 0);
-            v[corner] = CPVertex{{p.position.x + x * r.x + y * w.x, p.position.y + x * r.y + y * w.y,
-                                  p.position.z + x * r.z + y * w.z},
-                                 {0, 0, 1},
-                                 colour,
-                                 0,
-                                 tu,
-                                 tv,
-                                 tu,
-                                 tv};
-        }
+        v[0] = {{c.x - r.x - w.x, c.y - r.y - w.y, c.z - r.z - w.z}, {0, 0, 1}, colour, 0, u0, v0, u0, v0};
+        v[1] = {{c.x + r.x - w.x, c.y + r.y - w.y, c.z + r.z - w.z}, {0, 0, 1}, colour, 0, u1, v0, u1, v0};
+        v[2] = {{c.x + r.x + w.x, c.y + r.y + w.y, c.z + r.z + w.z}, {0, 0, 1}, colour, 0, u1, v1, u1, v1};
+        v[3] = {{c.x - r.x + w.x, c.y - r.y + w.y, c.z - r.z + w.z}, {0, 0, 1}, colour, 0, u0, v1, u0, v1};
         const std::uint16_t first = static_cast<std::uint16_t>(firstVertex + 4 * n);
-        for (int k = 0; k < 6; ++k) indices[6 * n + k] = static_cast<std::uint16_t>(first + kOrder[k]);
+        std::uint16_t* i = indices + 6 * n;
+        i[0] = first;
+        i[1] = static_cast<std::uint16_t>(first + 2);
+        i[2] = static_cast<std::uint16_t>(first + 1);
+        i[3] = first;
+        i[4] = static_cast<std::uint16_t>(first + 3);
+        i[5] = static_cast<std::uint16_t>(first + 2);
     }
 }

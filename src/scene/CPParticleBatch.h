@@ -90,8 +90,16 @@ public:
     static constexpr std::size_t kMaxDrawn = 16000;
 
 protected:
+    // How a batch colours its squares: fading by age, or by the keys, whose
+    // channels convert without a range test when every key lies within 0 to 1.
+    enum class Colouring { Fade, KeysInRange, Keys };
+
     // The drawn count: the particles, up to what 16-bit indices can number.
     std::size_t DrawnCount() const;
+    // Fill's loop, built once for each way of colouring, with a grid or not.
+    template <Colouring How, bool Grid>
+    void FillQuads(CPVertex* vertices, std::uint16_t* indices, std::uint16_t firstVertex, const plat::Vec3& right,
+                   const plat::Vec3& up);
     // The offsets of cell k, k already within the grid.
     void CellOffsets(std::int32_t k, float& u, float& v) const;
 
@@ -110,6 +118,7 @@ protected:
     float m_cellHeight = 1;
     bool m_mono = false;
     bool m_keyed = false;
+    bool m_keysInRange = true;
 };
 
 // The low 8 bits of trunc(v), as the drawn colours take them; 0 for a value

@@ -47,14 +47,17 @@ std::int32_t IntField(const std::vector<std::string>& tokens, std::size_t index)
     return ParseInt(Field(tokens, index));
 }
 
-// Each meaningful line of a text; section lines name nothing here.
+// Each meaningful line of a text; section lines name nothing here. Answers
+// how many lines f took as a record.
 template <class F>
-void ForEachLine(std::string_view text, F&& f)
+std::size_t ForEachLine(std::string_view text, F&& f)
 {
+    std::size_t records = 0;
     CPLineReader lines(text.data(), text.size());
     std::string line;
     while (lines.ReadLine(line))
-        if (lines.IsPlainLine()) f(line);
+        if (lines.IsPlainLine() && f(line)) ++records;
+    return records;
 }
 
 }  // namespace
@@ -73,14 +76,14 @@ CPParticlesManager::~CPParticlesManager()
     if (g_particlesManager == this) g_particlesManager = nullptr;
 }
 
-bool CPParticlesManager::ReadFile(const char* fileName, void (CPParticlesManager::*reader)(std::string_view))
+bool CPParticlesManager::ReadFile(const char* fileName, std::size_t (CPParticlesManager::*reader)(std::string_view))
 {
     CPFileReader file(fileName, false);
     if (FAILED(file.Load())) {
         GetLog()->Write(0, "The particle data file %s could not be read\n", fileName);
         return false;
     }
-    (this->*reader)(file.GetText());
+    if ((this->*reader)(file.GetText()) == 0) LogNoRecords(fileName);
     return true;
 }
 
@@ -94,12 +97,12 @@ bool CPParticlesManager::Start()
     return CPTask::Start();
 }
 
-void CPParticlesManager::ReadBatches(std::string_view text, bool spots)
+std::size_t CPParticlesManager::ReadBatches(std::string_view text, bool spots)
 {
-    ForEachLine(text, [&](const std::string& line) {
+    return ForEachLine(text, [&](const std::string& line) {
         const std::vector<std::string> tokens = Tokens(line, " ", true);
         const std::string& name = Field(tokens, 0);
-        if (name.empty()) return;  // names nothing: skipped
+        if (name.empty()) return false;  // names nothing: skipped
 
         CPPtr<CPParticleBatch> batch = spots ? new CPSpotBatch() : new CPParticleBatch();
         batch->SetMono(IntField(tokens, 6) != 0);
@@ -120,15 +123,16 @@ void CPParticlesManager::ReadBatches(std::string_view text, bool spots)
         }
         // A later line of the same name, spots.dat's included, replaces it.
         m_batches[name] = batch;
+        return true;
     });
 }
 
-void CPParticlesManager::ReadEmitterRecords(std::string_view text)
+std::size_t CPParticlesManager::ReadEmitterRecords(std::string_view text)
 {
-    ForEachLine(text, [&](const std::string& line) {
+    return ForEachLine(text, [&](const std::string& line) {
         const std::vector<std::string> tokens = Tokens(line, " ", true);
         const std::string& name = Field(tokens, 0);
-        if (name.empty()) return;
+        if (name.empty()) return false;
         EmitterRecord record;
         record.batchName = Field(tokens, 1);
         record.lifetime = FloatField(tokens, 2);
@@ -141,20 +145,22 @@ void CPParticlesManager::ReadEmitterRecords(std::string_view text)
         record.acceleration = {FloatField(tokens, 11), FloatField(tokens, 12), FloatField(tokens, 13)};
         record.jitter = {FloatField(tokens, 14), FloatField(tokens, 15), FloatField(tokens, 16)};
         m_records[name] = record;
+        return true;
     });
 }
 
-void CPParticlesManager::ReadFlames(std::string_view text)
+std::size_t CPParticlesManager::ReadFlames(std::string_view text)
 {
     // Every line makes a template, even one naming nothing: the game asks
     // for flames by line number.
-    ForEachLine(text, [&](const std::string& line) {
+    return ForEachLine(text, [&](const std::string& line) {
         const std::vector<std::string> tokens = Tokens(line, ";", true);
         CPPtr<CPParticleSystem> flame = new CPParticleSystem(nullptr, Tokens(Field(tokens, 0), ",", false));
         flame->SetEmissionInterval(FloatField(tokens, 1));
         flame->SetLifetime(FloatField(tokens, 2));
         flame->SetSpareNumber(FloatField(tokens, 3));
         m_flames.push_back(flame);
+        return true;
     });
 }
 

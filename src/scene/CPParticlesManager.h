@@ -44,10 +44,11 @@ public:
     // The record of that name, or null.
     const EmitterRecord* FindEmitterRecord(std::string_view name) const;
 
-    // The readers of the four files, each given the file's whole text.
-    void ReadBatches(std::string_view text, bool spots);
-    void ReadEmitterRecords(std::string_view text);
-    void ReadFlames(std::string_view text);
+    // The readers of the four files, each given the file's whole text;
+    // each answers how many records its lines made.
+    std::size_t ReadBatches(std::string_view text, bool spots);
+    std::size_t ReadEmitterRecords(std::string_view text);
+    std::size_t ReadFlames(std::string_view text);
 
     CPParticleBatch* FindBatch(std::string_view name);
     std::size_t GetBatchCount() const { return m_batches.Size(); }
@@ -60,9 +61,9 @@ public:
     static constexpr std::int32_t kSpotTypeBase = 20;
 
 private:
-    bool ReadFile(const char* fileName, void (CPParticlesManager::*reader)(std::string_view));
-    void ReadParticleFile(std::string_view text) { ReadBatches(text, false); }
-    void ReadSpotFile(std::string_view text) { ReadBatches(text, true); }
+    bool ReadFile(const char* fileName, std::size_t (CPParticlesManager::*reader)(std::string_view));
+    std::size_t ReadParticleFile(std::string_view text) { return ReadBatches(text, false); }
+    std::size_t ReadSpotFile(std::string_view text) { return ReadBatches(text, true); }
 
     std::vector<CPPtr<CPParticleSystem>> m_flames;
     CPStringMap<CPPtr<CPParticleBatch>> m_batches{100};

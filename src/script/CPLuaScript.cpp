@@ -147,10 +147,15 @@ void CPLuaScript::CreateState()
     luaL_ref(m_state, LUA_REGISTRYINDEX);
 }
 
+std::string CPLuaScript::GetFileName() const
+{
+    return "Data\\Scripts\\" + m_name + ".lua";
+}
+
 int CPLuaScript::Load(const std::string& name)
 {
     m_name = name;
-    CPFileReader reader("Data\\Scripts\\" + name + ".lua", false);
+    CPFileReader reader(GetFileName(), false);
     if (reader.Load() != 0) return -1;
     return LoadSource(name, std::string(reinterpret_cast<const char*>(reader.GetData()), reader.GetDataSize()));
 }
@@ -165,13 +170,16 @@ int CPLuaScript::LoadSource(const std::string& name, const std::string& source)
     CreateState();
     if (!m_thread) {
         m_dead = true;
-        m_deadReason = "cannot create the script state";
+        m_deadReason = GetFileName() + ": cannot create the script state";
         return 0;
     }
-    if (luaL_loadbuffer(m_thread, m_source.data(), m_source.size(), m_name.c_str()) != 0) {
+    // Named after its file, so that every error message names the file
+    // ("Data\\Scripts\\main.lua:12: ...").
+    const std::string chunkName = "@" + GetFileName();
+    if (luaL_loadbuffer(m_thread, m_source.data(), m_source.size(), chunkName.c_str()) != 0) {
         // Filed all the same; it fails at its first resume.
         const char* message = lua_tostring(m_thread, -1);
-        m_deadReason = message ? message : "cannot load the script";
+        m_deadReason = message ? message : GetFileName() + ": cannot load the script";
         lua_settop(m_thread, 0);
         m_dead = true;
     }
@@ -194,8 +202,9 @@ void CPLuaScript::Update()
     if (m_finished || !m_thread) return;
 
     if (m_dead) {
-        const std::string reason = m_deadReason.empty() ? "cannot resume dead coroutine" : m_deadReason;
-        GetLog()->Write(0, "\nScript Error!\n%s\n", (m_name + ": " + reason).c_str());
+        const std::string reason =
+            m_deadReason.empty() ? GetFileName() + ": cannot resume dead coroutine" : m_deadReason;
+        GetLog()->Write(0, "\nScript Error!\n%s\n", reason.c_str());
         m_kill = 1;
         m_finished = 1;
         return;

@@ -35,6 +35,9 @@ public:
 
     void SetKind(int kind) { m_kind = kind; }
     const std::string& GetName() const { return m_name; }
+    // Data\Scripts\<name>.lua: where the source is read from, and the name
+    // its error messages give.
+    std::string GetFileName() const;
     bool IsFinished() const { return m_finished != 0; }
 
     // The queue: senders push at the front, the script reads from the back.

@@ -277,7 +277,8 @@ int SetFade(lua_State* L)
 }
 
 // A locked button leaves the mouse's notice at once: when it is the hot
-// element its look is put back and the next move finds the hot element anew.
+// element it is told of the mouse at (0, 0) and the next move finds the hot
+// element anew.
 int LockButton(lua_State* L)
 {
     CPInterface* face = ToObject<CPInterface>(L, 1);
@@ -287,8 +288,7 @@ int LockButton(lua_State* L)
     if (!window) return 0;
     window->SetEnabled(false);
     if (face->GetHotWindow().Get() == window) {
-        // Leaving, not entering: a locked button must not keep its hover look.
-        if (window->OnMouseLeave(0, 0)) face->RebuildBuffers();
+        if (window->OnMouseEnter(0, 0)) face->RebuildBuffers();
         face->ClearHotWindow();
     }
     return 0;
@@ -323,8 +323,7 @@ int PlayMusic(lua_State* L)
     return 0;
 }
 
-// In row order; the rows that need the scene and the interface take their
-// places as those subsystems arrive.
+// The thirty rows, in row order.
 const luaL_Reg kEngineFunctions[] = {
     {"GetDeltaTime", GetDeltaTime},
     {"AddRef", AddRef},

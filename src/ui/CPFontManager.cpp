@@ -45,7 +45,9 @@ void CPFontManager::Load()
 {
     CPFileReader file("Data\\Fonts\\fonts.dat", false);
     if (FAILED(file.Load())) return;
+    const std::size_t before = m_fonts.Size();
     ReadFontList(file.GetText());
+    if (m_fonts.Size() == before) LogNoRecords("Data\\Fonts\\fonts.dat");
 }
 
 void CPFontManager::ReadFontList(std::string_view text)

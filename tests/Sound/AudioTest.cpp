@@ -8,7 +8,7 @@ const bool kWave = UseWaveOutput();
 
 const std::vector<double> kSteps = {300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200};
 
-class AudioTest : public SoundFolderTest {
+class AudioTest : public AudioFolderTest {
 protected:
     void SetUp() override
     {
@@ -27,33 +27,14 @@ protected:
                   "dup;tone440.wav\n"
                   "dup;steps.wav\n"
                   "missing;nowhere.wav\n");
-        audio = new CNAudio();
-        audio->Init(nullptr);
-        audio->SetListenerPosition({0, 0, 0}, {0, 0, 0});
-        audio->SetListenerOrientation({0, 0, 1}, {0, -1, 0});
+        StartAudio();
     }
 
     void TearDown() override
     {
         CNSound::SetPlaybackRate(1.0f);
-        delete audio;
-        CPManagedObject::CollectGarbage();
-        SoundFolderTest::TearDown();
+        AudioFolderTest::TearDown();
     }
-
-    // Closes the output and reads what it played.
-    Recording Finish()
-    {
-        audio->GetNamedSounds().Clear();
-        delete audio;
-        audio = nullptr;
-        CPManagedObject::CollectGarbage();
-        Recording r;
-        EXPECT_TRUE(ReadWaveOutput(r));
-        return r;
-    }
-
-    CNAudio* audio = nullptr;
 };
 
 TEST_F(AudioTest, ANamedSoundPlaysAtItsFrequency)

@@ -65,6 +65,42 @@ protected:
     std::filesystem::path m_oldDir;
 };
 
+// The audio manager on the folder's sounds (written before StartAudio),
+// the listener at the origin looking along +z with its top at -y, as the
+// shell sets it.
+class AudioFolderTest : public SoundFolderTest {
+protected:
+    void StartAudio()
+    {
+        audio = new CNAudio();
+        audio->Init(nullptr);
+        audio->SetListenerPosition({0, 0, 0}, {0, 0, 0});
+        audio->SetListenerOrientation({0, 0, 1}, {0, -1, 0});
+    }
+
+    void TearDown() override
+    {
+        delete audio;
+        audio = nullptr;
+        CPManagedObject::CollectGarbage();
+        SoundFolderTest::TearDown();
+    }
+
+    // Closes the output and reads what it played.
+    Recording Finish()
+    {
+        audio->GetNamedSounds().Clear();
+        delete audio;
+        audio = nullptr;
+        CPManagedObject::CollectGarbage();
+        Recording r;
+        EXPECT_TRUE(ReadWaveOutput(r));
+        return r;
+    }
+
+    CNAudio* audio = nullptr;
+};
+
 // Waits until the sound has played out.
 inline void WaitWhilePlaying(CNSound& sound)
 {

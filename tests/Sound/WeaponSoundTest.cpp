@@ -10,7 +10,7 @@ namespace {
 
 const bool kWave = UseWaveOutput();
 
-class WeaponSoundTest : public SoundFolderTest {
+class WeaponSoundTest : public AudioFolderTest {
 protected:
     void SetUp() override
     {
@@ -19,16 +19,7 @@ protected:
         Sound("flat440.wav", MakeToneWav(440, 0.3));
         Sound("shot440.wav", MakeToneWav(440, 0.3));
         WriteFile("Data/Sounds/Sounds.dat", "beep;tone440.wav\n");
-        audio = new CNAudio();
-        audio->Init(nullptr);
-        audio->SetListenerPosition({0, 0, 0}, {0, 0, 0});
-        audio->SetListenerOrientation({0, 0, 1}, {0, -1, 0});
-    }
-    void TearDown() override
-    {
-        delete audio;
-        CPManagedObject::CollectGarbage();
-        SoundFolderTest::TearDown();
+        StartAudio();
     }
     CPPtr<CPSparks> Sparks(const std::string& sound)
     {
@@ -36,7 +27,6 @@ protected:
         EXPECT_TRUE(sparks->Init(CPWeaponsSystem::SplitParameters("spark;0;0.1;1;0;0;1;" + sound)));
         return sparks;
     }
-    CNAudio* audio = nullptr;
 };
 
 TEST_F(WeaponSoundTest, NoneTwoDAndPlacedSounds)

@@ -104,6 +104,53 @@ TEST_F(SettingsTest, GlobalsReleasedTheMapKeepsTheDators)
     EXPECT_NE(dir.Read("config.cfg").find("difficulty = 2\r\n"), std::string::npos);
 }
 
+TEST_F(SettingsTest, SettingsOutsideTheirRangesFallBackToTheirDefaultsWithAWarning)
+{
+    struct Case {
+        const char* line;
+        const char* written;  // the line written back
+    };
+    const Case cases[] = {
+        // A player writing per cent, and values no part can take.
+        {"soundVolume = 100", "soundVolume = 0.5"},
+        {"soundVolume = -1e30", "soundVolume = 0.5"},
+        {"musicVolume = 1.01", "musicVolume = 0.5"},
+        {"fullScreen = -1", "fullScreen = 0"},
+        {"brightness = -1e+30", "brightness = 0.5"},
+        {"statistic = 2", "statistic = 0"},
+        {"screenBPP = 8", "screenBPP = 16"},
+        {"channels = 0", "channels = 2"},
+        {"frequency = 2147483647", "frequency = 22050"},
+        {"bitrate = 32", "bitrate = 8"},
+        {"mouse = -1", "mouse = 0"},
+        {"difficulty = -3", "difficulty = 0"},
+        {"aniso = -1", "aniso = 0"},
+        {"quality = -2", "quality = 0"},
+        {"screenWidth = 99999", "screenWidth = 640"},
+        // The bounds themselves are in range.
+        {"soundVolume = 1", "soundVolume = 1"},
+        {"musicVolume = 0", "musicVolume = 0"},
+        {"fullScreen = 1", "fullScreen = 1"},
+        {"screenBPP = 32", "screenBPP = 32"},
+        {"frequency = 44100", "frequency = 44100"},
+        {"mouse = 9", "mouse = 9"},
+        {"aniso = 4096", "aniso = 4096"},  // the renderer lowers it to the device's
+    };
+    for (const Case& c : cases) {
+        settings.RegisterSettings();
+        dir.Write("config.cfg", std::string(c.line) + "\r\n");
+        testing::internal::CaptureStderr();
+        settings.LoadConfig("config.cfg");
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string key = std::string(c.line).substr(0, std::string(c.line).find(' '));
+        const bool fellBack = std::string(c.line) != c.written;
+        EXPECT_EQ(log.find("config.cfg: " + key + " = ") != std::string::npos, fellBack) << c.line << ": " << log;
+        settings.SaveConfig("config.cfg");
+        const std::string written = "\n" + dir.Read("config.cfg");
+        EXPECT_NE(written.find(std::string("\n") + c.written + "\r\n"), std::string::npos) << c.line << ": " << written;
+    }
+}
+
 TEST_F(SettingsTest, BadWindowSizesFallBackToTheDefaults)
 {
     struct Case {

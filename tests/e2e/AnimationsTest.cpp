@@ -3,13 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/graphics/GraphicsTypes.h"
+#include "support/DemoView.h"
 #include "support/Process.h"
 #include "support/ScreenShot.h"
 #include "support/ScratchDir.h"
@@ -20,25 +18,12 @@ namespace {
 const std::string kGameDir = VEXMOOR_GAME_DIR;
 const std::string kProgram = kGameDir + "/vexmoor";
 
-
-
-
-// The default camera: 120.5 units above the origin, 10° high, so that a
-// point (x, y) on the ground shows at the centre plus (x, y) × scale.
-int ScreenX(float x) { return 320 + static_cast<int>(x * 240.0f / (120.5f * 0.08748866f)); }
-int ScreenY(float y) { return 240 + static_cast<int>(y * 240.0f / (120.5f * 0.08748866f)); }
-
-// Pixels that differ between two shots in a square of half side r.
-int Changed(const Screen& a, const Screen& b, int cx, int cy, int r)
+// Pixels that differ between two shots in a square of half side r around
+// where the ground point (x, y) shows.
+int Changed(const Screen& a, const Screen& b, float x, float y, int r)
 {
-    int changed = 0;
-    for (int y = cy - r; y <= cy + r; ++y)
-        for (int x = cx - r; x <= cx + r; ++x) {
-            if (x < 0 || y < 0 || x >= static_cast<int>(a.width) || y >= static_cast<int>(a.height)) continue;
-            const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
-            if (a.At(ux, uy) != b.At(ux, uy)) ++changed;
-        }
-    return changed;
+    const int cx = demo::GroundToScreenX(x), cy = demo::GroundToScreenY(y);
+    return CountChangedPixels(a, b, cx - r, cy - r, cx + r + 1, cy + r + 1);
 }
 
 TEST(AnimationsTest, DemoWalkerRunsTheDoorSwingsAndTheFireBurnsWhileTheRestStandsStill)
@@ -54,9 +39,7 @@ TEST(AnimationsTest, DemoWalkerRunsTheDoorSwingsAndTheFireBurnsWhileTheRestStand
     ASSERT_TRUE(game.WaitForOutput("Main loop started", 60)) << game.Output();
     // The intro plays first; a key skips it and the models follow.
     int rc = 0;
-    RunAndCapture({"env", x.DisplayEnv(), "xdotool", "search", "--sync", "--name", "^Vexmoor$", "windowfocus",
-                   "--sync", "key", "space"},
-                  &rc);
+    x.Xdotool({"search", "--sync", "--name", "^Vexmoor$", "windowfocus", "--sync", "key", "space"}, &rc);
     ASSERT_EQ(rc, 0);
     // The models, then the menu over them, need a few frames to settle (many
     // seconds under the sanitizers).
@@ -72,11 +55,11 @@ TEST(AnimationsTest, DemoWalkerRunsTheDoorSwingsAndTheFireBurnsWhileTheRestStand
     int walker = 0, door = 0, fire = 0, still = 0;
     for (std::size_t i = 1; i < shots.size(); ++i) {
         const Screen &a = shots[i - 1], &b = shots[i];
-        walker += Changed(a, b, ScreenX(4), ScreenY(1), 25);
-        door += Changed(a, b, ScreenX(-3.5f), ScreenY(-1), 40);
-        fire += Changed(a, b, ScreenX(3), ScreenY(-2), 20);
+        walker += Changed(a, b, 4, 1, 25);
+        door += Changed(a, b, -3.5f, -1, 40);
+        fire += Changed(a, b, 3, -2, 20);
         // The crate and the house stand still.
-        still += Changed(a, b, ScreenX(-9), ScreenY(-5), 25) + Changed(a, b, ScreenX(8), ScreenY(-4), 25);
+        still += Changed(a, b, -9, -5, 25) + Changed(a, b, 8, -4, 25);
     }
     EXPECT_GT(walker, 20) << "the walker does not move";
     EXPECT_GT(door, 20) << "the door does not move";

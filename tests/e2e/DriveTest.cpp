@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/codec/ImageWriter.h"
 #include "platform/graphics/GraphicsTypes.h"
+#include "support/DemoView.h"
 #include "support/Process.h"
 #include "support/ScreenShot.h"
 #include "support/ScratchDir.h"
@@ -31,17 +31,14 @@ namespace fs = std::filesystem;
 const std::string kGameDir = VEXMOOR_GAME_DIR;
 const std::string kProgram = kGameDir + "/vexmoor";
 
-bool NormalLook(plat::Color c) { return Blue(c) > Red(c) + 20 && Blue(c) < 120; }
-bool HoverLook(plat::Color c) { return Red(c) > 150 && Red(c) > Blue(c) + 80; }
+using namespace demo;
+
 // The grass of the terrain and of the minimap's picture.
 bool Grass(plat::Color c) { return Green(c) > Red(c) + 15 && Green(c) > Blue(c) + 15; }
 // The minimap's player arrow.
 bool ArrowYellow(plat::Color c) { return Red(c) > 200 && Green(c) > 170 && Blue(c) < 110; }
 // Anything that is neither grass nor the sandy road: the car, the flag.
 bool NotGround(plat::Color c) { return !Grass(c) && !(Red(c) > Blue(c) + 30 && Green(c) > Blue(c) + 20); }
-
-// The menu's buttons on a 640 × 480 screen.
-constexpr int kButtonLeft = 192, kPlayTop = 156;
 
 const char* const kProbe = R"(-- Writes the player's position every half second and what it hears.
 local out = io.open("probe.txt", "w")
@@ -79,17 +76,7 @@ protected:
         if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
         // The shipped Data, with the probe's model and script added to it.
         const std::string game = kGameDir + "/Data";
-        fs::create_directories(dir.Path() + "/Data");
-        for (const fs::directory_entry& entry : fs::directory_iterator(game)) {
-            const std::string name = entry.path().filename();
-            if (name == "Scripts" || name == "Meshes") {
-                fs::create_directories(dir.Path() + "/Data/" + name);
-                for (const fs::directory_entry& file : fs::directory_iterator(entry.path()))
-                    fs::create_symlink(file.path(), fs::path(dir.Path()) / "Data" / name / file.path().filename());
-            } else {
-                fs::create_symlink(entry.path(), dir.Path() + "/Data/" + name);
-            }
-        }
+        dir.LinkFolder(game, "Data", {"Scripts", "Meshes"});
         for (const char* name : {"Data/Scripts/list.dat", "Data/Scripts/main.lua"}) fs::remove(dir.Path() + "/" + name);
         dir.Write("Data/Scripts/list.dat", ReadFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
         dir.Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +
@@ -125,33 +112,17 @@ protected:
         return false;
     }
 
-    void Xdotool(std::vector<std::string> args)
+    void Xdotool(const std::vector<std::string>& args)
     {
-        args.insert(args.begin(), {"env", x.DisplayEnv(), "xdotool"});
         int rc = 0;
-        const std::string output = RunAndCapture(args, &rc);
+        const std::string output = x.Xdotool(args, &rc);
         ASSERT_EQ(rc, 0) << output;
     }
 
-    void MoveCursorTo(int gx, int gy)
+    // Waits for the Play button to show a look over at least atLeast pixels.
+    Screen WaitForPlay(bool (*look)(plat::Color), int atLeast, int tries = 80)
     {
-        for (int i = 0; i < 4; ++i) {
-            Xdotool({"mousemove_relative", "--", "-2000", "-2000"});
-            usleep(100000);
-        }
-        Xdotool({"mousemove_relative", "--", std::to_string(gx), std::to_string(gy)});
-        usleep(300000);
-    }
-
-    Screen WaitForRegion(int x0, int y0, int x1, int y1, bool (*test)(plat::Color), int atLeast, int tries = 80)
-    {
-        Screen shot;
-        for (int i = 0; i < tries; ++i) {
-            shot = GrabScreen(x);
-            if (shot.width >= 640 && CountPixels(shot, x0, y0, x1, y1, test) >= atLeast) break;
-            usleep(250000);
-        }
-        return shot;
+        return WaitForRegion(x, kButtonLeft, kPlayTop, kButtonRight, kPlayTop + kButtonHeight, look, atLeast, tries);
     }
 
     XvfbServer x{640, 480};
@@ -186,33 +157,22 @@ TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
 #endif
     TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
     ASSERT_TRUE(game.WaitForOutput("Main loop started", 60)) << game.Output();
-    int rc = 0;
-    const std::string found =
-        RunAndCapture({"env", x.DisplayEnv(), "xdotool", "search", "--sync", "--name", "^Vexmoor$"}, &rc);
-    ASSERT_EQ(rc, 0) << found;
-    const std::string window = found.substr(0, found.find('\n'));
+    const std::string window = x.WindowId("Vexmoor");
+    ASSERT_FALSE(window.empty());
     Xdotool({"windowfocus", "--sync", window, "key", "space"});
-    WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, NormalLook, 4000);
+    WaitForPlay(NormalLook, 4000);
 
     // Play: the cursor may land short under load; moved again until Play lights.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
-        const Screen hover = WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook, 4000, 20);
-        if (CountPixels(hover, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook) > 4000) break;
+        x.MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
+        if (ButtonPixels(WaitForPlay(HoverLook, 4000, 20), kPlayTop, HoverLook) > 4000) break;
     }
     Xdotool({"click", "1"});
     ASSERT_TRUE(WaitForProbe("pos ", 120)) << Probe() << game.Output();
     const std::vector<Position> before = Positions(Probe());
     ASSERT_FALSE(before.empty());
     const Position start = before.back();
-    if (const char* out = std::getenv("VEXMOOR_SCREENSHOT_START")) {
-        const Screen first = GrabScreen(x);
-        const std::vector<std::uint8_t> png = plat::EncodePng(first.width, first.height, first.pixels.data());
-        if (FILE* f = std::fopen(out, "wb")) {
-            std::fwrite(png.data(), 1, png.size(), f);
-            std::fclose(f);
-        }
-    }
+    if (std::getenv("VEXMOOR_SCREENSHOT_START")) SaveShotIfAsked(GrabScreen(x), "VEXMOOR_SCREENSHOT_START");
     EXPECT_NEAR(start.x, 0, 1);
     EXPECT_NEAR(start.y, 60, 1);
 
@@ -238,13 +198,7 @@ TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
     // in the lower right with the player's arrow in its middle.
     const Screen shot = GrabScreen(x);
     ASSERT_GE(shot.width, 640u);
-    if (const char* out = std::getenv("VEXMOOR_SCREENSHOT")) {
-        const std::vector<std::uint8_t> png = plat::EncodePng(shot.width, shot.height, shot.pixels.data());
-        if (FILE* f = std::fopen(out, "wb")) {
-            std::fwrite(png.data(), 1, png.size(), f);
-            std::fclose(f);
-        }
-    }
+    SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
     EXPECT_GT(CountPixels(shot, 0, 0, 640, 280, Grass), 20000) << "no terrain";
     EXPECT_GT(CountPixels(shot, 160, 120, 480, 420, NotGround), 100) << "no car or flag";
     EXPECT_GT(CountPixels(shot, 447, 287, 594, 434, Grass), 3000) << "no minimap";
@@ -252,10 +206,8 @@ TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
 
     // Esc: back to the menu.
     Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
-    const Screen menu = WaitForRegion(kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, NormalLook, 3000);
-    EXPECT_GT(CountPixels(menu, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, NormalLook) +
-                  CountPixels(menu, kButtonLeft, kPlayTop, kButtonLeft + 256, kPlayTop + 48, HoverLook),
-              3000)
+    const Screen menu = WaitForPlay(NormalLook, 3000);
+    EXPECT_GT(ButtonPixels(menu, kPlayTop, NormalLook) + ButtonPixels(menu, kPlayTop, HoverLook), 3000)
         << game.Output();
 
     game.Signal(SIGTERM);

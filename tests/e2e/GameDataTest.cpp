@@ -116,16 +116,16 @@ TEST_F(GameDataEndToEndTest, ScriptsShopFitAMissionAndEnterAScoreThatTheNextStar
         "SetScoreLine('noname', 3700, slot)\n"
         "put('slot', slot, GetScoreLine(slot))\n");
     // Mission 1 offers presets 2, 1, 0: the first, 1450, fits 5000 plus the
-    // 900 of the starting car.
+    // 1200 of the starting car (its smart bombs are not counted in the file).
     const char* const expected[] = {
-        "money|4450\n",
+        "money|4750\n",
         "car|mgun|||||bamper1|engine1|armor1||0|mine1\n",
         // At mission 10 everything but the fitted items and the upgrades.
         "Weapon|11\nlgun|Light gun|150|1|0.5|1|4|12|200|8|",
         "\ngauss|Gauss gun|5600|5|1.5|1|120|1|15|",
         "Mine|2\nmine2|Blast mine|900|1|",
         "\nmine3|Heavy mine|2000|2|1.5|",
-        "SuperWeapon|3\nsuper|Shock bomb|1500|Clears the enemies around the car.|2\n",
+        "SuperWeapon|3\nsuper|Shock bomb|1500|Clears the enemies around the car.|0\n",
         "\nsuper3|Shock bomb Mk3|5000|Clears the enemies around the car.|8\n",
         "Bumper|2\nbamper2|Ram bumper|1200|25|Hits harder when ramming.|4\n",
         "Equipment|7\nrepair|Repair kit|600|2|Fitted in an equipment slot.|1\n",

@@ -50,7 +50,7 @@ TEST(LevelEndToEnd, ScriptLoadsProbesAndDeletesTheDemoLevel)
               "KillAllTasks()\n"
               "Update()\n");
 
-    TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
+    TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER", "VEXMOOR_LOG=verbose"}));
     EXPECT_EQ(game.Wait(60), 0) << game.Output();
     const std::string output = game.Output();
     EXPECT_NE(output.find("Shutdown complete"), std::string::npos) << output;
@@ -63,6 +63,8 @@ TEST(LevelEndToEnd, ScriptLoadsProbesAndDeletesTheDemoLevel)
               "missing|false\n"
               "none|false|1|0|0\n");
     EXPECT_NE(output.find("Data\\Levels\\nolevel.lvl"), std::string::npos) << output;
+    // The exit report of live objects is written in verbose mode only.
+    EXPECT_NE(output.find("Live objects in all"), std::string::npos) << output;
     for (const char* kind : {"of CPGameObject", "of CPCamera", "of CPLevelBranch", "of CPPerspectiveCamera"})
         EXPECT_EQ(output.find(kind), std::string::npos) << kind << "\n" << output;
 }

@@ -3,14 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/codec/ImageWriter.h"
 #include "platform/graphics/GraphicsTypes.h"
+#include "support/DemoView.h"
 #include "support/Process.h"
 #include "support/ScreenShot.h"
 #include "support/ScratchDir.h"
@@ -21,37 +19,17 @@ namespace {
 const std::string kGameDir = VEXMOOR_GAME_DIR;
 const std::string kProgram = kGameDir + "/vexmoor";
 
-
-
-
-
 // The crate's planks: strongly orange. The grass: green above red.
 bool Orange(plat::Color c) { return Red(c) > Green(c) + 30 && Green(c) > Blue(c) + 20; }
 bool DarkWood(plat::Color c) { return Red(c) < 170 && Red(c) > Green(c) + 20 && Green(c) >= Blue(c); }
 bool Grass(plat::Color c) { return Green(c) > Red(c) + 10 && Green(c) > Blue(c) + 20; }
 
-// Share of the pixels in a square of half side r around (cx, cy) that pass.
-double Share(const Screen& s, int cx, int cy, int r, bool (*test)(plat::Color))
+// Share of the pixels in a square of half side r around where the ground
+// point (x, y) shows that pass.
+double Share(const Screen& s, float x, float y, int r, bool (*test)(plat::Color))
 {
-    int hits = 0, total = 0;
-    for (int y = cy - r; y <= cy + r; ++y)
-        for (int x = cx - r; x <= cx + r; ++x) {
-            if (x < 0 || y < 0 || x >= static_cast<int>(s.width) || y >= static_cast<int>(s.height)) continue;
-            ++total;
-            hits += test(s.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y))) ? 1 : 0;
-        }
-    return total ? static_cast<double>(hits) / total : 0;
-}
-
-// The default camera: 120.5 units above the origin, 10° high, so that a
-// point (x, y) on the ground shows at the centre plus (x, y) × scale.
-int ScreenX(float x, int width, int height)
-{
-    return width / 2 + static_cast<int>(x * (height / 2.0f) / (120.5f * 0.08748866f));
-}
-int ScreenY(float y, int height)
-{
-    return height / 2 + static_cast<int>(y * (height / 2.0f) / (120.5f * 0.08748866f));
+    const int cx = demo::GroundToScreenX(x), cy = demo::GroundToScreenY(y);
+    return SharePixels(s, cx - r, cy - r, cx + r + 1, cy + r + 1, test);
 }
 
 TEST(ModelsTest, DemoScriptShowsItsModelsLitAndTexturedWhereItPlacesThem)
@@ -70,28 +48,21 @@ TEST(ModelsTest, DemoScriptShowsItsModelsLitAndTexturedWhereItPlacesThem)
     ASSERT_EQ(rc, 0);
 
     // The crate stands at (−9, −5), 3 units across; the grass fills the rest.
-    const int crateX = ScreenX(-9, 640, 480), crateY = ScreenY(-5, 480);
     Screen shot;
     double crate = 0;
     for (int i = 0; i < 40 && crate < 0.5; ++i) {
         usleep(250000);
         shot = GrabScreen(x);
-        if (shot.width >= 640 && shot.height >= 480) crate = Share(shot, crateX, crateY, 12, Orange);
+        if (shot.width >= 640 && shot.height >= 480) crate = Share(shot, -9, -5, 12, Orange);
     }
     ASSERT_GE(shot.width, 640u);
-    if (const char* out = std::getenv("VEXMOOR_SCREENSHOT")) {
-        const std::vector<std::uint8_t> png = plat::EncodePng(shot.width, shot.height, shot.pixels.data());
-        if (FILE* f = std::fopen(out, "wb")) {
-            std::fwrite(png.data(), 1, png.size(), f);
-            std::fclose(f);
-        }
-    }
+    SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
     EXPECT_GT(crate, 0.5) << "no crate at its place";
     // Textured: the planks are framed and crossed by darker wood.
-    EXPECT_GT(Share(shot, crateX, crateY, 30, DarkWood), 0.03) << "the crate shows no texture";
+    EXPECT_GT(Share(shot, -9, -5, 30, DarkWood), 0.03) << "the crate shows no texture";
     // The ground is grass around it, and there is no crate far from it.
-    EXPECT_GT(Share(shot, ScreenX(-3, 640, 480), ScreenY(-8, 480), 10, Grass), 0.5);
-    EXPECT_LT(Share(shot, ScreenX(4, 640, 480), ScreenY(8, 480), 10, Orange), 0.05);
+    EXPECT_GT(Share(shot, -3, -8, 10, Grass), 0.5);
+    EXPECT_LT(Share(shot, 4, 8, 10, Orange), 0.05);
 
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(60), 0) << game.Output();

@@ -78,7 +78,7 @@ TEST(RobustnessTest, AScriptThatNeverYieldsEndsAsAScriptError)
         WriteMainScript(game, c.source);
         game.Start();
         ASSERT_TRUE(game.WaitFor("without yielding", 60)) << c.name << ": " << game.Output();
-        EXPECT_TRUE(Has(game.Output(), "Script Error!\n[string \"main\"]:")) << c.name << ": " << game.Output();
+        EXPECT_TRUE(Has(game.Output(), "Script Error!\nData\\Scripts\\main.lua:")) << c.name << ": " << game.Output();
         // The game goes on without it, and quits as usual.
         EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
         EXPECT_TRUE(Has(game.Output(), "Shutdown complete")) << c.name;
@@ -143,6 +143,23 @@ TEST(RobustnessTest, ABadWindowSizeFallsBackToTheDefaultAndIsNotWrittenBack)
         EXPECT_TRUE(Has(written, "\r\nscreenWidth = 640\r\n")) << c.line << ": " << written;
         EXPECT_TRUE(Has(written, "\r\nscreenHeight = 480\r\n")) << c.line << ": " << written;
     }
+}
+
+TEST(RobustnessTest, SettingsOutsideTheirRangesFallBackAndTheDefaultsAreWrittenBack)
+{
+    RunningGame game;
+    // A volume written in per cent, and values far outside any range.
+    game.Write("config.cfg",
+               "soundVolume = 100\r\nmusicVolume = -1e30\r\nfullScreen = -1\r\nbrightness = -1e+30\r\n");
+    game.Start();
+    ASSERT_TRUE(game.WaitFor("Main loop started")) << game.Output();
+    EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
+    const std::string written = game.Read("config.cfg");
+    for (const char* key : {"soundVolume", "musicVolume", "fullScreen", "brightness"})
+        EXPECT_TRUE(Has(game.Output(), std::string("config.cfg: ") + key + " = ")) << key << ": " << game.Output();
+    for (const char* line : {"soundVolume = 0.5\r\n", "musicVolume = 0.5\r\n", "fullScreen = 0\r\n",
+                             "brightness = 0.5\r\n"})
+        EXPECT_TRUE(Has(written, line)) << line << written;
 }
 
 TEST(RobustnessTest, FullScreenAtASizeTheScreenLacksIsScaledIntoView)
@@ -354,6 +371,19 @@ TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
           {"Data/Scripts/main.lua", "while true do Update() end\n"},
           {"Data/game3.dat", "not an archive at all"}},
          "The archive Data\\game3.dat is damaged"},
+        {"script error",
+         {{"Data/Scripts/list.dat", "main t_system\n"}, {"Data/Scripts/main.lua", "Update()\nerror('boom')\n"}},
+         "Script Error!\nData\\Scripts\\main.lua:2: boom"},
+        {"weapons.dat of random bytes",
+         {{"Data/Scripts/list.dat", "main t_system\n"},
+          {"Data/Scripts/main.lua", "while true do Update() end\n"},
+          {"Data/weapons.dat", std::string("\x8f\x01\xfe\x00\x7fq\xd3\n\x9a\x10\x04", 11)}},
+         "Data\\weapons.dat holds no records"},
+        {"empty particles.dat",
+         {{"Data/Scripts/list.dat", "main t_system\n"},
+          {"Data/Scripts/main.lua", "while true do Update() end\n"},
+          {"Data/particles.dat", ""}},
+         "Data\\particles.dat holds no records"},
     };
     for (const auto& c : cases) {
         RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
@@ -361,6 +391,8 @@ TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
         game.Write("Actions.cfg", "");
         game.Start();
         ASSERT_TRUE(game.WaitFor("Main loop started")) << c.name << ": " << game.Output();
+        // Said once the main loop runs (the first resume of a script) or before.
+        game.WaitFor(c.message, 10);
         EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
         EXPECT_TRUE(Has(game.Output(), c.message)) << c.name << ": " << game.Output();
     }

@@ -3,10 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,32 +24,46 @@ const std::string kProgram = kGameDir + "/vexmoor";
 // The band along the top of every frame of the intro (tools/vexgen).
 constexpr int kBandR = 0x20, kBandG = 0x40, kBandB = 0xa0;
 
-
-// Pixels of the screen in the intro's band colour, from an xwd dump of the
-// root window; -1 when the dump cannot be read.
-int BandPixels(const XvfbServer& x)
+bool InBand(plat::Color c)
 {
-    const Screen screen = GrabScreen(x);
-    if (screen.Empty()) return -1;
-    int count = 0;
-    for (plat::Color c : screen.pixels) {
-        // The video's compression moves flat colours by a few steps.
-        if (std::abs(Blue(c) - kBandB) <= 10 && std::abs(Green(c) - kBandG) <= 10 && std::abs(Red(c) - kBandR) <= 10)
-            ++count;
-    }
-    return count;
+    // The video's compression moves flat colours by a few steps.
+    return std::abs(Blue(c) - kBandB) <= 10 && std::abs(Green(c) - kBandG) <= 10 && std::abs(Red(c) - kBandR) <= 10;
 }
 
-// Polls the screen until the band shows (or stops showing); the last count.
-int WaitForBand(const XvfbServer& x, bool shown, double seconds)
+bool NotBlack(plat::Color c) { return Red(c) + Green(c) + Blue(c) > 60; }
+
+// The pixels of the screen in the band's colour and the box around them.
+struct Band {
+    int count = 0;
+    int left = std::numeric_limits<int>::max(), top = std::numeric_limits<int>::max(), right = -1, bottom = -1;
+};
+
+Band FindBand(const Screen& screen)
 {
-    int count = -1;
+    Band band;
+    for (std::uint32_t y = 0; y < screen.height; ++y)
+        for (std::uint32_t x = 0; x < screen.width; ++x) {
+            if (!InBand(screen.At(x, y))) continue;
+            ++band.count;
+            band.left = std::min(band.left, static_cast<int>(x));
+            band.right = std::max(band.right, static_cast<int>(x));
+            band.top = std::min(band.top, static_cast<int>(y));
+            band.bottom = std::max(band.bottom, static_cast<int>(y));
+        }
+    return band;
+}
+
+// Polls the screen until the band shows (or stops showing); the last shot.
+Screen WaitForBand(const XvfbServer& x, bool shown, double seconds)
+{
+    Screen shot;
     for (int i = 0; i < static_cast<int>(seconds * 5); ++i) {
-        count = BandPixels(x);
-        if (shown ? count > 20000 : count == 0) break;
+        shot = GrabScreen(x);
+        const int count = FindBand(shot).count;
+        if (!shot.Empty() && (shown ? count > 20000 : count == 0)) break;
         usleep(200000);
     }
-    return count;
+    return shot;
 }
 
 class VideoTest : public ::testing::Test {
@@ -80,11 +95,11 @@ protected:
         EXPECT_EQ(m_game->Wait(60), 0) << m_game->Output();
         m_game.reset();
     }
-    void XDoTool(const std::vector<std::string>& args)
+    // xdotool on the game's window, "%1" in args.
+    void XDoTool(std::vector<std::string> args)
     {
-        std::vector<std::string> argv = {"env", m_x.DisplayEnv(), "xdotool", "search", "--name", "^Vexmoor$"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        RunAndCapture(argv);
+        args.insert(args.begin(), {"search", "--name", "^Vexmoor$"});
+        m_x.Xdotool(args);
     }
 
     XvfbServer m_x;
@@ -92,13 +107,21 @@ protected:
     std::unique_ptr<TestProcess> m_game;
 };
 
-TEST_F(VideoTest, TheIntroPlaysAtStartAndEndsByItself)
+TEST_F(VideoTest, TheIntroPlaysAtStartThroughItsInterfaceAndEndsByItself)
 {
-    // 800 x 600 shows the 320 x 240 intro whole: its band is the top sixth,
-    // 100 rows of 800 pixels.
-    EXPECT_GT(WaitForBand(m_x, true, 10), 40000) << "no frame of the intro on screen";
+    // The intro's interface stretches its one window, which shows the
+    // "video" texture, over the 800 x 600 screen: the picture's band is its
+    // top sixth, 100 rows of 800 pixels, and the rest of the picture (a dusk
+    // sky over hills) fills the window under it.
+    const Screen shot = WaitForBand(m_x, true, 10);
+    SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
+    const Band band = FindBand(shot);
+    ASSERT_GT(band.count, 40000) << "no frame of the intro on screen";
+    EXPECT_NEAR(band.right - band.left + 1, 800, 3);
+    EXPECT_NEAR(band.bottom - band.top + 1, 100, 4);
+    EXPECT_GT(SharePixels(shot, band.left, band.bottom + 10, band.right + 1, band.top + 590, NotBlack), 0.95);
     // Four seconds long: "video_end" reaches the main script, which stops it.
-    EXPECT_EQ(WaitForBand(m_x, false, 15), 0) << "the intro did not end";
+    EXPECT_EQ(FindBand(WaitForBand(m_x, false, 15)).count, 0) << "the intro did not end";
 }
 
 TEST_F(VideoTest, AKeyOrAClickSkipsTheIntro)
@@ -110,13 +133,13 @@ TEST_F(VideoTest, AKeyOrAClickSkipsTheIntro)
             StopGame();
             StartGame();
         }
-        ASSERT_GT(WaitForBand(m_x, true, 10), 20000);
+        ASSERT_GT(FindBand(WaitForBand(m_x, true, 10)).count, 20000);
         XDoTool({"windowactivate", "--sync"});
         if (std::string(way) == "key")
             XDoTool({"key", "--window", "%1", "space"});
         else
             XDoTool({"mousemove", "--window", "%1", "400", "300", "click", "1"});
-        EXPECT_EQ(WaitForBand(m_x, false, 6.0), 0) << "still showing after the " << way;
+        EXPECT_EQ(FindBand(WaitForBand(m_x, false, 6.0)).count, 0) << "still showing after the " << way;
     }
 }
 

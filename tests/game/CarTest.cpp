@@ -168,6 +168,34 @@ TEST_F(JeepDrive, TurnsAsTheTorqueSays)
     EXPECT_LT(jeep->GetPhysicData()->rigidBody->GetAngularVelocity().z, 0);
 }
 
+TEST_F(JeepDrive, SteeringWhileReversingTurnsTheBodyTheOtherWay)
+{
+    // The same steering turns the body clockwise going forward (along -y)
+    // and anticlockwise backing up (along +y), as a car's does.
+    const struct {
+        float throttle, startY;
+        float travelY;  // the sign of the speed along y
+        float turn;     // the sign of the turn about z
+    } cases[] = {{20, 60, -1, -1}, {-20, -40, 1, 1}};
+    auto bodyY = [this] {
+        const plat::Matrix& m = jeep->GetWorldMatrix();
+        return plat::Vec3{m.m[1][0], m.m[1][1], m.m[1][2]};
+    };
+    for (const auto& c : cases) {
+        CreateGroundWorld();
+        AddJeep({0, c.startY, Rest()});
+        Drive(c.throttle, 0, 120);
+        const plat::Vec3 axisBefore = bodyY(), before = Velocity();
+        ASSERT_GT(before.y * c.travelY, 2.0f) << c.throttle << ": not under way";
+        Drive(c.throttle, 0.3f, 60);
+        const plat::Vec3 axisAfter = bodyY(), after = Velocity();
+        // The body has turned, and the path with it.
+        EXPECT_GT((axisBefore.x * axisAfter.y - axisBefore.y * axisAfter.x) * c.turn, 0.05f) << c.throttle;
+        EXPECT_GT((before.x * after.y - before.y * after.x) * c.turn, 0) << c.throttle;
+        EXPECT_GT(jeep->GetPhysicData()->rigidBody->GetAngularVelocity().z * c.turn, 0) << c.throttle;
+    }
+}
+
 TEST_F(JeepDrive, BrakesSoonerThanItCoasts)
 {
     auto framesToStop = [this](float throttle) {

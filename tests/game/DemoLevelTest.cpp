@@ -30,7 +30,7 @@ TEST(DemoLevel, HoldsItsStartSourcesGroupsAndSleepingCrates)
         EXPECT_TRUE(level.groups[GroupStageBarriers][0].front()->FindChild("glass"));
         std::size_t sleeping = 0;
         for (const auto& cell : level.sleepGrid) sleeping += cell.size();
-        EXPECT_EQ(sleeping, 2u);
+        EXPECT_EQ(sleeping, 5u);  // the two loose crates and the three barrels
         // The light shines down.
         EXPECT_LT(level.light.direction.z, 0);
 

@@ -12,6 +12,8 @@
 #include "files/CPScramble.h"
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
+#include "game/CPLevel.h"
+#include "game/CPPlayer.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "support/ScratchDir.h"
@@ -175,6 +177,22 @@ TEST_F(GameDataTest, WithoutFilesEverythingKeepsItsStart)
     EXPECT_FLOAT_EQ(data.enemyHealthCoefficient, 1.0f);
     EXPECT_FLOAT_EQ(data.levelTimeCoefficient, 1.0f);
     EXPECT_EQ(data.GetText("anything"), "");
+}
+
+TEST_F(GameDataTest, ARecordFileThatYieldsNoRecordsIsNamedInAWarning)
+{
+    dir.Write("Data/w_info.dat", "");
+    dir.Write("Data/shop.dat", "// presets to come\n\n");
+    dir.Write("Data/strings.txt", "k_one~One\n");
+    dir.Write("Data/e_info.dat", "repair;e;1;2;d;0\n");
+    CPGameData data;
+    testing::internal::CaptureStderr();
+    data.Load();
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const char* file : {"Data\\w_info.dat", "Data\\shop.dat"})
+        EXPECT_NE(log.find(std::string(file) + " holds no records"), std::string::npos) << file << ": " << log;
+    for (const char* file : {"strings.txt", "e_info.dat"}) EXPECT_EQ(log.find(file), std::string::npos) << log;
+    EXPECT_EQ(data.GetText("k_one"), "One");
 }
 
 TEST_F(GameDataTest, ShopPresetsTakeNoneAsEmptyAndASuperWeaponOnlyWithCharges)
@@ -486,8 +504,17 @@ TEST_F(CarTest, FourUpgradesChangeTheModelAtTwoAndFourThenTheSuperWeapon)
         return log;
     };
 
+    // The player in a level holds slot 1; it takes its weapon again at the
+    // levels that change it, and so fires the new one.
+    ReadCatalogue("w;k;100\nhmgun;k;1\nhmgun2;k;1\nhmgun3;k;1\n", data.weapons);
+    CPLevel* level = new CPLevel();
+    CPPtr<CPPlayer> player = new CPPlayer();
+    level->SetPlayer(player);
+    player->weaponSlot = 1;
     data.currentCar.weapons = {"lgun", "hmgun", ""};
     data.currentCar.superWeapon = "super";
+    player->SelectWeapon();
+    ASSERT_EQ(player->fireMode, CPPlayer::FireModeOf("hmgun"));
     const struct {
         std::int32_t level;
         const char* weapon;
@@ -509,7 +536,22 @@ TEST_F(CarTest, FourUpgradesChangeTheModelAtTwoAndFourThenTheSuperWeapon)
         EXPECT_EQ(data.currentCar.weapons[1], step.weapon);
         EXPECT_EQ(data.currentCar.superWeapon, step.super);
         EXPECT_EQ(take(), step.sent);
+        EXPECT_EQ(player->weaponName, step.weapon);
+        EXPECT_EQ(player->fireMode, CPPlayer::FireModeOf(step.weapon));
     }
+    // A weapon the upgrade does not rename is taken again all the same.
+    player->weaponSlot = 0;
+    player->weaponName.clear();
+    data.UpgradeWeapon(0);
+    EXPECT_EQ(player->weaponName, "");
+    data.UpgradeWeapon(0);
+    EXPECT_EQ(data.currentCar.weapons[0], "lgun");
+    EXPECT_EQ(player->weaponName, "lgun");
+    take();
+    data.currentCar.upgradeLevels[0] = 0;
+    player->weaponSlot = 1;
+    delete level;
+    player = nullptr;
     EXPECT_FALSE(data.CanUpgradeCurrentWeapon(1));
     data.UpgradeWeapon(1);  // nothing left to upgrade
     EXPECT_EQ(data.currentCar.superWeapon, "super3");

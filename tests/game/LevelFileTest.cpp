@@ -12,6 +12,7 @@
 #include "support/LevelScene.h"
 #include "support/ScratchDir.h"
 #include "LevelWriter.h"
+#include "RecordingLevelAI.h"
 
 namespace {
 
@@ -304,11 +305,16 @@ TEST_F(LevelFileTest, BadNumbersAndCountsAreRefused)
 
 TEST_F(LevelFileTest, AMissingFileStillBuildsTheAIGridOfTheDefaultSize)
 {
+    RecordingLevelAI ai;
     level = new CPLevel();
     EXPECT_FALSE(level->Load("nolevel"));
+    EXPECT_EQ(ai.calls, std::vector<std::string>{"InitGrid"});
+    EXPECT_EQ(ai.width, 5);
+    EXPECT_EQ(ai.height, 5);
+    EXPECT_EQ(ai.cellSize, 2.0f);
+    EXPECT_EQ(ai.cells, std::vector<std::uint8_t>(25, 0));
     EXPECT_EQ(level->aiColumns, 5);
     EXPECT_EQ(level->aiRows, 5);
-    EXPECT_EQ(level->aiGrid, std::vector<std::uint8_t>(25, 0));
 }
 
 TEST_F(LevelFileTest, ALevelClearsTheGlobalOnlyWhenItHoldsIt)

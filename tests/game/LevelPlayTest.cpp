@@ -13,19 +13,26 @@
 #include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
 #include "core/CPObjUpdater.h"
+#include "core/CPRandom.h"
 #include "core/CPSettings.h"
 #include "game/CPCar.h"
+#include "game/CPBonus.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "game/CPMiniMap.h"
 #include "game/CPPhysics.h"
+#include "game/CPWeaponsSystem.h"
 #include "platform/physics/PhysicsBody.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "scene/CPAnimatedObject.h"
 #include "scene/CPModelLoader.h"
 #include "scene/CPRenderObject.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "support/LevelScene.h"
+#include "support/PhysicsScene.h"
 #include "support/ScratchDir.h"
+#include "RecordingLevelAI.h"
 
 namespace {
 
@@ -55,10 +62,8 @@ protected:
         // The shipped models, textures and effects; the demo level beside
         // levels of the test's own.
         const std::string game = std::string(VEXMOOR_GAME_DIR) + "/Data";
+        dir.LinkEntries(game, "Data", {"Levels"});
         fs::create_directories(dir.Path() + "/Data/Levels");
-        for (const fs::directory_entry& entry : fs::directory_iterator(game))
-            if (entry.path().filename() != "Levels")
-                fs::create_symlink(entry.path(), fs::path(dir.Path()) / "Data" / entry.path().filename());
         fs::create_symlink(game + "/Levels/level1.lvl", dir.Path() + "/Data/Levels/level1.lvl");
 
         screenWidth = 640;
@@ -213,6 +218,83 @@ TEST_F(LevelPlayTest, Level9KeepsTheTilesOwnDetailCoordinates)
     EXPECT_EQ(fog, 0);
 }
 
+// The animated drawable of the first tree object of that name.
+CPAnimatedObject* Animated(CPLevel& level, const std::string& name)
+{
+    for (const CPPtr<CPGameObject>& object : level.treeRoot->GetObjects())
+        if (object->GetName() == name) return dynamic_cast<CPAnimatedObject*>(object->GetDrawable());
+    return nullptr;
+}
+
+TEST_F(LevelPlayTest, AnimatedSceneryPlaysIdleAtItsOwnPaceDrawnBeforeTheTiles)
+{
+    // A 20 × 20 field: a flag, then four tiles.
+    LevelFile file;
+    file.halfWidth = file.halfHeight = 10;
+    file.records.push_back(Record("player", 0, 0));
+    file.records.push_back(Record("flag", 3, 3));
+    WriteLevel(dir, "flags", file);
+    PSRand(77);
+    float r[4];
+    for (float& draw : r) draw = static_cast<float>(PRand()) / 32767.0f;
+    PSRand(77);
+    g_runningTime = 10;
+    CPLevel* level = Load("flags");
+
+    // Speed 0.8 + 0.4 r1, holding its first frame r2 seconds.
+    CPAnimatedObject* flag = Animated(*level, "flag");
+    ASSERT_TRUE(flag);
+    EXPECT_EQ(flag->GetCurrentName(), "idle");
+    EXPECT_FLOAT_EQ(flag->GetSpeed(), 0.8f + 0.4f * r[0]);
+    EXPECT_FLOAT_EQ(flag->GetStartTime(), 10 + r[1]);
+
+    // The first tile's detail quarter takes the next two draws.
+    CPPtr<CPGameObject> land;
+    CPModelLoader().LoadModel(land, "land.rdf", 20);
+    ASSERT_TRUE(land);
+    auto* original = dynamic_cast<CPRenderObject*>(land->GetDrawable());
+    ASSERT_TRUE(original);
+    const float a = r[2] > 0.5f ? 0.5f : 0.0f, b = r[3] > 0.5f ? 0.5f : 0.0f;
+    int firstTiles = 0;
+    for (const CPPtr<CPGameObject>& object : level->treeRoot->GetObjects()) {
+        if (object->GetName() != "land" || object->GetWorldMatrix().m[3][0] != -5 ||
+            object->GetWorldMatrix().m[3][1] != -5)
+            continue;
+        ++firstTiles;
+        auto* part = dynamic_cast<CPRenderObject*>(object->GetDrawable());
+        ASSERT_EQ(part->GetLocalVertices().size(), original->GetLocalVertices().size());
+        for (std::size_t i = 0; i < part->GetLocalVertices().size(); ++i) {
+            EXPECT_FLOAT_EQ(part->GetLocalVertices()[i].tu2, original->GetLocalVertices()[i].tu * 0.5f + a);
+            EXPECT_FLOAT_EQ(part->GetLocalVertices()[i].tv2, original->GetLocalVertices()[i].tv * 0.5f + b);
+        }
+    }
+    EXPECT_EQ(firstTiles, 1);
+    g_runningTime = 0;
+}
+
+TEST_F(LevelPlayTest, TheDemoLevelsFlagWaves)
+{
+    g_runningTime = 100;
+    CPLevel* level = Load("level1");
+    CPAnimatedObject* flag = Animated(*level, "flag");
+    ASSERT_TRUE(flag);
+    EXPECT_EQ(flag->GetCurrentName(), "idle");
+    EXPECT_GE(flag->GetSpeed(), 0.8f);
+    EXPECT_LE(flag->GetSpeed(), 1.2f);
+    EXPECT_GE(flag->GetStartTime(), 100.0f);
+    EXPECT_LE(flag->GetStartTime(), 101.0f);
+    // Its cloth moves from frame to frame once its start has come.
+    std::vector<std::int32_t> frames;
+    for (double t = 101.05; t < 102; t += 0.15) {
+        g_runningTime = t;
+        flag->Fill(nullptr, nullptr, 0);
+        frames.push_back(flag->GetCurrentFrame());
+    }
+    std::sort(frames.begin(), frames.end());
+    EXPECT_GE(std::unique(frames.begin(), frames.end()) - frames.begin(), 4);
+    g_runningTime = 0;
+}
+
 TEST_F(LevelPlayTest, ALevelLoadedWhileTheTimerIsStoppedStillDrives)
 {
     CPPtr<CPGlobalTimer> timer = new CPGlobalTimer();
@@ -278,6 +360,63 @@ TEST_F(LevelPlayTest, StartAndStopKeepOneSetOfTasksAndOneWorld)
     EXPECT_TRUE(physics->GetSimulator());
     ASSERT_TRUE(level->Start());
     EXPECT_TRUE(physics->GetSimulator());
+}
+
+// The start drops the time bonus 10 units off the player on both axes,
+// pointing along that same position.
+TEST_F(LevelPlayTest, TheStartPutsTheTimeBonusBesideThePlayer)
+{
+    CPPtr<CPWeaponsSystem> weapons = new CPWeaponsSystem();
+    ASSERT_EQ(weapons->ReadRecords("time_bonus bonus box;;;;30;time;none\n"), 1u);
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    ASSERT_EQ(weapons->GetLive().size(), 1u);
+    auto* bonus = dynamic_cast<CPBonus*>(weapons->GetLive().front().Get());
+    ASSERT_NE(bonus, nullptr);
+    EXPECT_TRUE(bonus->active);
+    const Vector3& p = level->player->GetPosition();
+    const Vector3 expected{p.x + 10, p.y + 10, p.z};
+    for (const Vector3& v : {bonus->GetPosition(), bonus->direction}) {
+        EXPECT_FLOAT_EQ(v.x, expected.x);
+        EXPECT_FLOAT_EQ(v.y, expected.y);
+        EXPECT_FLOAT_EQ(v.z, expected.z);
+    }
+    level->Stop();
+    EXPECT_TRUE(weapons->GetLive().empty());
+    weapons = nullptr;
+}
+
+// The enemy AI hears of the load (its data, then the grid), the start,
+// every update with the player's heading and signed speed, and the stop
+// while the physics world still stands.
+TEST_F(LevelPlayTest, TheLevelTellsItsAIOfLoadStartUpdatesAndStop)
+{
+    RecordingLevelAI ai;
+    CPLevel* level = Load("level1");
+    EXPECT_EQ(ai.calls, (std::vector<std::string>{"LoadAIData", "InitGrid"}));
+    EXPECT_EQ(ai.width, 100);
+    EXPECT_EQ(ai.height, 100);
+    EXPECT_EQ(std::count(ai.cells.begin(), ai.cells.end(), 7), 0);
+    // The house at (40, 0) blocks its cells; the open south-west does not.
+    EXPECT_EQ(ai.Cell(70, 50), 1);
+    EXPECT_EQ(ai.Cell(10, 10), 0);
+
+    ASSERT_TRUE(level->Start());
+    EXPECT_EQ(ai.calls.back(), "OnLevelStart");
+    level->player->throttle = -1;
+    level->Update();
+    EXPECT_EQ(ai.calls.back(), "UpdatePlayerVehicle");
+    EXPECT_EQ(ai.lastDirection.z, 0);
+    EXPECT_NEAR(Vector3::Length(ai.lastDirection), 1, 1e-5);
+    EXPECT_GE(ai.lastSpeed, 0);
+    level->player->throttle = 1;
+    level->Update();
+    EXPECT_LE(ai.lastSpeed, 0);
+
+    level->Stop();
+    EXPECT_EQ(ai.calls.back(), "OnLevelStop");
+    EXPECT_TRUE(ai.worldAtStop);
+    delete level;
 }
 
 TEST_F(LevelPlayTest, ALevelThatDidNotLoadIsNotStarted)
@@ -408,6 +547,46 @@ TEST_F(LevelPlayTest, DestroyedTargetGroupOpensItsBarriers)
     EXPECT_EQ(menu[0].params[0], "Destroy the targets");
 }
 
+TEST_F(LevelPlayTest, MeetingABarrierNearTheCheckpointShowsTheMissionText)
+{
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    Sent(1);
+    ASSERT_TRUE(level->currentCheckpoint);
+    ASSERT_FLOAT_EQ(level->currentCheckpoint->GetPosition().y, 20);
+    CPPtr<CPPhysicData> playerData = level->player->GetPhysicData();
+    ASSERT_TRUE(playerData && playerData->rigidBody);
+    CPPtr<CPGameObject> barrier = BuildTestBox("barrier", 2, 2, 2, 1, {0, 10, 0});
+    physics->AddBody(barrier, true);
+    CPPtr<CPPhysicData> barrierData = barrier->GetPhysicData();
+    ASSERT_TRUE(barrierData->rigidBody);
+    barrierData->SetCollisionId(3);
+    const plat::PhysicsCollision contact{playerData->rigidBody, barrierData->rigidBody};
+    auto missionTexts = [&] {
+        std::vector<std::string> texts;
+        for (const ScriptCommand& c : Sent(1))
+            if (c.name == "mission_text") texts.push_back(c.params.empty() ? "" : c.params[0]);
+        return texts;
+    };
+
+    // Within √200 of the checkpoint (10 along y, 2.5 up): the next update
+    // tells the menu what the mission asks.
+    Place(*level, 0, 30);
+    physics->OnCollision(contact);
+    level->Update();
+    EXPECT_EQ(missionTexts(), std::vector<std::string>{"Destroy the targets"});
+    // Farther off, or against anything but a barrier: nothing.
+    Place(*level, 0, 35);
+    physics->OnCollision(contact);
+    level->Update();
+    EXPECT_TRUE(missionTexts().empty());
+    Place(*level, 0, 30);
+    barrierData->SetCollisionId(1);
+    physics->OnCollision(contact);
+    level->Update();
+    EXPECT_TRUE(missionTexts().empty());
+}
+
 TEST_F(LevelPlayTest, TwentyFiveCheckpointsInARow)
 {
     LevelFile file;
@@ -508,6 +687,30 @@ TEST_F(LevelPlayTest, MiniMapPlacesMarksAndBlinks)
         EXPECT_FALSE(map->targetArrow->IsVisible());
         g_frameTime = 0;
     }
+}
+
+TEST_F(LevelPlayTest, MiniMapScalesAPointInsideAMapThatIsNotSquare)
+{
+    CPPtr<CPMiniMap> map = new CPMiniMap();
+    map->Init("level1", 200, 100);
+    const float cx = 447 + 73.5f, cy = 287 + 73.5f;
+
+    // (10, 4) from the player, turned by 3.25 pi: (-4.2426, -9.8995); then
+    // 73.5 pixels for a fifth of the map's width, y by the width too:
+    // times 73.5 / 0.2 / 200 = 1.8375.
+    Vector3 out;
+    map->WorldToMap(out, {30, 14, 5}, {20, 10, 0});
+    EXPECT_NEAR(out.x, cx - 7.79585f, 1e-3f);
+    EXPECT_NEAR(out.y, cy - 18.19032f, 1e-3f);
+
+    // The picture's quad centres on the player: x over the width, y over
+    // the height, counted from the map's top.
+    map->Update({20, 10, 0}, 0);
+    CPVertex v[4];
+    std::uint16_t i[6];
+    map->Fill(v, i, 0);
+    EXPECT_NEAR((v[0].tu + v[2].tu) / 2, (20.0f + 100) / 200, 1e-5f);
+    EXPECT_NEAR((v[0].tv + v[2].tv) / 2, (50.0f - 10) / 100, 1e-5f);
 }
 
 }  // namespace

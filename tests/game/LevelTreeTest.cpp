@@ -8,6 +8,7 @@
 #include "game/CPLevel.h"
 #include "game/CPLevelBranch.h"
 #include "support/PhysicsFixture.h"
+#include "RecordingLevelAI.h"
 
 namespace {
 
@@ -203,24 +204,34 @@ protected:
     CPPtr<CPPlayer> player;
 };
 
-TEST_F(LevelGrid, SleepersHaveNoBodiesAndOnlyObjectsWithinReachWake)
+TEST_F(LevelGrid, SleepersHaveNoBodiesAndEveryObjectOfTheWindowWakes)
 {
     CPPtr<CPGameObject> close = Block("close", {20, 20, 0}, 1, 1);
     CPPtr<CPGameObject> edge = Block("edge", {165, 0, 0}, 1, 1);  // a window cell, out of reach
+    CPPtr<CPGameObject> outside = Block("outside", {175, 0, 0}, 1, 1);  // past the window
     CPPtr<CPGameObject> hidden = Block("hidden", {-20, 0, 0}, 1, 1);
     hidden->SetCollision(false);
-    for (const auto& o : {close, edge, hidden}) level->AddToGrid(o);
+    for (const auto& o : {close, edge, outside, hidden}) level->AddToGrid(o);
     EXPECT_EQ(close->GetPhysicData()->rigidBody, nullptr);
 
+    // The whole window wakes, its edge cells too, and whatever has physics
+    // data gets its body, colliding or not.
     level->UpdateActiveGrid();
     EXPECT_TRUE(close->IsActive());
     EXPECT_NE(close->GetPhysicData()->rigidBody, nullptr);
     EXPECT_TRUE(physics->GetMovingObjects().count(close.Get()));
-    EXPECT_FALSE(edge->IsActive());
-    EXPECT_EQ(edge->GetPhysicData()->rigidBody, nullptr);
+    EXPECT_TRUE(edge->IsActive());
+    EXPECT_NE(edge->GetPhysicData()->rigidBody, nullptr);
+    EXPECT_FALSE(outside->IsActive());
+    EXPECT_EQ(outside->GetPhysicData()->rigidBody, nullptr);
     EXPECT_TRUE(hidden->IsActive());
-    EXPECT_EQ(hidden->GetPhysicData()->rigidBody, nullptr);
-    EXPECT_EQ(level->awakeObjects.size(), 2u);
+    EXPECT_NE(hidden->GetPhysicData()->rigidBody, nullptr);
+    EXPECT_EQ(level->awakeObjects.size(), 3u);
+    // Out of reach, the edge object sleeps at the next update and its cell
+    // wakes it again at once.
+    level->UpdateActiveGrid();
+    EXPECT_TRUE(edge->IsActive());
+    EXPECT_EQ(level->awakeObjects.size(), 3u);
 
     // 159 along x and 200 along y sleeps; exactly 160 stays awake.
     player->SetPosition({-139, -180, 0});
@@ -262,7 +273,7 @@ TEST_F(LevelGrid, RaysFarFromThePlayerMeetOnlyTheTree)
     EXPECT_EQ(q.hitObject.Get(), player.Get());
 }
 
-TEST_F(LevelGrid, AIGridIsTwoUnitCellsAndLeavesThePlayerOut)
+TEST_F(LevelGrid, AIGridIsTwoUnitCellsAndThePlayerBlocksWhereItStands)
 {
     level->mapWidth = level->mapHeight = 200;
     level->treeRoot = new CPLevelBranch();
@@ -270,11 +281,16 @@ TEST_F(LevelGrid, AIGridIsTwoUnitCellsAndLeavesThePlayerOut)
     player->GetPartBoxes().push_back(CPObb({0, 0, 1, 0}, {2, 2, 1, 0}));
     player->SetDirty();
     player->UpdateTransform();
+    RecordingLevelAI ai;
     level->BuildAIGrid();
+    EXPECT_EQ(ai.width, 100);
+    EXPECT_EQ(ai.height, 100);
+    EXPECT_EQ(ai.cellSize, 2.0f);
     EXPECT_EQ(level->aiColumns, 100);
     EXPECT_EQ(level->aiRows, 100);
-    auto cell = [&](int i, int j) { return level->aiGrid[static_cast<std::size_t>(i * 100 + j)]; };
-    EXPECT_EQ(cell(50, 50), 0);  // (0, 0), where the player stands
+    auto cell = [&](int i, int j) { return ai.Cell(i, j); };
+    EXPECT_EQ(cell(50, 50), 1);  // (0, 0), where the player stands: no ray skips it
+    EXPECT_EQ(cell(53, 50), 0);  // (6, 0), beside it
     EXPECT_EQ(cell(60, 60), 1);  // (20, 20), inside the house
     EXPECT_EQ(cell(0, 0), 0);
 }
@@ -291,18 +307,38 @@ TEST_F(LevelGrid, SphereAndSlabCollection)
     level->CollectObjectsInSphere({0, 0, 1}, 5, out, true, true, false);
     EXPECT_EQ(out.size(), 2u);
 
-    int entity = 0;
-    auto enemy = [&](float x) {
+    // Brains told apart by their address: the AI runs the first three, and
+    // the third lies dead.
+    struct Brains : EnemyBrains {
+        int entities[4] = {};
+        const AI_Entity* At(int i) const { return reinterpret_cast<const AI_Entity*>(&entities[i]); }
+        bool HasEntity(const AI_Entity* e) const override { return e == At(0) || e == At(1) || e == At(2); }
+        bool IgnoresHits(const AI_Entity& e) const override { return &e == At(2); }
+        bool IsWalker(const AI_Entity*) const override { return false; }
+        void OnAnimationStopped(AI_Entity&) override {}
+        void OnAnimationReport(AI_Entity&, float) override {}
+        void OnSecondAnimationReport(AI_Entity&, float) override {}
+        void OnDamage(AI_Entity&, const Vector3&, const Vector3&, float, bool, bool, bool) override {}
+        void SetGibOnDeath(AI_Entity&, bool) override {}
+    } brains;
+    auto enemy = [&](float x, int brain) {
         CPPtr<CPGameObject> o = Block("enemy", {x, 0, 0});
-        o->SetAIEntity(reinterpret_cast<AI_Entity*>(&entity));
+        o->SetAIEntity(const_cast<AI_Entity*>(brains.At(brain)));
         level->AddObject(o);
     };
-    enemy(0);
-    enemy(5);
+    enemy(0, 0);
+    enemy(5, 1);
+    enemy(6, 2);  // dead
+    enemy(7, 3);  // gone from the AI: a stale pointer
     level->AddObject(Block("crate", {5, 0, 0}));
     const float front[3] = {1, 0, 0}, back[3] = {1, 0, -10};
     std::list<CPPtr<CPGameObject>> slab;
+    // Without the AI there are no enemies.
     level->CollectEnemiesInSlab(front, back, slab);
+    EXPECT_TRUE(slab.empty());
+    CPGameObject::SetEnemyBrains(&brains);
+    level->CollectEnemiesInSlab(front, back, slab);
+    CPGameObject::SetEnemyBrains(nullptr);
     ASSERT_EQ(slab.size(), 1u);
     EXPECT_EQ(slab.front()->GetPosition().x, 5);
 }

@@ -51,7 +51,7 @@ public:
 
 const char* const kRecords[] = {"trasser11", "trasser12", "trasser13", "trasser14", "trasser15", "srocket1",
                                 "srocket1_1", "srocket1_2", "rocket1", "plazma", "plazma_2", "plazma_3",
-                                "gauss1", "player_death"};
+                                "gauss1", "player_death", "mine1", "mine2"};
 
 float Angle(const Vector3& a, const Vector3& b)
 {
@@ -303,6 +303,51 @@ TEST_F(PlayerFireTest, FourShotsOfAQuarterThenReloading)
     EXPECT_EQ(g_launched.size(), 5u);
 }
 
+TEST_F(PlayerFireTest, ShopEquipmentChangesTheMagazineTheShotTimerAndTheRefill)
+{
+    // A magazine of 4 at 1 a shot, 10 shots a second, refilled at 10 a
+    // second: 4 shots 0.1 s apart, then 0.4 s to fill it again.
+    ReadCatalogue("lgun;w;1;1;0;1;5;10;4;10;0;d;0\n", data->weapons);
+    const struct {
+        const char* item;
+        int shots;
+        float interval, refill;
+    } cases[] = {
+        {"", 4, 0.1f, 0.4f},
+        {"bullets", 8, 0.1f, 0.8f},         // twice the magazine: half the cost a shot, twice the refill
+        {"firerate", 4, 0.1f / 1.5f, 0.4f},  // 1.5 times the rate
+        {"regeneration", 4, 0.1f, 0.4f / 3},  // three times the refill
+    };
+    const float dt = 0.01f;
+    for (const auto& c : cases) {
+        data->currentCar.equipment = {c.item, ""};
+        Arm("lgun");
+        player->fire = true;
+        std::vector<float> shotTimes;
+        float t = 0;
+        for (int frame = 0; frame < 500 && !player->reloading; ++frame) {
+            Frames(1, dt);
+            t += dt;
+            const std::size_t before = g_launched.size();
+            player->Fire({0, 0, 0}, nullptr);
+            if (g_launched.size() > before) shotTimes.push_back(t);
+        }
+        ASSERT_TRUE(player->reloading) << c.item;
+        EXPECT_EQ(static_cast<int>(shotTimes.size()), c.shots) << c.item;
+        ASSERT_GE(shotTimes.size(), 2u) << c.item;
+        // Whole frames: the timer runs out within one frame of its time.
+        EXPECT_NEAR(shotTimes[1] - shotTimes[0], c.interval, dt * 1.5f) << c.item;
+
+        float refill = 0;
+        for (int frame = 0; frame < 500 && player->reloading; ++frame) {
+            Frames(1, dt);
+            refill += dt;
+        }
+        EXPECT_FALSE(player->reloading) << c.item;
+        EXPECT_NEAR(refill, c.refill, dt * 2.5f) << c.item;
+    }
+}
+
 TEST_F(PlayerFireTest, AnUnknownWeaponCyclesItsFlashesAndCreatesNothing)
 {
     Arm("mystery");
@@ -353,39 +398,40 @@ TEST_F(PlayerFireTest, MissingFlashesFireFromTheWeapon)
     EXPECT_NEAR(g_launched[0].position.z, 2.0f, 1e-5f);
 }
 
-TEST_F(PlayerFireTest, TheMineLauncherThrowsAlongTheAim)
+TEST_F(PlayerFireTest, TheMineLauncherTossesTheFittedMineOffTheTail)
 {
-    Arm("lgun");
-    data->currentCar.mine = "mine1";
-    player->ApplyEquipment();
-    player->Fire(WorldOf(player) + Vector3{0, 20, 0}, nullptr);
-    player->dropMine = true;
-    player->throttle = 0.5f;
-    Frames(1, 0.01f);
-    ASSERT_EQ(g_launched.size(), 1u);
-    const Launched& mine = g_launched[0];
-    EXPECT_EQ(mine.record, "rocket1");
-    EXPECT_EQ(mine.damage, 20.0f);
-    EXPECT_EQ(mine.owner, player.Get());
-    EXPECT_EQ(mine.speed, 0.5f);  // the throttle is its speed reference
-    const Vector3 expected = plat::Vec3TransformCoord({0, 1, 3}, player->GetWorldMatrix());
-    EXPECT_NEAR(mine.position.x, expected.x, 1e-4f);
-    EXPECT_NEAR(mine.position.y, expected.y, 1e-4f);
-    EXPECT_NEAR(mine.position.z, 3.0f, 1e-4f);
-    EXPECT_NEAR(mine.direction.y, 20.0f, 1e-3f);
-    EXPECT_NEAR(mine.direction.z, player->lobAngle, 1e-6f);
-}
-
-TEST_F(PlayerFireTest, MinesBeforeAnyAimThrowAheadOfTheNose)
-{
-    MakePlayer({});
-    data->currentCar.mine = "mine1";
-    player->ApplyEquipment();
-    player->dropMine = true;
-    Frames(1, 0.01f);
-    ASSERT_EQ(g_launched.size(), 1u);
-    EXPECT_NEAR(g_launched[0].direction.y, -1.0f, 1e-6f);
-    EXPECT_NEAR(g_launched[0].direction.z, 0.7853982f, 1e-6f);
+    // The record named after the fitted mine, from the tail's point, back
+    // and up whatever the aim, with the throttle as its speed reference.
+    const struct {
+        const char* mine;
+        bool aimed;
+    } cases[] = {{"mine1", true}, {"mine2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mine);
+        Arm("lgun");
+        data->currentCar.mine = c.mine;
+        player->ApplyEquipment();
+        player->mineFill = 1;
+        if (c.aimed) player->Fire(WorldOf(player) + Vector3{0, 20, 0}, nullptr);
+        player->dropMine = true;
+        player->throttle = 0.5f;
+        g_launched.clear();
+        Frames(1, 0.01f);
+        ASSERT_EQ(g_launched.size(), 1u);
+        const Launched& mine = g_launched[0];
+        EXPECT_EQ(mine.record, c.mine);
+        EXPECT_EQ(mine.damage, 20.0f);
+        EXPECT_EQ(mine.owner, player.Get());
+        EXPECT_EQ(mine.speed, 0.5f);
+        const Vector3 expected = plat::Vec3TransformCoord({0, 1, 3}, player->GetWorldMatrix());
+        EXPECT_NEAR(mine.position.x, expected.x, 1e-4f);
+        EXPECT_NEAR(mine.position.y, expected.y, 1e-4f);
+        EXPECT_NEAR(mine.position.z, 3.0f, 1e-4f);
+        // The car is turned a quarter: its tail, +y of its own, is -x.
+        EXPECT_NEAR(mine.direction.x, -0.4f, 1e-5f);
+        EXPECT_NEAR(mine.direction.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(mine.direction.z, 0.4f, 1e-6f);
+    }
 }
 
 TEST_F(PlayerFireTest, TheLaserStaysLevelAndFacesTheEye)

@@ -40,7 +40,7 @@ protected:
                       "plasma;w;100;1;0;1;7;10;4;10;0;d;0\n"
                       "hmgun;w;100;1;0;1;3;10;100;10;0;d;0\n",
                       data->weapons);
-        ReadCatalogue("mine1;m;300;1;0;0;10;2;4;0;d;0\n", data->mines);
+        ReadCatalogue("mine1;m;300;1;0;0;10;2;4;0;d;0\nmine2;m;900;1;0;0;30;2;5;0;d;0\n", data->mines);
         ReadCatalogue("engine1;d;300;30;1;0.5;0.5;0.25;d;0\n", data->engines);
         ReadCatalogue("armor1;a;250;150;d;0\n", data->armour);
         ReadCatalogue("repair;e;1;2;d;0\nbullets;e;1;2;d;0\nfirerate;e;1;1.5;d;0\ndamage;e;1;1.4;d;0\n"
@@ -94,16 +94,8 @@ protected:
     std::string Log(const char* script)
     {
         kernel->RunPass();
-        for (const CPPtr<CPLuaScript>& s : loggers) {
-            if (s->GetName() != script) continue;
-            lua_State* L = s->GetState();
-            lua_getglobal(L, "log");
-            std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-            lua_pop(L, 1);
-            lua_pushstring(L, "");
-            lua_setglobal(L, "log");
-            return text;
-        }
+        for (const CPPtr<CPLuaScript>& s : loggers)
+            if (s->GetName() == script) return TakeCommandLog(*s);
         return "?";
     }
 

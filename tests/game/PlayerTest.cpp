@@ -131,11 +131,20 @@ TEST_F(PlayerTest, RepairIsCappedAndIncomeIsReportedEveryFrame)
     EXPECT_FLOAT_EQ(data->money, 120.0f);
     EXPECT_EQ(Log("gamemenu"), "change_money(105.000000);change_money(110.000000);"
                                "change_money(115.000000);change_money(120.000000);");
+    // Health above the maximum (a pickup put it there) comes down to it.
+    player->health = 130;
+    Frames(1, 1.0f);
+    EXPECT_EQ(player->health, 100.0f);
+    ClearLogs();
 
     data->currentCar.equipment = {"", ""};
     player->ApplyEquipment();
     Frames(2, 1.0f);
-    EXPECT_EQ(Log("gamemenu"), "change_money(120.000000);change_money(120.000000);");
+    EXPECT_EQ(Log("gamemenu"), "change_money(125.000000);change_money(125.000000);");
+    // Without repair as well.
+    player->health = 130;
+    Frames(1, 1.0f);
+    EXPECT_EQ(player->health, 100.0f);
 }
 
 TEST_F(PlayerTest, DeadPlayerDoesNothingInItsFrame)

@@ -262,4 +262,89 @@ TEST_F(WeaponsScenarioTest, TheGaussBeamBreaksTheCrateWhichBurnsPaysAndSinks)
     EXPECT_EQ(data->score, 40);
 }
 
+// The demo's main script leaving a level: stopped, then deleted.
+const char* kMain =
+    "while true do\n"
+    "  while SetNextCommand(globalObject) do\n"
+    "    local command = GetCurrentCommand(globalObject)\n"
+    "    if command == 'stop' then StopLevel() end\n"
+    "    if command == 'leave' then DeleteLevel() end\n"
+    "  end\n"
+    "  Update()\n"
+    "end\n";
+
+class LeaveBurningLevelTest : public WeaponsScenarioTest {
+protected:
+    // The level started, a gauss shot from the origin along +y setting its
+    // crate burning; the flames it burns with.
+    CPPtr<CPParticleSystem> SetTheCrateBurning()
+    {
+        CPLevel* level = new CPLevel();
+        EXPECT_TRUE(level->Load("weapons"));
+        EXPECT_TRUE(level->Start());
+        main = Script("main", kMain, 20);
+        Frames(2);
+        crate = level->groups[GroupStageTargets][0].front();
+        const Vector3 muzzle{0, 0, 1}, along{0, 1, 0};
+        weapons->Create("gauss1", &muzzle, &along, -1, {}, nullptr, false);
+        Frames(10);
+        CPPtr<CPParticleSystem> flames = crate->GetFlames();
+        EXPECT_TRUE(flames && flames->IsRunning() && kernel->IsActive(flames.Get()));
+        Frames(10);
+        return flames;
+    }
+    void Tell(const char* command)
+    {
+        scripts->SendCommandByName("main", command, "");
+        Frames(1);
+    }
+    // The flames neither run nor stay listed in the kernel.
+    bool Out(const CPPtr<CPParticleSystem>& flames)
+    {
+        return !flames->IsRunning() && (!kernel->IsActive(flames.Get()) || flames->IsKilled());
+    }
+
+    CPPtr<CPLuaScript> main;
+    CPPtr<CPGameObject> crate;
+};
+
+// Gauss shots set a crate burning and the level is deleted while it burns:
+// nothing may reach the crate or its flames once they are gone (the
+// sanitizer build runs this too).
+TEST_F(LeaveBurningLevelTest, DeletingTheLevelWhileACrateBurnsPutsTheFlamesOut)
+{
+    CPPtr<CPParticleSystem> flames = SetTheCrateBurning();
+    ASSERT_TRUE(flames);
+    crate = nullptr;
+    Tell("leave");
+    EXPECT_FALSE(GetLevel());
+    Frames(5);
+    EXPECT_TRUE(Out(flames));
+    EXPECT_FALSE(kernel->IsActive(flames.Get()));
+    main = nullptr;
+}
+
+// Stopped, the level puts to sleep all that it woke: the objects of the
+// tree's leaves and the flames of the crate burning among them.
+TEST_F(LeaveBurningLevelTest, StoppingTheLevelPutsToSleepAllItWoke)
+{
+    CPPtr<CPParticleSystem> flames = SetTheCrateBurning();
+    ASSERT_TRUE(flames);
+    CPLevel* level = GetLevel();
+    ASSERT_TRUE(level && crate->IsActive());
+    Tell("stop");
+    ASSERT_TRUE(level->stopped);
+    Frames(5);
+    EXPECT_TRUE(Out(flames));
+    EXPECT_FALSE(crate->IsActive());
+    int awake = 0;
+    for (const CPPtr<CPGameObject>& object : level->treeRoot->GetObjects()) awake += object->IsActive();
+    EXPECT_EQ(awake, 0);
+    crate = nullptr;
+    Tell("leave");
+    EXPECT_FALSE(GetLevel());
+    Frames(2);
+    main = nullptr;
+}
+
 }  // namespace

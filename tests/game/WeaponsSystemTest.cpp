@@ -115,14 +115,18 @@ TEST(WeaponRecordLines, SplitAsTheFileWantsThem)
 
 TEST_F(WeaponsSystemTest, FileLinesBuildPoolsInFileOrder)
 {
-    weapons->ReadRecords(
+    // Four prototypes: the line of an unknown word makes none.
+    EXPECT_EQ(weapons->ReadRecords(
         "// a comment line, dropped whole\n"
         "\n"
         "s1 sparks b;3;0.1;2;10;1;0.5;none\n"
         "s1 sparks c;4;0.1;2;10;1;0.5;none\n"
         "u1 unknown_word a;b\n"
         "short sparks b\n"
-        "  trimmed sparks b;1;1;1;1;1;1;none   \n");
+        "  trimmed sparks b;1;1;1;1;1;1;none   \n"),
+              4u);
+    // Random bytes make none, and the file is named for it (Start).
+    EXPECT_EQ(weapons->ReadRecords(std::string("\x8f\x01\xfe\x00\x7fq\xd3\n\x9a \x10\x04", 12)), 0u);
     const auto* pool = weapons->GetPool("s1");
     ASSERT_NE(pool, nullptr);
     ASSERT_EQ(pool->size(), 2u);

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -16,67 +17,13 @@
 #include "gameapi/MissionFunctions.h"
 #include "gameapi/ScoreFunctions.h"
 #include "gameapi/ShopFunctions.h"
+#include "support/LuaCall.h"
 #include "support/ScratchDir.h"
 
 namespace {
 
 using namespace GameFunctions;
 
-// Calls a script function on its own with arguments written as script
-// values; the results come back as script text ("nil", "true", tables as
-// "{a,b}"), or "error: ..." when the call raised one.
-class Lua {
-public:
-    Lua() : L(luaL_newstate()) {}
-    ~Lua() { lua_close(L); }
-
-    std::vector<std::string> Call(lua_CFunction f, const std::string& args = "")
-    {
-        lua_settop(L, 0);
-        lua_pushcfunction(L, f);
-        const std::string chunk = "return " + (args.empty() ? std::string("nil") : args);
-        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) return {"bad args"};
-        const int argCount = args.empty() ? 0 : lua_gettop(L) - 1;
-        if (args.empty()) lua_settop(L, 1);
-        if (lua_pcall(L, argCount, LUA_MULTRET, 0) != 0) return {std::string("error: ") + lua_tostring(L, -1)};
-        std::vector<std::string> results;
-        for (int i = 1; i <= lua_gettop(L); ++i) results.push_back(Text(i));
-        return results;
-    }
-
-private:
-    std::string Text(int i)
-    {
-        switch (lua_type(L, i)) {
-        case LUA_TNIL: return "nil";
-        case LUA_TBOOLEAN: return lua_toboolean(L, i) ? "true" : "false";
-        case LUA_TNUMBER: {
-            char text[64];
-            std::snprintf(text, sizeof text, "%.14g", lua_tonumber(L, i));
-            return text;
-        }
-        case LUA_TSTRING: return lua_tostring(L, i);
-        case LUA_TTABLE: {
-            std::string text = "{";
-            for (int k = 1;; ++k) {
-                lua_rawgeti(L, i, k);
-                if (lua_isnil(L, -1)) {
-                    lua_pop(L, 1);
-                    break;
-                }
-                text += (k > 1 ? "," : "") + std::string(lua_tostring(L, -1));
-                lua_pop(L, 1);
-            }
-            return text + "}";
-        }
-        default: return lua_typename(L, lua_type(L, i));
-        }
-    }
-
-    lua_State* L;
-};
-
-using Values = std::vector<std::string>;
 
 class GameDataFunctionsTest : public ::testing::Test {
 protected:
@@ -104,7 +51,7 @@ protected:
     ScratchDir dir;
     CPGameData data;
     CPEnemyTable enemies;
-    Lua lua;
+    LuaCall lua;
 };
 
 TEST_F(GameDataFunctionsTest, RecordsComeInFieldOrderWithTheirTexts)
@@ -287,43 +234,54 @@ TEST_F(GameDataFunctionsTest, EnemiesAndCheckpointRecords)
     EXPECT_EQ(lua.Call(GetCheckPointsCount), Values{"0"});
 }
 
-TEST(GameFunctionTablesTest, FunctionsStandInTheirRowsOrder)
+TEST(GameFunctionTablesTest, RowsStandInTheTablesOrder)
 {
-    // Rows of the two tables for the functions they hold so far.
-    const std::map<std::string, int> rowsA = {
-        {"SetKills", 1},         {"InitPlayer", 4},           {"GetEnemyData", 6},         {"SetActions", 10},
-        {"GetWeaponInfo", 27},   {"GetMineInfo", 28},         {"GetSuperWeaponInfo", 29},  {"GetBumperInfo", 30},
-        {"GetEquipmentInfo", 31}, {"GetArmorInfo", 32},       {"GetEngineInfo", 33},       {"GetWeaponNames", 34},
-        {"GetMineNames", 35},    {"GetSuperWeaponNames", 36}, {"GetBumperNames", 37},      {"GetEquipmentNames", 38},
-        {"GetArmorNames", 39},   {"GetEngineNames", 40},      {"GetCarInfo", 46},          {"SetCarInfo", 47},
-        {"SetMoney", 48},        {"GetMoney", 49},            {"IsValidGameDataName", 50}, {"LoadMissionInfo", 55},
-        {"GetCheckPointInfo", 56}, {"GetCheckPointsCount", 58}, {"CommitCarSettings", 62}, {"SetAssignKey", 77},
-        {"SetAction", 78},       {"GetCurrentMission", 79},   {"SetCurrentMission", 80},   {"AutoSetting", 85},
-        {"SetDifficulty", 88},   {"GetDifficult", 89},        {"SaveActions", 93},
-        {"GetChar", 2},          {"UpdateInterface", 13},     {"CreateInterface", 14},     {"ActivateInterface", 15},
-        {"DeactivateInterface", 16}, {"SetWindowVisible", 41}, {"SetWindowPosition", 42},  {"SetText", 43},
-        {"SetTextString", 44},   {"SaveLog", 45},             {"UpdateInterfaceBuffers", 59},
-        {"SetWindowPositionShop", 64}, {"GetString", 91},     {"GetInt", 92},              {"SetTextPosition", 94},
+    // Every row of the two tables, in registration order; a table holds
+    // those it has so far, in this order and no others.
+    const std::vector<std::string> orderA = {
+        "SetKills", "GetChar", "GetAICount", "InitPlayer", "Shot", "GetEnemyData", "StopScript",
+        "CrossPlayerRay", "ClearTimer", "SetActions", "PlaySpecialSound3D", "PlaySpecialSound",
+        "UpdateInterface", "CreateInterface", "ActivateInterface", "DeactivateInterface", "SetDefaultCamera",
+        "InitLevel", "StartLevel", "StopLevel", "DeleteLevel", "SetCameraPos", "SetCameraZAngle",
+        "SetCarParams", "SetWeaponPos", "CrossInterfaceRay", "GetWeaponInfo", "GetMineInfo",
+        "GetSuperWeaponInfo", "GetBumperInfo", "GetEquipmentInfo", "GetArmorInfo", "GetEngineInfo",
+        "GetWeaponNames", "GetMineNames", "GetSuperWeaponNames", "GetBumperNames", "GetEquipmentNames",
+        "GetArmorNames", "GetEngineNames", "SetWindowVisible", "SetWindowPosition", "SetText",
+        "SetTextString", "SaveLog", "GetCarInfo", "SetCarInfo", "SetMoney", "GetMoney", "IsValidGameDataName",
+        "AddEnemy", "GetPlayerPosition", "GetPositionForEnemy", "GetEnemyType", "LoadMissionInfo",
+        "GetCheckPointInfo", "IsEnemySourceNear", "GetCheckPointsCount", "UpdateInterfaceBuffers",
+        "SetLevelTime", "SetBonus", "CommitCarSettings", "SmartBomb", "SetWindowPositionShop", "StopSounds",
+        "PlayMusicNoLoop", "GetSoundVolume", "SetSoundVolume", "GetMusicVolume", "SetMusicVolume", "GetMouse",
+        "SetMouse", "GetBrightness", "SetBrightness", "GetMusicName", "GetActionNames", "SetAssignKey",
+        "SetAction", "GetCurrentMission", "SetCurrentMission", "SaveGame", "LoadGame", "GetSaves",
+        "ChangeCheckpointPosition", "AutoSetting", "GetCurrentResolution", "DumpAIInfo", "SetDifficulty",
+        "GetDifficult", "IsTimerStopped", "GetString", "GetInt", "SaveActions", "SetTextPosition",
+        "SetFullMines", "SetBonus2",
     };
-    const std::map<std::string, int> rowsB = {
-        {"AddScore", 1},       {"GetScore", 2},       {"IsInTable", 3},     {"SetScoreLine", 4},
-        {"GetScoreLine", 5},   {"GetRealCarInfo", 26}, {"SetDifficult", 33}, {"GetDifficulty", 34},
+    const std::vector<std::string> orderB = {
+        "AddScore", "GetScore", "IsInTable", "SetScoreLine", "GetScoreLine", "PlayerShot", "Jump",
+        "SetCursor", "EngineState", "GetCursor", "PlayVideo", "StopVideo", "UpdateScore", "UpdateTime",
+        "ShowCheckPoint", "KillPlayer", "DamagePlayer", "SetShot", "SetMineShot", "IsRigid", "StartAnimation",
+        "FindObject", "SetCurrentWeapon", "SetPrevWeapon", "SetNextWeapon", "GetRealCarInfo",
+        "GetWindowPosition", "InitGameInterface", "UpdateGameInterface", "StopGlobalTimer",
+        "StartGlobalTimer", "ClearGlobalTimer", "SetDifficult", "GetDifficulty", "GetPlayerDirection",
+        "GetMoveDirection", "GetRotateDirection", "UpdateScore2", "GetTextPosition",
     };
-    auto check = [](const luaL_Reg* table, const std::map<std::string, int>& rows) {
-        int last = 0;
-        for (const luaL_Reg* row = table; row->name; ++row) {
-            const auto it = rows.find(row->name);
-            if (it == rows.end()) continue;  // another part's function
-            EXPECT_GT(it->second, last) << row->name;
-            last = it->second;
+    ASSERT_EQ(orderA.size(), 96u);
+    ASSERT_EQ(orderB.size(), 39u);
+    auto check = [](const luaL_Reg* table, const std::vector<std::string>& order) {
+        std::ptrdiff_t last = -1;
+        int rows = 0;
+        for (const luaL_Reg* row = table; row->name; ++row, ++rows) {
+            const auto it = std::find(order.begin(), order.end(), row->name);
+            ASSERT_NE(it, order.end()) << row->name << " is no row of the table";
+            EXPECT_GT(it - order.begin(), last) << row->name << " stands before a row it follows";
+            last = it - order.begin();
         }
+        EXPECT_GT(rows, 0);
     };
-    check(GetGameFunctionTableA(), rowsA);
-    check(GetGameFunctionTableB(), rowsB);
-    int found = 0;
-    for (const luaL_Reg* row = GetGameFunctionTableA(); row->name; ++row) found += rowsA.count(row->name);
-    for (const luaL_Reg* row = GetGameFunctionTableB(); row->name; ++row) found += rowsB.count(row->name);
-    EXPECT_EQ(found, static_cast<int>(rowsA.size() + rowsB.size()));
+    check(GetGameFunctionTableA(), orderA);
+    check(GetGameFunctionTableB(), orderB);
 }
 
 }  // namespace

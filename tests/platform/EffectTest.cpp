@@ -246,3 +246,19 @@ TEST_F(EffectTest, DemoEffectsCompileAndDrawTheirColours)
     orange->Release();
     grey->Release();
 }
+
+TEST_F(EffectTest, TheBlastEffectsCompileAndTheSmartBombFlashTintsTheFrame)
+{
+    for (const char* name : {"light.fx", "particle_light.fx", "super.fx"}) {
+        const std::string text = DemoEffect(name);
+        ASSERT_FALSE(text.empty()) << name;
+        ASSERT_NE(Compile(text), nullptr) << name;
+    }
+    // The flash at its height: white of alpha 255 over black comes out a
+    // cold blue at two thirds; at alpha 0 it leaves the frame as it was.
+    Compile(DemoEffect("super.fx"));
+    DrawWithEffect(0xffffffff);
+    EXPECT_PRED3(ColorNear, ReadPixel(7, 9), ToColor(0.75f * 0.66f, 0.85f * 0.66f, 0.66f, 1), 3);
+    DrawWithEffect(0x00ffffff);
+    EXPECT_PRED3(ColorNear, ReadPixel(7, 9), 0xff000000u, 1);
+}

@@ -108,6 +108,18 @@ TEST(FileSystemTest, WriteFailsWithoutItsFolderOrOverAFolder)
     EXPECT_EQ(dir.List("Data"), std::vector<std::string>{"Saves"});
 }
 
+TEST(FileSystemTest, MakeFolderFindsOrMakesTheFolderInAnyCase)
+{
+    ScratchDir dir;
+    dir.Write("Data/file", "f");
+    EXPECT_TRUE(plat::MakeFolder("DATA\\Saves"));
+    EXPECT_TRUE(plat::MakeFolder("data\\saves\\"));  // there already, under another case
+    EXPECT_EQ(dir.List("Data"), (std::vector<std::string>{"Saves", "file"}));
+    EXPECT_FALSE(plat::MakeFolder("data\\file"));  // a file stands there
+    EXPECT_FALSE(plat::MakeFolder("missing\\saves"));  // its parent is missing
+    EXPECT_FALSE(plat::MakeFolder(""));
+}
+
 TEST(FileSystemTest, FindFilesMatchesWildcardsInSortedOrder)
 {
     ScratchDir dir;

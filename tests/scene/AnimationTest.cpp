@@ -336,14 +336,34 @@ TEST_F(AnimationTest, SetAnimationFromAScriptStartsTheWholeTreeAndNamesTheReport
     model->Release();  // the script's reference
 }
 
-// Records the animated drawable's hooks.
+// Records what the owner of an animated drawable hands on to the enemy
+// brain it points to.
+struct RecordingBrains : EnemyBrains {
+    bool HasEntity(const AI_Entity*) const override { return true; }
+    bool IgnoresHits(const AI_Entity&) const override { return false; }
+    bool IsWalker(const AI_Entity*) const override { return false; }
+    void OnAnimationStopped(AI_Entity&) override { calls.push_back("stopped"); }
+    void OnAnimationReport(AI_Entity&, float scale) override { calls.push_back("report " + std::to_string(scale)); }
+    void OnSecondAnimationReport(AI_Entity&, float scale) override
+    {
+        calls.push_back("second " + std::to_string(scale));
+    }
+    void OnDamage(AI_Entity&, const Vector3&, const Vector3&, float, bool, bool, bool) override {}
+    void SetGibOnDeath(AI_Entity&, bool) override {}
+    std::vector<std::string> calls;
+};
+
+// An owner driven by a brain, as an enemy's body is.
 class Hooked : public CPGameObject {
 public:
-    Hooked() : CPGameObject("hooked") {}
-    void OnAnimationStopped() override { calls.push_back("stopped"); }
-    void OnAnimationReport(float scale) override { calls.push_back("report " + std::to_string(scale)); }
-    void OnSecondAnimationReport(float scale) override { calls.push_back("second " + std::to_string(scale)); }
-    std::vector<std::string> calls;
+    Hooked() : CPGameObject("hooked")
+    {
+        SetAIEntity(reinterpret_cast<AI_Entity*>(&brains));
+        CPGameObject::SetEnemyBrains(&brains);
+    }
+    ~Hooked() override { CPGameObject::SetEnemyBrains(nullptr); }
+    RecordingBrains brains;
+    std::vector<std::string>& calls = brains.calls;
 };
 
 TEST_F(AnimationTest, OwnerHearsBothReportsOncePerPassWithTheScaleAndTheStop)
@@ -363,6 +383,45 @@ TEST_F(AnimationTest, OwnerHearsBothReportsOncePerPassWithTheScaleAndTheStop)
     EXPECT_EQ(owner->calls, (std::vector<std::string>{"report 2.000000", "second 2.000000", "report 2.000000",
                                                       "second 2.000000", "stopped"}));
     EXPECT_EQ(object->GetPasses(), 2);
+}
+
+TEST_F(AnimationTest, ASwitchWithoutRestartLeavesTheSecondReportAsThePassLeftIt)
+{
+    auto fourFrames = [](const char* name) {
+        CPPtr<CPAnimation> animation = new CPAnimation(name);
+        for (int i = 0; i < 4; ++i) animation->frames.push_back({i, "", nullptr, {}, {}});
+        animation->frameCount = 4;
+        animation->frameTime = 1.0f;
+        animation->duration = 4.0f;
+        return animation;
+    };
+    CPPtr<Hooked> owner = new Hooked();
+    CPPtr<CPAnimatedObject> object = new CPAnimatedObject(owner.Get());
+    object->SetStatic(2);
+    object->AddAnimation("walk", fourFrames("d"));
+    object->AddAnimation("melee", fourFrames("e"));
+    owner->SetDrawable(object, DrawableAnimated);
+
+    AnimationStart request;
+    request.name = "walk";
+    request.firstReportFrame = 1;
+    request.secondReportFrame = 2;
+    g_runningTime = 0;
+    owner->StartAnimation(request, true);
+    PlayAt(*object, 2.5);
+    // Another animation without restart: the first report is due again,
+    // the second stays done until the pass wraps.
+    request.name = "melee";
+    g_runningTime = 3;
+    owner->StartAnimation(request, false);
+    EXPECT_EQ(object->GetCurrentName(), "melee");
+    PlayAt(*object, 5.5);
+    // A restart arms both.
+    g_runningTime = 6;
+    owner->StartAnimation(request, true);
+    PlayAt(*object, 8.5);
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"report 1.000000", "second 1.000000", "report 1.000000",
+                                                      "report 1.000000", "second 1.000000"}));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(DemoModelsTest, EveryModelLoadsAsItself)
         const char* file;
         const char* root;
         std::size_t children;
-    } models[] = {{"crate.rdf", "crate", 0}, {"jeep.rdf", "jeep", 18},    {"testground.rdf", "land", 0},
+    } models[] = {{"crate.rdf", "crate", 0}, {"jeep.rdf", "jeep", 19},    {"testground.rdf", "land", 0},
                   {"house.rdf", "house", 1}, {"tower.rdf", "tower", 1},   {"tree.rdf", "trunk", 1},
                   {"lamp.rdf", "lamp", 2},   {"wrong.rdf", "wrong", 0}};
     for (const auto& m : models) {
@@ -84,6 +84,22 @@ TEST_F(DemoModelsTest, CarHasItsBodyAndFourWheelsWhereThePhysicsExpectsThem)
         EXPECT_NEAR(radius, 0.45f, 1e-3) << w.name;
         EXPECT_NEAR(wheel->GetPosition().z - radius, -2.17f, 1e-4) << w.name;
     }
+
+    // Rays find the car over its whole length up to 1.5 above the ground
+    // plane and beyond, where the enemies' melee rays run, and around its
+    // origin, where their line of sight ends; the physics keeps its lower
+    // shape.
+    CPPtr<CPGameObject> hull = jeep->FindChild("hull");
+    ASSERT_TRUE(hull);
+    jeep->UpdateTransform();
+    const CPAabb& box = hull->GetPartsBox();
+    EXPECT_LE(box.minimum.x, -1.0f + 1e-4f);
+    EXPECT_GE(box.maximum.x, 1.0f - 1e-4f);
+    EXPECT_LE(box.minimum.y, -2.0f + 1e-4f);
+    EXPECT_GE(box.maximum.y, 2.0f - 1e-4f);
+    EXPECT_GT(box.maximum.z, -2.17f + 1.5f);
+    EXPECT_GT(box.maximum.z, 0.0f);
+    EXPECT_LT(body->geometries[0].position[2] + body->geometries[0].sizeZ / 2, -2.17f + 1.5f);
 }
 
 }  // namespace

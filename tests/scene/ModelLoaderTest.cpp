@@ -70,6 +70,31 @@ TEST_F(ModelLoaderTest, PlainMeshBuildsTheTreeWithLowerCasedNamesBoxesAndSection
     EXPECT_EQ(Part(land)->GetVertexCount(), 4);
 }
 
+TEST_F(ModelLoaderTest, ASectionWhoseMaterialTypeOverflowsTheBaseIsRefusedAndNamed)
+{
+    Node root = QuadNode("body");
+    root.children.push_back(QuadNode("wheel", 2));
+    WriteModel("big.rdf",
+               "mesh = big.msh\n[body]\neffectfile = flat.fx\ntexturefile1 = red.tga\ntype = 2147483647\nvisible = 0\n"
+               "[wheel]\neffectfile = flat.fx\ntexturefile1 = tan.tga\ntype = -5\n",
+               "big.msh", meshgen::EncodeMesh({root}));
+
+    testing::internal::CaptureStderr();
+    CPPtr<CPGameObject> model = Load("big.rdf", 20);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(model);
+    // Nothing of the refused section applies; the other one does.
+    EXPECT_EQ(Part(model)->GetMaterial(), Material(20, "", {""}));
+    EXPECT_TRUE(model->IsVisible());
+    EXPECT_EQ(Part(Child(model, "wheel"))->GetMaterial(), Material(15, "flat.fx", {"tan.tga"}));
+    EXPECT_NE(log.find("Data\\Meshes\\big.rdf: section [body]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[wheel]"), std::string::npos) << log;
+
+    // The same type is no overflow below a negative base.
+    model = Load("big.rdf", -20);
+    EXPECT_EQ(Part(model)->GetMaterial(), Material(2147483627, "flat.fx", {"red.tga"}));
+}
+
 TEST_F(ModelLoaderTest, SecondLoadSharesBakedBuffersAndSameNamedNodesBakeApart)
 {
     Node root = QuadNode("root");
@@ -96,8 +121,13 @@ TEST_F(ModelLoaderTest, EmptyPartsAndPartsWithEffectsAreNotBaked)
     Node root;
     root.name = "empty";
     root.children.push_back(QuadNode("water"));
-    WriteModel("pond.rdf", "mesh = pond.msh\n[water]\nvertexeffect = movingtex 0.5,0;fade 2 ;bogus 1\n", "pond.msh",
-               meshgen::EncodeMesh({root}));
+    root.children.push_back(QuadNode("ripple"));
+    // Blanks around an item go with the tokenizer; inside it the keyword
+    // ends at the first blank, so a tab does not end it.
+    WriteModel("pond.rdf",
+               "mesh = pond.msh\n[water]\nvertexeffect = movingtex 0.5,0;fade 2 ;bogus 1\n"
+               "[ripple]\nvertexeffect = movingtex 0.5,0; fade\t2\n",
+               "pond.msh", meshgen::EncodeMesh({root}));
     CPPtr<CPGameObject> pond = Load("pond.rdf");
     ASSERT_TRUE(pond);
     EXPECT_EQ(Part(pond)->IsStatic(), 0);
@@ -107,6 +137,13 @@ TEST_F(ModelLoaderTest, EmptyPartsAndPartsWithEffectsAreNotBaked)
     EXPECT_EQ(water->IsStatic(), 0);
     EXPECT_EQ(water->GetEffects().size(), 2u);
     EXPECT_TRUE(water->HasEffects());
+    // The object moving its vertices is not static, so a level's tree does
+    // not sort it among its static meshes.
+    EXPECT_FALSE(Child(pond, "water")->IsStatic());
+    CPRenderObject* ripple = Part(Child(pond, "ripple"));
+    ASSERT_TRUE(ripple);
+    EXPECT_EQ(ripple->GetEffects().size(), 1u);
+    EXPECT_FALSE(Child(pond, "ripple")->IsStatic());
 }
 
 TEST_F(ModelLoaderTest, PhysicsNodeTakesItsBodyShapesAndTheConjugateRotation)

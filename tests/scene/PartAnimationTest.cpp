@@ -98,6 +98,22 @@ TEST(PartAnimationTest, PassesEndAtTheSecondToLastKeyAndLoopsTellEveryPass)
     EXPECT_EQ(loop->GetKeyIndex(), 1);
     EXPECT_NEAR(loop->GetTime(), 0.5f, 1e-5);
     EXPECT_TRUE(loop->IsRunning());
+    // An exact multiple of the pass, in one frame or in many: the walk ends
+    // three passes and stops in the second segment at its full duration,
+    // as key by key it would.
+    const struct {
+        float dt;
+        int frames;
+    } exact[] = {{8.0f, 1}, {0.5f, 16}};
+    for (const auto& c : exact) {
+        target->ends = 0;
+        CPPtr<CPPartAnimation> walk = Animation({1, 1, 1, 1}, true);
+        walk->SetTarget(target.Get());
+        for (int i = 0; i < c.frames; ++i) Step(*walk, c.dt);
+        EXPECT_EQ(target->ends, 3) << c.dt;
+        EXPECT_EQ(walk->GetKeyIndex(), 1) << c.dt;
+        EXPECT_FLOAT_EQ(walk->GetTime(), 1.0f) << c.dt;
+    }
     // A stall of ages: bounded, and it plays on.
     Step(*loop, 1e30f);
     EXPECT_LE(target->ends, 3 + CPPartAnimation::kMaxPassesPerUpdate);

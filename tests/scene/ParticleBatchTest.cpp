@@ -93,6 +93,40 @@ TEST_F(ParticleBatchTest, ColoursFadeByAgeOrFollowTheKeys)
     EXPECT_FLOAT_EQ(Vertices(keyed)[2].position.x, 3);
 }
 
+TEST_F(ParticleBatchTest, KeysOutsideZeroToOneGiveTheLowByteOfTheirTruncation)
+{
+    // Keys within 0 to 1 take a conversion without range tests; any other
+    // key sends the whole batch through the tested one: the low byte of
+    // the truncation, 0 for no number, saturated beyond 32 bits.
+    CPPtr<CPParticleBatch> batch = new CPParticleBatch();
+    batch->AddColorKey({2, -0.5f, 300, 0.25f, 1});
+    batch->AddColorKey({1e8f, 1, 0, std::nanf(""), 2});
+    struct Case {
+        float age;
+        std::uint32_t colour;
+        float size;
+    };
+    const Case cases[] = {
+        // 510, −127.5, 76500, 63.75.
+        {0, 0xfe81d43f, 1},
+        // Halfway: about 1.3e10 saturates to 0xff; 63.75; 38250; no number.
+        {1, 0xff3f6a00, 1.5f},
+        // The last key: 2.55e10, 255, 0, no number.
+        {2, 0xffff0000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.age);
+        batch->ClearParticles();
+        Particle p;
+        p.lifetime = 2;
+        p.age = c.age;
+        batch->AddParticle(p);
+        const std::vector<CPVertex> v = Vertices(batch.Get());
+        for (const CPVertex& vertex : v) EXPECT_EQ(vertex.diffuse, c.colour);
+        EXPECT_FLOAT_EQ(v[2].position.x, c.size);
+    }
+}
+
 TEST_F(ParticleBatchTest, QuadsFaceTheCameraAndRunThroughTheGridOnce)
 {
     // A camera looking along +y from the south, up +z: in this left-handed

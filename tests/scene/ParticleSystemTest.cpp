@@ -231,4 +231,34 @@ TEST_F(ParticleSystemTest, TheObjectStartsStopsAndCopiesItsParticleSystem)
     CPManagedObject::CollectGarbage();
 }
 
+TEST_F(ParticleSystemTest, AHiddenObjectStartsNoSystemAndAnObjectGoneStopsItsOwn)
+{
+    CPKernel* kernel = new CPKernel();
+    CPPtr<CPGameObject> object = CreateParticleSystemObject({"a"}, 0.25f);
+    CPPtr<CPParticleSystem> system = object->GetParticleSystem();
+    ASSERT_TRUE(system);
+    object->SetVisible(false);
+    object->Activate(200);
+    EXPECT_TRUE(object->IsActive());
+    EXPECT_FALSE(system->IsRunning());
+    EXPECT_FALSE(kernel->IsActive(system.Get()));
+    object->Deactivate();
+    object->SetVisible(true);
+    object->Activate(200);
+    EXPECT_TRUE(system->IsRunning());
+    object->Deactivate();
+
+    // Run by hand on an object never activated, as a burning target's
+    // flames are: the object's end stops it, so it never emits at an
+    // object that is gone.
+    ASSERT_TRUE(kernel->AddTask(system));
+    object = nullptr;
+    CPManagedObject::CollectGarbage();
+    EXPECT_FALSE(system->IsRunning());
+    EXPECT_TRUE(system->IsKilled());
+    system = nullptr;
+    delete kernel;
+    CPManagedObject::CollectGarbage();
+}
+
 }  // namespace

@@ -88,6 +88,24 @@ TEST_F(ParticlesManagerTest, WithoutAnyOfItsFilesTheManagerIsRefusedAndSpawnsNot
     }
 }
 
+TEST_F(ParticlesManagerTest, FilesThatYieldNoRecordsSayHowManyAndTheManagerStillRuns)
+{
+    // Each reader counts what its lines made; the manager names a file of
+    // none in a warning (the log writes a text once a run, so the
+    // end-to-end tests check the line) and runs without its records.
+    EXPECT_EQ(m_manager->ReadBatches("", false), 0u);
+    EXPECT_EQ(m_manager->ReadBatches("// none\n\n\"\" a.tga b.fx\n", true), 0u);
+    EXPECT_EQ(m_manager->ReadBatches(kParticles, false), 8u);  // its eight named lines
+    EXPECT_EQ(m_manager->ReadEmitterRecords("\"\" plain 1\n"), 0u);
+    EXPECT_EQ(m_manager->ReadFlames("// no flames\n"), 0u);
+    EXPECT_EQ(m_manager->ReadFlames(";;;\n"), 1u);  // a line naming nothing is still a flame
+
+    WriteData("", kSpots, kRecords, "// no flames\n");
+    m_manager = new CPParticlesManager();
+    EXPECT_TRUE(m_manager->Start());
+    EXPECT_EQ(m_manager->GetFlameCount(), 0u);
+}
+
 TEST_F(ParticlesManagerTest, LiveBatchesJoinOnSpawnAndLeaveWhenEmpty)
 {
     m_manager->Spawn(Desc("nothing", 1));  // names no batch: dropped

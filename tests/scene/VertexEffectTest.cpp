@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/CPGlobalTimer.h"
+#include "core/CPRandom.h"
 #include "game/CPGameObject.h"
 #include "platform/math/Matrix.h"
 #include "scene/CPFadeEffect.h"
 #include "scene/CPFrameAnimEffect.h"
+#include "scene/CPFlickEffect.h"
 #include "scene/CPMovingTexEffect.h"
 #include "scene/CPRenderObject.h"
 #include "scene/CPSprite.h"
@@ -146,6 +150,20 @@ TEST_F(VertexEffectTest, FlickMapsNormalsToTheSecondCoordinates)
     EXPECT_NEAR(out[0].tu2, 0.8f, 1e-6);
     EXPECT_NEAR(out[0].tv2, 0.1f, 1e-6);
     EXPECT_EQ(out[0].tu, 0);
+
+    // Its level moves from frame to frame, whatever phase it drew: a phase
+    // so large that a frame's time is lost on it would freeze the light.
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        PSRand(seed);
+        std::srand(seed);
+        CPFlickEffect light(3, 10, 200);
+        std::set<std::uint32_t> levels;
+        for (int i = 0; i < 10; ++i) {
+            light.Update(0.05f);
+            levels.insert(light.GetLevel());
+        }
+        EXPECT_GE(levels.size(), 5u) << seed;
+    }
 }
 
 // A render object of one quad owned by an object moved to (10, 0, 0).

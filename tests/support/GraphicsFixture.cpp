@@ -11,8 +11,11 @@ plat::Window* GraphicsFixture::SharedWindow()
 {
     // One window for the whole test program, never closed: the offscreen
     // driver's surface leaks a little inside the system's GL libraries when
-    // a window that was presented to is destroyed.
-    static plat::Window* window = plat::Window::Create("graphics test", Size, Size, true);
+    // a window that was presented to is destroyed. A process has one window,
+    // so a test that made its own (or shut the window system down) took this
+    // one with it: make it again then.
+    static plat::Window* window = nullptr;
+    if (!window || plat::Window::Get() != window) window = plat::Window::Create("graphics test", Size, Size, true);
     return window;
 }
 

@@ -60,3 +60,31 @@ std::vector<std::string> ScratchDir::List(const std::string& folder) const
     std::sort(names.begin(), names.end());
     return names;
 }
+
+void ScratchDir::LinkFolder(const std::string& from, const std::string& to, const std::vector<std::string>& open) const
+{
+    const fs::path target = fs::path(m_path) / to;
+    fs::create_directories(target);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        const fs::path name = entry.path().filename();
+        if (std::find(open.begin(), open.end(), name.string()) == open.end()) {
+            fs::create_symlink(entry.path(), target / name);
+            continue;
+        }
+        fs::create_directories(target / name);
+        for (const fs::directory_entry& file : fs::directory_iterator(entry.path()))
+            fs::create_symlink(file.path(), target / name / file.path().filename());
+    }
+}
+
+void ScratchDir::LinkEntries(const std::string& source, const std::string& folder,
+                             const std::vector<std::string>& leftOut) const
+{
+    const fs::path into = fs::path(m_path) / folder;
+    fs::create_directories(into);
+    for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(leftOut.begin(), leftOut.end(), name) == leftOut.end())
+            fs::create_symlink(entry.path(), into / name);
+    }
+}

@@ -22,6 +22,14 @@ public:
     bool Exists(const std::string& path) const;
     // Names in the folder, sorted.
     std::vector<std::string> List(const std::string& folder = ".") const;
+    // Links every entry of the folder `from` into `to` (relative to this
+    // one); the subfolders named in `open` are made afresh, with a link to
+    // each of their files, so that the test may replace single files there.
+    void LinkFolder(const std::string& from, const std::string& to, const std::vector<std::string>& open = {}) const;
+    // Links every entry of the source folder (an absolute path) into the
+    // folder (relative, made as needed), but for the names left out.
+    void LinkEntries(const std::string& source, const std::string& folder,
+                     const std::vector<std::string>& leftOut = {}) const;
 
 private:
     std::string m_path;

@@ -1,7 +1,13 @@
 #include "support/ScreenShot.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "platform/codec/ImageWriter.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
 
@@ -45,4 +51,48 @@ int CountPixels(const Screen& s, int x0, int y0, int x1, int y1, bool (*test)(pl
             if (x >= 0 && y >= 0 && x < static_cast<int>(s.width) && y < static_cast<int>(s.height))
                 hits += test(s.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
     return hits;
+}
+
+double SharePixels(const Screen& s, int x0, int y0, int x1, int y1, bool (*test)(plat::Color))
+{
+    const int w = static_cast<int>(s.width), h = static_cast<int>(s.height);
+    const int area = std::max(0, std::min(x1, w) - std::max(x0, 0)) * std::max(0, std::min(y1, h) - std::max(y0, 0));
+    return area > 0 ? static_cast<double>(CountPixels(s, x0, y0, x1, y1, test)) / area : 0.0;
+}
+
+int CountChangedPixels(const Screen& a, const Screen& b, int x0, int y0, int x1, int y1)
+{
+    int changed = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (x < 0 || y < 0 || x >= static_cast<int>(std::min(a.width, b.width)) ||
+                y >= static_cast<int>(std::min(a.height, b.height)))
+                continue;
+            const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+            changed += a.At(ux, uy) != b.At(ux, uy);
+        }
+    return changed;
+}
+
+Screen WaitForRegion(const XvfbServer& x, int x0, int y0, int x1, int y1, bool (*test)(plat::Color), int atLeast,
+                     int tries)
+{
+    Screen shot;
+    for (int i = 0; i < tries; ++i) {
+        shot = GrabScreen(x);
+        if (!shot.Empty() && CountPixels(shot, x0, y0, x1, y1, test) >= atLeast) break;
+        usleep(250000);
+    }
+    return shot;
+}
+
+void SaveShotIfAsked(const Screen& s, const char* variable)
+{
+    const char* path = std::getenv(variable);
+    if (!path || s.Empty()) return;
+    const std::vector<std::uint8_t> png = plat::EncodePng(s.width, s.height, s.pixels.data());
+    if (FILE* f = std::fopen(path, "wb")) {
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    }
 }

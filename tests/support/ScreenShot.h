@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/GraphicsTypes.h"
@@ -23,3 +24,20 @@ inline int Blue(plat::Color c) { return c & 0xff; }
 
 // Pixels passing test in [x0, x1) × [y0, y1), clipped to the screen.
 int CountPixels(const Screen& s, int x0, int y0, int x1, int y1, bool (*test)(plat::Color));
+
+// Share of the pixels in [x0, x1) × [y0, y1) (clipped to the screen) that
+// pass test; 0 for a region off the screen.
+double SharePixels(const Screen& s, int x0, int y0, int x1, int y1, bool (*test)(plat::Color));
+
+// Pixels that differ between two shots of one screen in [x0, x1) × [y0, y1).
+int CountChangedPixels(const Screen& a, const Screen& b, int x0, int y0, int x1, int y1);
+
+// Takes shots a quarter second apart until one holds at least atLeast
+// pixels passing test in [x0, x1) × [y0, y1), at most tries of them; the
+// last shot.
+Screen WaitForRegion(const XvfbServer& x, int x0, int y0, int x1, int y1, bool (*test)(plat::Color), int atLeast,
+                     int tries = 40);
+
+// Writes the shot as a PNG to the path the environment variable names, when
+// it is set: a way to look at what a test saw.
+void SaveShotIfAsked(const Screen& s, const char* variable);

@@ -65,9 +65,30 @@ XvfbServer::~XvfbServer()
 
 std::string XvfbServer::WindowGeometry(const std::string& title, int* exitCode) const
 {
-    return RunAndCapture(
-        {"env", DisplayEnv(), "xdotool", "search", "--sync", "--name", "^" + title + "$", "getwindowgeometry"},
-        exitCode);
+    return Xdotool({"search", "--sync", "--name", "^" + title + "$", "getwindowgeometry"}, exitCode);
+}
+
+std::string XvfbServer::WindowId(const std::string& title) const
+{
+    int rc = 0;
+    const std::string found = Xdotool({"search", "--sync", "--name", "^" + title + "$"}, &rc);
+    return rc == 0 ? found.substr(0, found.find('\n')) : std::string();
+}
+
+std::string XvfbServer::Xdotool(std::vector<std::string> args, int* exitCode) const
+{
+    args.insert(args.begin(), {"env", DisplayEnv(), "xdotool"});
+    return RunAndCapture(args, exitCode);
+}
+
+void XvfbServer::MoveCursorTo(int x, int y) const
+{
+    for (int i = 0; i < 4; ++i) {
+        Xdotool({"mousemove_relative", "--", "-2000", "-2000"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    Xdotool({"mousemove_relative", "--", std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 int XvfbServer::CountScreenPixels(std::uint32_t rgb) const

@@ -412,9 +412,11 @@ TEST_F(InterfaceTest, LockedButtonsIgnoreTheMouse)
     ASSERT_EQ(play->GetState(), CPButton::Hover);
     Commands();
 
+    // The hot button locked is told the mouse entered at (0, 0): it shows
+    // its hover look while locked, and no longer takes the cursor.
     RunLua("LockButton(face, 'play')", face);
     EXPECT_FALSE(face->GetHotWindow());
-    EXPECT_EQ(play->GetState(), CPButton::Normal);
+    EXPECT_EQ(play->GetState(), CPButton::Hover);
     // The panel under it takes the cursor now.
     InterfaceMouseMove(22, 16);
     EXPECT_EQ(face->GetHotWindow()->GetName(), "panel");

@@ -44,79 +44,6 @@ namespace {
 
 using meshgen::Node;
 
-// The walker's pose in one frame: how far each leg and arm swings forward
-// (x), how high the body rides and how far it leans over (0 upright, 1 on
-// the ground).
-struct Pose {
-    float leftLeg, rightLeg, leftArm, rightArm, bob, fall;
-};
-
-meshgen::Frame WalkerFrame(const Pose& p)
-{
-    Node n;
-    // Fallen over: every box turned about the y axis towards −x.
-    const float lean = p.fall * 1.5707963f;
-    const float c = std::cos(lean), s = std::sin(lean);
-    auto box = [&](plat::Vec3 lo, plat::Vec3 hi) {
-        const std::size_t first = n.vertices.size();
-        meshgen::AddBox(n, lo, hi);
-        for (std::size_t i = first; i < n.vertices.size(); ++i) {
-            plat::Vec3& v = n.vertices[i].position;
-            v = {v.x * c - v.z * s, v.y, v.x * s + v.z * c};
-            plat::Vec3& m = n.vertices[i].normal;
-            m = {m.x * c - m.z * s, m.y, m.x * s + m.z * c};
-        }
-    };
-    const float b = p.bob;
-    box({-0.5f, -0.6f, 1.6f + b}, {0.5f, 0.6f, 2.8f + b});                              // body
-    box({-0.3f, -0.3f, 2.8f + b}, {0.3f, 0.3f, 3.4f + b});                              // head
-    box({-0.2f + p.leftLeg, -0.55f, 0}, {0.2f + p.leftLeg, -0.15f, 1.6f + b});         // legs
-    box({-0.2f + p.rightLeg, 0.15f, 0}, {0.2f + p.rightLeg, 0.55f, 1.6f + b});
-    box({-0.15f + p.leftArm, -0.95f, 1.7f + b}, {0.15f + p.leftArm, -0.6f, 2.7f + b});  // arms
-    box({-0.15f + p.rightArm, 0.6f, 1.7f + b}, {0.15f + p.rightArm, 0.95f, 2.7f + b});
-    return {std::move(n.vertices), std::move(n.indices)};
-}
-
-// One animated mesh file's root: the walker in `frames` poses, each shown
-// for frameSeconds.
-Node Walker(int frames, float frameSeconds, Pose (*pose)(float phase))
-{
-    Node walker;
-    walker.name = "walker";
-    walker.bounds.sx = 0.8f;
-    walker.bounds.sy = 3.4f;
-    walker.bounds.sz = 0.8f;
-    walker.bounds.pz = 0;
-    walker.bounds.mass = 1;  // the box below, not the frames' extent
-    walker.frameTime = frameSeconds * 2400;  // stored in 1/2400 s
-    for (int f = 0; f < frames; ++f) walker.frames.push_back(WalkerFrame(pose(static_cast<float>(f) / frames)));
-    return walker;
-}
-
-Pose Run(float phase)
-{
-    const float swing = std::sin(phase * 6.2831853f);
-    return {0.6f * swing, -0.6f * swing, -0.5f * swing, 0.5f * swing, 0.15f * std::fabs(swing), 0};
-}
-
-Pose Fire(float phase)
-{
-    // Both arms raised forward, a recoil at the start of each shot.
-    const float recoil = 0.3f * (1 - phase);
-    return {0, 0, 0.9f - recoil, 0.9f - recoil, 0, 0};
-}
-
-Pose Melee(float phase)
-{
-    const float strike = std::sin(phase * 3.1415927f);
-    return {0.3f * strike, 0, -0.4f, 1.4f * strike, 0, 0};
-}
-
-Pose Death(float phase)
-{
-    return {0, 0, -0.3f * phase, -0.3f * phase, -0.2f * phase, phase};
-}
-
 // A door frame (two posts and a lintel) with its door as a child, hinged at
 // the origin of the door node: a part animation turns it about the hinge.
 Node DoorFrame()
@@ -159,10 +86,6 @@ bool WriteDemoAnimations(const std::string& dataFolder)
     std::filesystem::create_directories(meshes, ec);
     std::filesystem::create_directories(animations, ec);
     bool ok = true;
-    ok &= WriteAsset(meshes + "/walker_run.msh", meshgen::EncodeAnimatedMesh(Walker(8, 0.08f, Run)));
-    ok &= WriteAsset(meshes + "/walker_fire.msh", meshgen::EncodeAnimatedMesh(Walker(4, 0.1f, Fire)));
-    ok &= WriteAsset(meshes + "/walker_melee1.msh", meshgen::EncodeAnimatedMesh(Walker(6, 0.1f, Melee)));
-    ok &= WriteAsset(meshes + "/walker_death1.msh", meshgen::EncodeAnimatedMesh(Walker(8, 0.12f, Death)));
     ok &= WriteAsset(meshes + "/door.msh", meshgen::EncodeMesh({DoorFrame()}));
     ok &= WriteAsset(meshes + "/campfire.msh", meshgen::EncodeMesh({LogPile()}));
     // The door swings open over a second, stays, swings shut and stays:

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-// The animated demo content: a walker in vertex frames ("run", "fire",
-// "melee1", "death1", one animated mesh file each), a door frame whose door
-// swings on a part animation (Data/Animations/door.anm) and a camp fire's
-// log pile. Their .rdf descriptions are text under data/Meshes.
+// The animated demo scenery: a door frame whose door swings on a part
+// animation (Data/Animations/door.anm) and a camp fire's log pile. Their
+// .rdf descriptions are text under data/Meshes. The enemies, animated in
+// vertex frames, are in EnemyModels.
 bool WriteDemoAnimations(const std::string& dataFolder);
 
 namespace demoanim {

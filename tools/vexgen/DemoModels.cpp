@@ -134,7 +134,15 @@ Node Jeep()
     jeep.body = BoxShape({0, 0, -1.6f}, 2.0f, 4.0f, 1.4f, 1000);
     jeep.shapes.push_back(BoxShape({0, 0, -1.6f}, 2.0f, 4.0f, 0.6f));
     jeep.shapes.push_back(BoxShape({0, 0.4f, -1.0f}, 1.6f, 2.0f, 0.8f));
-    meshgen::AddBox(jeep, {-1.0f, -2.0f, -1.6f}, {1.0f, 2.0f, -1.0f});
+    // The chassis is drawn up to 1.57 above the ground at rest. Rays find
+    // the car in one box over its whole length up to the weapons on its
+    // roof, its origin inside: the enemies' melee rays run 1.5 above the
+    // ground, and their line of sight ends at the origin. Only the lower
+    // parts are physics shapes.
+    meshgen::AddBox(jeep, {-1.0f, -2.0f, -1.6f}, {1.0f, 2.0f, -0.6f});
+    Node hull = Named("hull");
+    hull.shapes.push_back(BoxShape({0, 0, -1.6f}, 2.0f, 4.0f, 1.7f));
+    jeep.children.push_back(hull);
     meshgen::AddBox(jeep, {-0.8f, -0.6f, -1.0f}, {0.8f, 1.4f, -0.2f});
     const struct {
         const char* name;

@@ -54,12 +54,15 @@ std::vector<std::uint8_t> Dds(std::uint32_t size, unsigned (*texel)(unsigned, un
     return plat::EncodeDds(size, size, plat::FmtA8R8G8B8, {Texels(size, texel)});
 }
 
-// One 10 × 10 terrain tile, no part boxes: the level's ground takes the rays.
+// One 10 × 10 terrain tile. Its part box lies just under the surface: rays
+// from above meet the ground there (an enemy's ground probe), while the
+// path grid's rays, which start on the ground and rise, pass it by.
 Node Land()
 {
     Node land;
     land.name = "land";
     meshgen::AddQuad(land, {-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0});
+    land.boxes.push_back({{0, 0, -0.5f, 0}, {5, 5, 0.45f, 0}});
     return land;
 }
 

@@ -151,6 +151,27 @@ Samples Engine()
     });
 }
 
+// A growl or hum of whole cycles (base and modulation both whole numbers of
+// Hz over one second), so that it loops without a click.
+Samples Hum(double base, int harmonics, double modulation, double depth)
+{
+    return Make(1.0, [=](double t, double) {
+        double v = 0;
+        for (int h = 1; h <= harmonics; ++h) v += std::sin(2 * kPi * base * h * t) / h;
+        return v * (1 - depth + depth * std::sin(2 * kPi * modulation * t));
+    });
+}
+
+// Footfalls (or a track's clatter): a falling thump every period, the loop
+// exactly `steps` periods long.
+Samples Steps(int steps, double period, double thump, double decay)
+{
+    return Make(steps * period, [=](double t, double) {
+        const double since = std::fmod(t, period);
+        return std::sin(2 * kPi * thump * since * (1 - since * 2)) * std::exp(-decay * since);
+    });
+}
+
 // A loop of chords over a bass line with a soft hi-hat, one track a side.
 std::vector<Samples> Track(const std::vector<std::vector<double>>& chords, double beat, Noise& noise)
 {
@@ -207,6 +228,20 @@ bool WriteSoundAssets(const std::string& dataDir)
         {"plazma1.wav", Zap(0.35, 1500, 300)},
         {"plazma2.wav", Zap(0.35, 1800, 250)},
         {"plazma3.wav", Zap(0.4, 2200, 200)},
+        // The enemies: each kind's loop, then their steps (looped while
+        // they run), attacks and deaths.
+        {"walker_loop.wav", Hum(55, 5, 3, 0.5)},
+        {"scav_loop.wav", Hum(90, 3, 2, 0.3)},
+        {"tank_loop.wav", Hum(70, 6, 12, 0.25)},
+        {"walker_step.wav", Steps(2, 0.32, 70, 14)},
+        {"scav_step.wav", Steps(2, 0.36, 110, 22)},
+        {"tank_tracks.wav", Mix(Steps(40, 0.025, 300, 120), Times(Hum(70, 4, 10, 0.2), [](double, double) { return 0.3; }))},
+        {"walker_swing.wav", Whoosh(0.4, 0.2, noise)},
+        {"walker_bite.wav", Shot(0.2, 300, noise)},
+        {"walker_death.wav", Times(Sweep(0.9, 200, 60, 15), [](double, double u) { return 1 - u; })},
+        {"scav_gun.wav", Shot(0.12, 180, noise)},
+        {"scav_death.wav", Times(Sweep(0.6, 400, 120, 25), [](double, double u) { return 1 - u; })},
+        {"tank_cannon.wav", Explosion(0.5, 0.2, noise)},
     };
     bool ok = true;
     for (const auto& effect : effects) ok = WriteWav(sounds / effect.name, {effect.samples}, 0.7) && ok;

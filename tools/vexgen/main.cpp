@@ -1,11 +1,13 @@
 // vexgen: writes the generated binary demo assets into a Data folder.
 #include <cstdio>
 
+#include "BlastAssets.h"
 #include "Scores.h"
 #include "ParticleTextures.h"
 #include "DemoModels.h"
 #include "IntroVideo.h"
 #include "DemoAnimations.h"
+#include "EnemyModels.h"
 #include "LevelAssets.h"
 #include "SoundAssets.h"
 #include "Textures.h"
@@ -28,10 +30,12 @@ int main(int argc, char** argv)
     ok = WriteDemoModels(argv[1]) && ok;
     ok = WriteIntroVideo(argv[1]) && ok;
     ok = WriteDemoAnimations(argv[1]) && ok;
+    ok = WriteEnemyModels(argv[1]) && ok;
     ok = WriteLevelAssets(argv[1]) && ok;
     ok = WriteMenuAssets(argv[1]) && ok;
     ok = WriteLevelPlayAssets(argv[1]) && ok;
     ok = WriteJeepWeaponTextures(argv[1]) && ok;
     ok = WriteWeaponAssets(argv[1]) && ok;
+    ok = WriteBlastAssets(argv[1]) && ok;
     return ok ? 0 : 1;
 }

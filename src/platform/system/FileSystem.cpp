@@ -232,6 +232,16 @@ bool WriteFileReplacing(std::string_view path, const void* data, std::size_t siz
     return true;
 }
 
+bool MakeFolder(std::string_view path)
+{
+    std::string resolved = ResolvePath(path);
+    while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+    if (resolved.empty()) return false;
+    if (::mkdir(resolved.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    return ::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 int RemoveStaleTemporaryFiles(std::string_view folder)
 {
     const std::string path = folder.empty() ? std::string(".") : ResolvePath(folder);

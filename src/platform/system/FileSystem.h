@@ -24,6 +24,10 @@ std::FILE* OpenFile(std::string_view path, const char* mode);
 // untouched.
 bool WriteFileReplacing(std::string_view path, const void* data, std::size_t size);
 
+// Makes the folder (the last component of the path) when it is missing.
+// True when a folder stands there afterwards.
+bool MakeFolder(std::string_view path);
+
 // Removes the temporary files that WriteFileReplacing left in the folder
 // when a write was cut short (".<name>.tmp-<pid>-<n>" of a process that is
 // gone). Answers how many were removed.

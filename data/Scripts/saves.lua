@@ -1,0 +1,119 @@
+-- The save slots' script: started when its interface is shown, it draws
+-- the interface every frame and lists the thirteen slots. The main script
+-- says whether the player loads or saves ("saves_mode"). A loaded game goes
+-- back to the main menu; slot 13 is the autosave's, written when a level
+-- is complete, and not saved into by hand.
+
+local running = true
+-- The interface, held from its activation to its deactivation.
+local face = nil
+local slots = 13
+local autosave = 13
+-- "load" or "save".
+local mode = "load"
+-- The slots' descriptions: "" for an empty slot.
+local descriptions = {}
+
+local function show()
+  local count
+  count, descriptions = GetSaves()
+  for i = 1, slots do
+    local text = descriptions[i] or ""
+    if text == "" then
+      text = GetString("save_empty")
+    end
+    SetText(face, "slot" .. i, text)
+  end
+end
+
+local function hint(key)
+  SetTextString(face, "hint", key)
+end
+
+local function choose(slot)
+  local file = "save" .. slot .. ".sav"
+  if mode == "load" then
+    if descriptions[slot] == "" then
+      hint("load_empty")
+    elseif LoadGame(file) then
+      SendCommandByName("main", "game_loaded", tostring(slot))
+    else
+      -- Damaged: the game stays as it was.
+      hint("load_failed")
+    end
+  elseif slot == autosave then
+    hint("save_autosave_slot")
+  elseif SaveGame(file) then
+    show()
+    hint("save_done")
+  else
+    hint("save_failed")
+  end
+end
+
+local buttons = {
+  back = function()
+    SendCommandByName("main", "menu_back", "")
+  end,
+}
+for i = 1, slots do
+  buttons["slot" .. i] = function()
+    choose(i)
+  end
+end
+
+local handlers = {
+  add_object = function(handle)
+    face = StringToPointer(handle)
+    -- The backdrop takes no mouse: the buttons over it do.
+    LockButton(face, "panel")
+  end,
+  delete_object = function(handle)
+    if face then
+      Release(StringToPointer(handle))
+      face = nil
+    end
+  end,
+  saves_mode = function(which)
+    mode = which
+    if face then
+      if mode == "save" then
+        SetTextString(face, "title", "saves_save_title")
+      else
+        SetTextString(face, "title", "saves_load_title")
+      end
+      SetText(face, "hint", "")
+      show()
+    end
+  end,
+  button = function(name)
+    local action = buttons[name]
+    if action and face then
+      PlaySpecialSound("click")
+      action()
+    end
+  end,
+  -- Shutting down while shown: the interface's hold goes back.
+  release_all = function()
+    running = false
+    if face then
+      Release(face)
+      face = nil
+    end
+  end,
+}
+
+while running do
+  while SetNextCommand(globalObject) do
+    local handler = handlers[GetCurrentCommand(globalObject)]
+    if handler then
+      handler(GetCurrentParams(globalObject))
+    end
+  end
+  if face then
+    UpdateInterface(face)
+  end
+  if running then
+    Update()
+  end
+end

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "Input/CNInput.h"
+#include "core/CPManagedObject.h"
+#include "game/CPGameData.h"
+#include "gameapi/InputFunctions.h"
+#include "support/LuaCall.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+using namespace GameFunctions;
+
+class InputFunctionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data.ReadStrings("undefined~(none)\nspace~Space bar\nenter~Return\nmwheel1~Wheel up\nmwheel2~Wheel down\n"
+                         "mlb~Left button\nmrb~Right button\n");
+    }
+    void TearDown() override
+    {
+        input = nullptr;
+        CPManagedObject::CollectGarbage();
+    }
+
+    ScratchDir dir;
+    CPGameData data;
+    CPPtr<CNInput> input;
+    LuaCall lua;
+};
+
+TEST_F(InputFunctionsTest, GetActionNamesShowsTheBindingsAsAMenuDoes)
+{
+    EXPECT_EQ(lua.Call(GetActionNames), (Values{"0", "{}", "{}"}));  // no input task
+    input = new CNInput();
+    input->ReadActions("forward;Accelerate;W\r\nhandbrake;Handbrake;Space\r\nfire;Fire;mlb\r\nmine;Mine;mrb\r\n"
+                       "next;Next;mwheel1\r\nprev;Prev;mwheel2\r\nok;Enter;Enter\r\nnone;Space;undefined\r\n"
+                       "odd;mlb;X\r\n");
+    // The keys, then the assignment names; the mouse's names are key names only.
+    EXPECT_EQ(lua.Call(GetActionNames),
+              (Values{"9", "{W,Space bar,Left button,Right button,Wheel up,Wheel down,Return,(none),X}",
+                      "{Accelerate,Handbrake,Fire,Mine,Next,Prev,Return,Space bar,mlb}"}));
+}
+
+TEST_F(InputFunctionsTest, AKeyAssignedAndSavedIsThereAfterARestart)
+{
+    input = new CNInput();
+    input->ReadActions("forward;Accelerate;W\r\nfire;Fire;mlb\r\nbrake;Brake;S\r\n");
+    lua.Call(SetAction, "'Accelerate', 'Q'");
+    lua.Call(SetAction, "'Brake', 'W'");      // W is free now
+    lua.Call(SetAction, "'Fire', 'Q'");       // taken from Accelerate
+    lua.Call(SaveActions);
+    const Values after = {"3", "{(none),Q,W}", "{Accelerate,Fire,Brake}"};
+    EXPECT_EQ(lua.Call(GetActionNames), after);
+    EXPECT_EQ(dir.Read("Actions.cfg"), "forward;Accelerate;undefined\r\nfire;Fire;Q\r\nbrake;Brake;W\r\n");
+
+    input = nullptr;
+    CPManagedObject::CollectGarbage();
+    input = new CNInput();
+    ASSERT_EQ(input->LoadActions("Actions.cfg"), S_OK);
+    EXPECT_EQ(lua.Call(GetActionNames), after);
+}
+
+}  // namespace
