@@ -221,19 +221,33 @@ TEST(ImageReaderTest, DamagedFilesFailCleanly)
             }
         return v;
     };
-    // Every Huffman table segment taken out; the scans still name tables 0 and 1.
-    auto withoutTables = [](const std::vector<std::uint8_t>& v) {
-        std::vector<std::uint8_t> out(v.begin(), v.begin() + 2);
-        std::size_t i = 2;
-        while (i + 4 <= v.size() && v[i] == 0xff && v[i + 1] != 0xda) {
-            const std::size_t length = std::size_t(v[i + 2]) << 8 | v[i + 3];
-            if (v[i + 1] != 0xc4) out.insert(out.end(), v.begin() + i, v.begin() + i + 2 + length);
-            i += 2 + length;
-        }
-        out.insert(out.end(), v.begin() + i, v.end());
+    // The scan's data cut to a few bytes, then the end marker: the decoder
+    // meets the marker in the middle of a block.
+    auto scanCutByEnd = [](const std::vector<std::uint8_t>& v) {
+        std::vector<std::uint8_t> out;
+        for (std::size_t i = 2; i + 4 < v.size(); ++i)
+            if (v[i] == 0xff && v[i + 1] == 0xda) {
+                const std::size_t data = i + 2 + (std::size_t(v[i + 2]) << 8 | v[i + 3]);
+                out.assign(v.begin(), v.begin() + data + 6);
+                out.insert(out.end(), {0xff, 0xd9});
+                break;
+            }
         return out;
     };
+    // The frame's height and width (after its length and precision) set to 8192.
+    auto jpgResized = [](std::vector<std::uint8_t> v) {
+        for (std::size_t i = 2; i + 9 < v.size(); ++i)
+            if (v[i] == 0xff && v[i + 1] == 0xc0) {
+                for (std::size_t at : {i + 5, i + 7}) v[at] = 0x20, v[at + 1] = 0;
+                break;
+            }
+        return v;
+    };
     std::vector<std::uint8_t> hugeTga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0x00, 0x20, 32, 8, 1, 2};
+    // 4096 x 4096 in runs of 128 grey texels, two bytes each: 256 KiB of runs
+    // at most, far more than the 4 KiB there are.
+    std::vector<std::uint8_t> runsTga = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10, 8, 0};
+    for (int i = 0; i < 2048; ++i) runsTga.insert(runsTga.end(), {0xff, 0x80});
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -246,7 +260,8 @@ TEST(ImageReaderTest, DamagedFilesFailCleanly)
         {"bmp cut", cut(bmp, 3)},
         {"jpg cut", cut(jpg, jpg.size() / 2)},
         {"jpg scan naming an undefined Huffman table", undefinedTable(jpg)},
-        {"jpg without Huffman tables", withoutTables(jpg)},
+        {"jpg scan cut short by the end marker", scanCutByEnd(jpg)},
+        {"jpg 8192 square in its 64 x 64 data", jpgResized(jpg)},
         {"dds cut", cut(dds, 1)},
         {"dds header only", cut(dds, 16)},
         {"dds huge", patched(dds, 4 + 12, 100000)},
@@ -255,6 +270,7 @@ TEST(ImageReaderTest, DamagedFilesFailCleanly)
         {"dds dx10", patched(patched(dds, 4 + 76, 0x4), 4 + 80, 0x30315844)},
         {"dds more levels than data", patched(patched(dds, 4 + 4, 0x2100f), 4 + 24, 2)},
         {"tga 8192 square in 20 bytes", hugeTga},
+        {"rle tga 4096 square in 4 KiB", runsTga},
     };
     for (const auto& c : cases) {
         Image image;
@@ -263,4 +279,31 @@ TEST(ImageReaderTest, DamagedFilesFailCleanly)
         EXPECT_FALSE(error.empty()) << c.name;
         EXPECT_TRUE(image.levels.empty()) << c.name;
     }
+}
+
+// Motion JPEG frames leave out their Huffman tables and decode with the
+// standard ones, which are the tables our writer uses.
+TEST(ImageReaderTest, JpgWithoutHuffmanTablesTakesTheStandardOnes)
+{
+    std::vector<Color> texels(32 * 16);
+    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = 0xff000000 | (static_cast<Color>(i * 2654435761u) & 0xffffff);
+    const auto jpg = EncodeJpg(32, 16, texels.data());
+    // Every Huffman table segment taken out; the scans still name tables 0 and 1.
+    auto withoutTables = [](const std::vector<std::uint8_t>& v) {
+        std::vector<std::uint8_t> out(v.begin(), v.begin() + 2);
+        std::size_t i = 2;
+        while (i + 4 <= v.size() && v[i] == 0xff && v[i + 1] != 0xda) {
+            const std::size_t length = std::size_t(v[i + 2]) << 8 | v[i + 3];
+            if (v[i + 1] != 0xc4) out.insert(out.end(), v.begin() + i, v.begin() + i + 2 + length);
+            i += 2 + length;
+        }
+        out.insert(out.end(), v.begin() + i, v.end());
+        return out;
+    };
+    const auto bare = withoutTables(jpg);
+    ASSERT_LT(bare.size(), jpg.size());
+    Image full, image;
+    ASSERT_TRUE(ReadImage(jpg.data(), jpg.size(), full));
+    ASSERT_TRUE(ReadImage(bare.data(), bare.size(), image));
+    EXPECT_EQ(Texels(image), Texels(full));
 }
