@@ -23,6 +23,19 @@ minutes() {
 report=()
 report_stages() {
   [ ${#report[@]} -gt 0 ] || return 0
+  # A failed fuzz target's report again, near the end of a long log.
+  local failed
+  for failed in build*/fuzz/failed-*.txt; do
+    [ -f "$failed" ] || continue
+    echo
+    if [ "$(wc -l <"$failed")" -gt 100 ]; then
+      head -n 70 "$failed"
+      echo "..."
+      tail -n 20 "$failed"
+    else
+      cat "$failed"
+    fi
+  done
   echo
   printf '%-28s %9s %9s\n' "Stage" "wall" "CPU"
   printf '%s\n' "${report[@]}"
