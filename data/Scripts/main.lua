@@ -76,6 +76,9 @@ end
 
 -- Whether a level is being played.
 local playing = false
+-- The in-game display, made at the first level and kept; its own script
+-- (gamemenu.lua) fills it while it is shown.
+local hud = nil
 
 -- The intro plays first, shown by an interface of its own; its end, a key
 -- or a click ends it, and the models and the menu follow.
@@ -105,6 +108,7 @@ end
 -- updates of this frame have run by then.
 local function LeaveLevel(hint)
   playing = false
+  DeactivateInterface(hud)
   StopLevel()
   DeleteLevel()
   Update()
@@ -129,6 +133,11 @@ local handlers = {
     HideScreens()
     ReleaseModels()
     InitLevel("level1")
+    -- Shown before the start, whose first words go to its script.
+    if not hud then
+      hud = CreateInterface("gamemenu", 0)
+    end
+    ActivateInterface(hud)
     StartLevel()
     playing = true
     underway = true
@@ -170,6 +179,10 @@ local handlers = {
       Release(face)
     end
     faces = {}
+    if hud then
+      Release(hud)
+      hud = nil
+    end
     for _, model in ipairs(models) do
       Release(model)
     end

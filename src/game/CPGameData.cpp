@@ -199,7 +199,7 @@ bool CPGameData::LoadScores()
     if (FAILED(reader.Load())) return false;
     std::vector<ScoreEntry> table(kScoreCount);
     for (ScoreEntry& entry : table) {
-        entry.name = reader.ReadString();
+        entry.name = reader.ReadString().substr(0, kScoreNameLength);
         entry.score = reader.ReadInt();
     }
     // Part of a table would mix with the defaults: all twelve or nothing.

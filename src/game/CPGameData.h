@@ -32,6 +32,8 @@ void SetEnemyModelPreloader(EnemyModelPreloader preloader);
 class CPGameData {
 public:
     static constexpr int kScoreCount = 12;
+    // The longest name a high-score entry keeps, in bytes.
+    static constexpr std::size_t kScoreNameLength = 64;
 
     CPGameData();
     virtual ~CPGameData();

@@ -5,21 +5,12 @@
 #include "core/CPGlobalTimer.h"
 #include "game/CPLevel.h"
 #include "game/CPWeaponsSystem.h"
+#include "game/ProjectileRules.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPMaterialManager.h"
 #include "scene/CPRenderObject.h"
 
-namespace {
-
-bool Normalised(const plat::Vec3& v, plat::Vec3& out)
-{
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(length > 1e-12f) || !std::isfinite(length)) return false;
-    out = {v.x / length, v.y / length, v.z / length};
-    return true;
-}
-
-}  // namespace
+using ProjectileRules::Normalised;
 
 bool CPGauss::Init(const std::vector<std::string>& parameters)
 {
@@ -35,16 +26,8 @@ bool CPGauss::Init(const std::vector<std::string>& parameters)
     beam = new CPRenderObject();
     SetDrawable(beam, DrawableMesh);
     if (g_materialManager) beam->SetMaterial(g_materialManager->GetMaterial(materialType, effect, {texture}));
-    std::vector<CPVertex>& vertices = beam->GetLocalVertices();
-    vertices.assign(4, CPVertex{});
     const float coordinates[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i = 0; i < 4; ++i) {
-        vertices[static_cast<std::size_t>(i)].diffuse = 0xffffffffu;
-        vertices[static_cast<std::size_t>(i)].tu = coordinates[i][0];
-        vertices[static_cast<std::size_t>(i)].tv = coordinates[i][1];
-    }
-    beam->GetIndices() = {0, 1, 2, 0, 2, 3};
-    beam->ResetWorldVertices();
+    BuildQuad(*beam, coordinates);
 
     const bool sound = CPWeaponObject::Init(parameters);
     return sound && speed > 0 && std::isfinite(speed);
@@ -80,8 +63,7 @@ void CPGauss::Launch(const Vector3* position, const Vector3* launchDirection, fl
     tailDistance = 0;
     CPWeaponObject::Launch(position, launchDirection, damageOverride, std::move(owner), speedReference, launchHoming);
     // The ray tests want a unit direction.
-    plat::Vec3 unit;
-    if (Normalised(direction, unit)) direction = unit;
+    Normalised(direction, direction);
     tailPoint = startPoint;
     state = 0;
     if (damageOverride >= 0) damage = damageOverride;
@@ -94,22 +76,13 @@ void CPGauss::RebuildBeam()
     if (!beam) return;
     std::vector<CPVertex>& world = beam->GetWorldVertices();
     if (world.size() < 4) return;
-    plat::Vec3 eye{0, 0, 0};
-    if (CPLevel* level = GetLevel()) {
-        if (CPPtr<CPCamera> camera = level->GetCamera()) {
-            if (camera->GetPerspectiveCamera()) eye = camera->GetPerspectiveCamera()->GetEye();
-        }
-    }
+    const plat::Vec3 eye = ProjectileRules::CameraEye();
     const plat::Vec3 head = startPoint;
     const plat::Vec3 tail = tailPoint;
-    plat::Vec3 side;
-    if (!Normalised(plat::Vec3Cross(head - tail, eye - tail), side)) {
-        // Seen end-on, or no length yet: any side square to the flight.
-        const plat::Vec3 d = direction;
-        const plat::Vec3 helper = std::fabs(d.z) < 0.9f ? plat::Vec3{0, 0, 1} : plat::Vec3{1, 0, 0};
-        if (!Normalised(plat::Vec3Cross(d, helper), side)) side = {1, 0, 0};
-    }
-    const plat::Vec3 s = side * halfWidth;
+    Vector3 side;
+    // Seen end-on, or no length yet: any side square to the flight.
+    if (!Normalised(plat::Vec3Cross(head - tail, eye - tail), side)) side = ProjectileRules::AnySide(direction);
+    const plat::Vec3 s = plat::Vec3(side) * halfWidth;
     world[0].position = tail + s;
     world[1].position = head + s;
     world[2].position = head - s;
@@ -119,6 +92,10 @@ void CPGauss::RebuildBeam()
 
 bool CPGauss::Update()
 {
+    // The launch turned the object: its matrices now, or the weapons
+    // system's pass would rebuild them after the beam is written and the
+    // first frame would draw the mesh's own corners instead.
+    if (m_dirty) UpdateTransform();
     const float dt = g_frameTime;
     const plat::Vec3 d = direction;
     if (state == 0) {
@@ -154,8 +131,8 @@ bool CPGauss::Update()
         tailPoint = plat::Vec3(tailPoint) + d * (0.05f * h);
         RebuildBeam();
         // A hit on a top or bottom face pushes nowhere.
-        plat::Vec3 push{0, 0, 0};
-        Normalised({query.plane.a, query.plane.b, 0}, push);
+        Vector3 push{0, 0, 0};
+        Normalised(Vector3{query.plane.a, query.plane.b, 0}, push);
         if (query.hitOwner) query.hitOwner->Damage(query.end, push, damage, false, false, false);
         if (CPWeaponsSystem* weapons = GetWeaponsSystem()) {
             const Vector3 normal{query.plane.a, query.plane.b, query.plane.c};

@@ -5,16 +5,7 @@
 #include "files/CPTokenizer.h"
 #include "game/CPPhysics.h"
 #include "platform/physics/PhysicsBody.h"
-#include "scene/CPModelLoader.h"
 #include "scene/CPParticleSystem.h"
-
-void LoadGibModel(CPGameObject& object, const std::string& fileName)
-{
-    if (!g_modelLoader) return;
-    CPPtr<CPGameObject> model;
-    g_modelLoader->LoadModel(model, fileName, 20);
-    if (model) object.CopyFrom(model);
-}
 
 CPPtr<CPWeaponObject> CPGib::Clone()
 {
@@ -29,7 +20,7 @@ CPPtr<CPWeaponObject> CPGib::Clone()
 
 bool CPGib::Init(const std::vector<std::string>& parameters)
 {
-    LoadGibModel(*this, Param(parameters, 0));
+    CopyModel(Param(parameters, 0));
     trailScale = ParamFloat(parameters, 1);
     emitterNames.clear();
     CPTokenizer names(Param(parameters, 2), ",", true);

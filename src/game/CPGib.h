@@ -28,6 +28,3 @@ protected:
     // Places the piece, wakes it and puts its body into the physics.
     void StartBody(const Vector3& position, const Vector3& direction);
 };
-
-// Loads a gib's model description into the object; shared by both pieces.
-void LoadGibModel(CPGameObject& object, const std::string& fileName);

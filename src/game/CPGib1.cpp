@@ -32,7 +32,7 @@ CPPtr<CPWeaponObject> CPGib1::Clone()
 
 bool CPGib1::Init(const std::vector<std::string>& parameters)
 {
-    LoadGibModel(*this, Param(parameters, 0));
+    CopyModel(Param(parameters, 0));
     spotBatch = Param(parameters, 2);
     spotSize = ParamFloat(parameters, 3);
     spotLifetime = ParamFloat(parameters, 4);

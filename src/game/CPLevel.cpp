@@ -345,17 +345,7 @@ void CPLevel::CollectObjectsInSphere(const Vector3& centre, float radius, Object
 
 void CPLevel::CollectEnemiesInSlab(const float line1[3], const float line2[3], ObjectList& out)
 {
-    // Only enemies the AI still runs and that still take hits; without the
-    // AI there are none.
-    const EnemyBrains* brains = CPGameObject::GetEnemyBrains();
-    if (!brains) return;
-    for (const CPPtr<CPGameObject>& object : runTimeObjects) {
-        const AI_Entity* entity = object->GetAIEntity();
-        if (!entity || !brains->HasEntity(entity) || brains->IgnoresHits(*entity)) continue;
-        const Vector3& p = object->GetPosition();
-        if (line1[0] * p.x + line1[1] * p.y + line1[2] > 0 && line2[0] * p.x + line2[1] * p.y + line2[2] < 0)
-            out.push_back(object);
-    }
+    ForEachEnemyInSlab(line1, line2, [&out](CPGameObject& object) { out.push_back(&object); });
 }
 
 bool CPLevel::CellOf(const Vector3& position, std::int32_t& column, std::int32_t& row) const

@@ -14,6 +14,7 @@
 #include "game/CPMiniMap.h"
 #include "game/CPPhysics.h"
 #include "game/CPPlayer.h"
+#include "game/EnemyBrains.h"
 #include "game/LevelAI.h"
 #include "game/LevelFile.h"
 #include "game/MissionInfo.h"
@@ -100,7 +101,13 @@ public:
     bool CrossRayEx(RayQuery& query, bool withRunTimeObjects);
     void CollectObjectsInSphere(const Vector3& centre, float radius, ObjectList& out, bool skipPlayer,
                                 bool skipRunTimeObjects, bool skipGrid);
+    // The live enemies among the run-time objects that lie strictly on the
+    // positive side of line1 and the negative side of line2, in list order;
+    // a line (a, b, c) gives a·x + b·y + c at a point (x, y).
     void CollectEnemiesInSlab(const float line1[3], const float line2[3], ObjectList& out);
+    // The same walk handing each one to visit, with no list to fill.
+    template <class Visit>
+    void ForEachEnemyInSlab(const float line1[3], const float line2[3], Visit&& visit);
     void AddToGrid(CPPtr<CPGameObject> object);
     void UpdateActiveGrid();
     // Sizes the AI's path-finding grid to the map, 2 units a cell, and
@@ -187,6 +194,25 @@ private:
 
     static LevelAI* s_ai;
 };
+
+template <class Visit>
+void CPLevel::ForEachEnemyInSlab(const float line1[3], const float line2[3], Visit&& visit)
+{
+    // Only enemies the AI still runs and that still take hits; without the
+    // AI there are none.
+    const EnemyBrains* brains = CPGameObject::GetEnemyBrains();
+    if (!brains) return;
+    for (const CPPtr<CPGameObject>& object : runTimeObjects) {
+        const AI_Entity* entity = object->GetAIEntity();
+        if (!entity) continue;
+        const Vector3& p = object->GetPosition();
+        if (!(line1[0] * p.x + line1[1] * p.y + line1[2] > 0 && line2[0] * p.x + line2[1] * p.y + line2[2] < 0))
+            continue;
+        // The registry is asked before the entity is read: a body may
+        // outlive the entity it points to.
+        if (brains->HasEntity(entity) && !brains->IgnoresHits(*entity)) visit(*object);
+    }
+}
 
 // The current level; null while none is loaded.
 CPLevel* GetLevel();

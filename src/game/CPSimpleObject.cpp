@@ -1,7 +1,5 @@
 #include "game/CPSimpleObject.h"
 
-#include "scene/CPModelLoader.h"
-
 CPPtr<CPWeaponObject> CPSimpleObject::Clone()
 {
     CPPtr<CPSimpleObject> copy = new CPSimpleObject(GetName());
@@ -13,11 +11,7 @@ CPPtr<CPWeaponObject> CPSimpleObject::Clone()
 
 bool CPSimpleObject::Init(const std::vector<std::string>& parameters)
 {
-    if (g_modelLoader) {
-        CPPtr<CPGameObject> model;
-        g_modelLoader->LoadModel(model, Param(parameters, 0), 20);
-        if (model) CopyFrom(model);
-    }
+    CopyModel(Param(parameters, 0));
     owner = Param(parameters, 1);
     return CPWeaponObject::Init(parameters);
 }

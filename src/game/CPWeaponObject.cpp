@@ -8,6 +8,7 @@
 
 #include "files/CPTokenizer.h"
 #include "platform/math/Matrix.h"
+#include "scene/CPModelLoader.h"
 #include "scene/CPRenderObject.h"
 #include "Sound/CNAudio.h"
 #include "Sound/CNSound.h"
@@ -43,6 +44,33 @@ bool CPWeaponObject::Init(const std::vector<std::string>& parameters)
         launchSound = g_soundCache->GetSound(soundName, true, false);
     }
     return true;
+}
+
+void CPWeaponObject::CopyModel(const std::string& fileName)
+{
+    if (!g_modelLoader) return;
+    CPPtr<CPGameObject> model;
+    g_modelLoader->LoadModel(model, fileName, 20);
+    if (!model) return;
+    // The object stays its record's, not the model's: a finished one goes
+    // back to the pool of its name, and some classes read it.
+    const std::string name = m_name;
+    CopyFrom(model);
+    m_name = name;
+}
+
+void CPWeaponObject::BuildQuad(CPRenderObject& mesh, const float coordinates[4][2])
+{
+    std::vector<CPVertex>& vertices = mesh.GetLocalVertices();
+    vertices.assign(4, CPVertex{});
+    for (std::size_t i = 0; i < 4; ++i) {
+        vertices[i].diffuse = 0xffffffffu;
+        vertices[i].specular = 0xffffffffu;
+        vertices[i].tu = coordinates[i][0];
+        vertices[i].tv = coordinates[i][1];
+    }
+    mesh.GetIndices() = {0, 1, 2, 0, 2, 3};
+    mesh.ResetWorldVertices();
 }
 
 bool CPWeaponObject::TurnOnto(const Vector3& d, plat::Quaternion& rotation)
@@ -105,7 +133,10 @@ std::string CPWeaponObject::Param(const std::vector<std::string>& parameters, st
 float CPWeaponObject::ParamFloat(const std::vector<std::string>& parameters, std::size_t index)
 {
     if (index >= parameters.size()) return 0;
-    return static_cast<float>(std::strtod(parameters[index].c_str(), nullptr));
+    // "nan", "inf" and numbers beyond a float's range are no number a
+    // record can use.
+    const float value = static_cast<float>(std::strtod(parameters[index].c_str(), nullptr));
+    return std::isfinite(value) ? value : 0.0f;
 }
 
 std::int32_t CPWeaponObject::ParamInt(const std::vector<std::string>& parameters, std::size_t index)

@@ -38,13 +38,24 @@ public:
     // The launch sound (shared) and its mode go to a clone.
     void CopyPrototypeFields(CPPtr<CPWeaponObject> target);
 
+    // Makes this object a copy of the model file, loaded with the world's
+    // material types (from 20 up), keeping its own name; a file that does
+    // not load leaves it as it was.
+    void CopyModel(const std::string& fileName);
+
+    // Fills a mesh with the one quad a beam or streak draws: four opaque
+    // white corners with the texture coordinates given, the indices 0, 1, 2,
+    // 0, 2, 3, and the world corners as a copy for the flight to rewrite.
+    static void BuildQuad(CPRenderObject& mesh, const float coordinates[4][2]);
+
     // The rotation turning the model's -y onto the direction; none for a
     // zero direction.
     static bool TurnOnto(const Vector3& direction, plat::Quaternion& rotation);
 
     // Parameter i of a record: empty text or 0 where the list is short.
     // Numbers are read leniently: blanks skipped, the number stops at the
-    // first character that does not fit, 0 when none stands there.
+    // first character that does not fit, 0 when none stands there (or
+    // what stands there is not a finite float).
     static std::string Param(const std::vector<std::string>& parameters, std::size_t index);
     static float ParamFloat(const std::vector<std::string>& parameters, std::size_t index);
     static std::int32_t ParamInt(const std::vector<std::string>& parameters, std::size_t index);

@@ -20,10 +20,15 @@
 #include "game/CPGibExplosion.h"
 #include "game/CPLevel.h"
 #include "game/CPMine.h"
+#include "game/CPPlazma.h"
+#include "game/CPRocket.h"
 #include "game/CPSimpleObject.h"
+#include "game/CPSPlazma.h"
+#include "game/CPSRocket.h"
 #include "game/CPSparks.h"
 #include "game/CPSplashEffect.h"
 #include "game/CPSuperWeapon.h"
+#include "game/CPTrasser.h"
 #include "Render/CPRender.h"
 #include "Render/CPRenderBlock.h"
 #include "script/CPScriptManager.h"
@@ -64,14 +69,14 @@ const TypeWord kTypeWords[] = {
     {"s_explosion", MakeInMode<CPExplosion, 0>},
     {"s_explosion1", MakeInMode<CPExplosion, 1>},
     {"g_explosion", Make<CPGibExplosion>},
-    {"rocket", nullptr},
-    {"s_rocket", nullptr},
-    {"trasser", nullptr},
+    {"rocket", Make<CPRocket>},
+    {"s_rocket", Make<CPSRocket>},
+    {"trasser", Make<CPTrasser>},
     {"gauss", Make<CPGauss>},
     {"gib", Make<CPGib>},
     {"gib1", Make<CPGib1>},
-    {"plazma", nullptr},
-    {"s_plazma", nullptr},
+    {"plazma", Make<CPPlazma>},
+    {"s_plazma", Make<CPSPlazma>},
     {"sparks", Make<CPSparks>},
     {"blood", Make<CPSplashEffect>},
     {"oil", Make<CPSplashEffect>},

@@ -6,9 +6,9 @@
 
 class CPGameObject;
 
-// What a level needs of the enemy AI above it. The AI task installs itself
-// (CPLevel::SetAI) when the program makes it; without one a level plays
-// with no enemies and builds no AI grid.
+// What a level and its shots need of the enemy AI above it. The AI task
+// installs itself (CPLevel::SetAI) when the program makes it; without one a
+// level plays with no enemies and builds no AI grid.
 class LevelAI {
 public:
     virtual ~LevelAI() = default;
@@ -29,4 +29,5 @@ public:
     virtual void OnLevelStart() = 0;
     // The level leaves play: its enemies go and the AI stops.
     virtual void OnLevelStop() = 0;
+
 };

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "gameapi/CameraFunctions.h"
+#include "gameapi/DisplayFunctions.h"
 #include "gameapi/InputFunctions.h"
 #include "gameapi/LevelFunctions.h"
 #include "gameapi/InterfaceFunctions.h"
@@ -115,15 +116,25 @@ const luaL_Reg kTableB[] = {
     {"IsInTable", GameFunctions::IsInTable},
     {"SetScoreLine", GameFunctions::SetScoreLine},
     {"GetScoreLine", GameFunctions::GetScoreLine},
+    {"SetCursor", GameFunctions::SetCursor},
+    {"EngineState", GameFunctions::EngineState},
+    {"GetCursor", GameFunctions::GetCursor},
     {"PlayVideo", GameFunctions::PlayVideo},
     {"StopVideo", GameFunctions::StopVideo},
+    {"UpdateScore", GameFunctions::UpdateScore},
+    {"UpdateTime", GameFunctions::UpdateTime},
     {"ShowCheckPoint", GameFunctions::ShowCheckPoint},
     {"GetRealCarInfo", GameFunctions::GetRealCarInfo},
+    {"GetWindowPosition", GameFunctions::GetWindowPosition},
+    {"InitGameInterface", GameFunctions::InitGameInterface},
+    {"UpdateGameInterface", GameFunctions::UpdateGameInterface},
     {"StopGlobalTimer", GameFunctions::StopGlobalTimer},
     {"StartGlobalTimer", GameFunctions::StartGlobalTimer},
     {"ClearGlobalTimer", GameFunctions::ClearGlobalTimer},
     {"SetDifficult", GameFunctions::SetDifficult},
     {"GetDifficulty", GameFunctions::GetDifficulty},
+    {"UpdateScore2", GameFunctions::UpdateScore2},
+    {"GetTextPosition", GameFunctions::GetTextPosition},
     {nullptr, nullptr},
 };
 

@@ -62,26 +62,20 @@ int UpdateInterfaceBuffers(lua_State* L)
 
 int SetWindowVisible(lua_State* L)
 {
-    CPInterface* face = ArgInterface(L, 1);
-    if (!face) return 0;
-    if (CPWindow* window = face->FindWindow(ArgText(L, 2))) window->SetVisible(lua_toboolean(L, 3) != 0);
+    if (CPInterface* face = ArgInterface(L, 1)) face->ShowWindow(ArgText(L, 2), lua_toboolean(L, 3) != 0);
     return 0;
 }
 
 int SetWindowPosition(lua_State* L)
 {
-    CPInterface* face = ArgInterface(L, 1);
-    if (!face) return 0;
-    if (CPWindow* window = face->FindWindow(ArgText(L, 2))) window->SetPosition(ArgFloat(L, 3), ArgFloat(L, 4));
+    if (CPInterface* face = ArgInterface(L, 1)) face->SetWindowPosition(ArgText(L, 2), ArgFloat(L, 3), ArgFloat(L, 4));
     return 0;
 }
 
 int SetWindowPositionShop(lua_State* L)
 {
-    CPInterface* face = ArgInterface(L, 1);
-    if (!face) return 0;
-    if (CPWindow* window = face->FindWindow(ArgText(L, 2)))
-        window->SetPosition(ArgFloat(L, 3) - 0.5f, ArgFloat(L, 4) - 0.5f);
+    if (CPInterface* face = ArgInterface(L, 1))
+        face->SetWindowPosition(ArgText(L, 2), ArgFloat(L, 3) - 0.5f, ArgFloat(L, 4) - 0.5f);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "gameapi/ScoreFunctions.h"
 
+#include <algorithm>
+
 #include "core/CPSettings.h"
 #include "game/CPGameData.h"
 #include "gameapi/ScriptArgs.h"
@@ -41,6 +43,8 @@ int SetScoreLine(lua_State* L)
     ScoreEntry* entry = data->GetScoreEntry(ArgInt(L, 3));
     if (!entry) return 0;
     if (name == "noname") name = data->GetText("noname");
+    // A name typed on and on would grow the table and its file without end.
+    name.resize(std::min(name.size(), CPGameData::kScoreNameLength));
     *entry = {name, score};
     data->SaveScores();
     return 0;
@@ -49,10 +53,11 @@ int SetScoreLine(lua_State* L)
 int GetScoreLine(lua_State* L)
 {
     CPGameData* data = GetGameData();
+    // An index outside the table (the -1 of a score that did not enter)
+    // reads as an empty line, so that the script's two values still come.
     const ScoreEntry* entry = data ? data->GetScoreEntry(ArgInt(L, 1)) : nullptr;
-    if (!entry) return 0;
-    PushText(L, entry->name);
-    lua_pushnumber(L, entry->score);
+    PushText(L, entry ? entry->name : std::string());
+    lua_pushnumber(L, entry ? entry->score : 0);
     return 2;
 }
 

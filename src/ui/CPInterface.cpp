@@ -267,6 +267,24 @@ CPWindow* CPInterface::FindWindow(const std::string& name)
     return window ? window->Get() : nullptr;
 }
 
+void CPInterface::ShowWindow(const std::string& name, bool visible)
+{
+    if (CPWindow* window = FindWindow(name)) window->SetVisible(visible);
+}
+
+void CPInterface::SetWindowPosition(const std::string& name, float x, float y)
+{
+    if (CPWindow* window = FindWindow(name)) window->SetPosition(x, y);
+}
+
+void CPInterface::GetWindowPosition(const std::string& name, float& x, float& y)
+{
+    if (CPWindow* window = FindWindow(name)) {
+        x = window->GetX();
+        y = window->GetY();
+    }
+}
+
 void CPInterface::SetText(const std::string& name, std::string_view text)
 {
     SPTextElement* element = m_texts.Find(name);

@@ -48,6 +48,11 @@ public:
     void OnMouseUp(int button, float x, float y);
 
     CPWindow* FindWindow(const std::string& name);
+    // By name; a window the interface lacks is skipped (GetWindowPosition
+    // then leaves x and y as they were).
+    void ShowWindow(const std::string& name, bool visible);
+    void SetWindowPosition(const std::string& name, float x, float y);
+    void GetWindowPosition(const std::string& name, float& x, float& y);
     SPTextElement* FindText(const std::string& name) { return m_texts.Find(name); }
     // Draws text into the element with its font, position and centring.
     void SetText(const std::string& name, std::string_view text);

@@ -1,6 +1,6 @@
-// The demo played for real: Play in the menu starts the first level, W
-// drives the car to its first checkpoint, Esc goes back to the menu and the
-// program ends cleanly. A probe script beside the game's own writes the
+// The demo played for real: Play in the menu starts the first level with
+// its display, W drives the car to its first checkpoint, Esc goes back to
+// the menu and the program ends cleanly. A probe script beside the game's own writes the
 // player's position every half second and the commands it hears.
 #include <gtest/gtest.h>
 
@@ -37,6 +37,10 @@ using namespace demo;
 bool Grass(plat::Color c) { return Green(c) > Red(c) + 15 && Green(c) > Blue(c) + 15; }
 // The minimap's player arrow.
 bool ArrowYellow(plat::Color c) { return Red(c) > 200 && Green(c) > 170 && Blue(c) < 110; }
+// The display's panel: its light top edge, and the grey-blue of the light
+// gun's icon on it.
+bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
+bool GunIcon(plat::Color c) { return Blue(c) > Red(c) + 25 && Blue(c) > 150 && Green(c) > 130; }
 // Anything that is neither grass nor the sandy road: the car, the flag.
 bool NotGround(plat::Color c) { return !Grass(c) && !(Red(c) > Blue(c) + 30 && Green(c) > Blue(c) + 20); }
 
@@ -203,6 +207,9 @@ TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
     EXPECT_GT(CountPixels(shot, 160, 120, 480, 420, NotGround), 100) << "no car or flag";
     EXPECT_GT(CountPixels(shot, 447, 287, 594, 434, Grass), 3000) << "no minimap";
     EXPECT_GT(CountPixels(shot, 447 + 53, 287 + 53, 447 + 94, 287 + 94, ArrowYellow), 10) << "no player arrow";
+    // The display's panel in the lower left, the selected gun's icon on it.
+    EXPECT_GT(CountPixels(shot, 8, 410, 408, 416, PanelEdge), 600) << "no display panel";
+    EXPECT_GT(CountPixels(shot, 20, 426, 84, 458, GunIcon), 200) << "no weapon icon";
 
     // Esc: back to the menu.
     Xdotool({"windowfocus", "--sync", window, "key", "Escape"});

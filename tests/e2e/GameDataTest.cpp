@@ -116,9 +116,10 @@ TEST_F(GameDataEndToEndTest, ScriptsShopFitAMissionAndEnterAScoreThatTheNextStar
         "SetScoreLine('noname', 3700, slot)\n"
         "put('slot', slot, GetScoreLine(slot))\n");
     // Mission 1 offers presets 2, 1, 0: the first, 1450, fits 5000 plus the
-    // 1200 of the starting car (its smart bombs are not counted in the file).
+    // value of the starting car (its tracer gun, rocket launcher and plasma
+    // gun, mine, armour, bumper and engine; its smart bombs are not counted).
     const char* const expected[] = {
-        "money|4750\n",
+        "money|11550\n",
         "car|mgun|||||bamper1|engine1|armor1||0|mine1\n",
         // At mission 10 everything but the fitted items and the upgrades.
         "Weapon|11\nlgun|Light gun|150|1|0.5|1|4|12|200|8|",

@@ -402,10 +402,13 @@ TEST_F(GameDataTest, ATableIsTakenOnlyWhenAllTwelveEntriesReadWhole)
     longName[3] = 0x7f;
     std::vector<std::uint8_t> trailing = whole;
     trailing.push_back(1);
+    auto longTable = table;
+    longTable[0].first = "P0" + std::string(200, 'x');
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
         bool taken;
+        std::string firstName = "P0";
     };
     const Case cases[] = {
         {"whole", whole, true},
@@ -414,6 +417,8 @@ TEST_F(GameDataTest, ATableIsTakenOnlyWhenAllTwelveEntriesReadWhole)
         {"a name longer than the file", longName, false},
         {"empty", {}, false},
         {"bytes after the table", trailing, true},
+        // A name beyond what a table keeps: its first 64 bytes.
+        {"a long name", ScoreBytes(longTable), true, "P0" + std::string(62, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -422,7 +427,7 @@ TEST_F(GameDataTest, ATableIsTakenOnlyWhenAllTwelveEntriesReadWhole)
         data.Load();
         EXPECT_EQ(data.highScores.size(), 12u);
         if (c.taken) {
-            EXPECT_EQ(data.highScores[0].name, "P0");
+            EXPECT_EQ(data.highScores[0].name, c.firstName);
             EXPECT_EQ(data.highScores[11].score, 9000 - 1100);
         } else {
             EXPECT_EQ(Scores(data), DefaultScores());

@@ -338,7 +338,12 @@ TEST_F(GaussTest, TheBeamPassesThePlayerAndHitsTwoCratesInLineOnceEach)
     ASSERT_EQ(weapons->GetLive().size(), 1u);
     auto* gauss = static_cast<CPGauss*>(weapons->GetLive().front().Get());
     g_frameTime = 1.0f / 60;
-    for (int i = 0; i < 40; ++i) weapons->Update();
+    weapons->Update();
+    // The beam's corners as written: the drawing keeps them from the first
+    // frame on.
+    EXPECT_FALSE(gauss->IsBoundsValid());
+    EXPECT_NEAR(gauss->GetBeam()->GetWorldVertices()[1].position.x, -5 + 10, 1e-3f);
+    for (int i = 1; i < 40; ++i) weapons->Update();
     EXPECT_FLOAT_EQ(first->health, 975.0f);
     EXPECT_FLOAT_EQ(second->health, 975.0f);
     // An impact at each crate and one at the end of the range, each a

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@
 #include "game/CPLevel.h"
 #include "game/CPLevelBranch.h"
 #include "game/CPPhysics.h"
+#include "game/CPPlazma.h"
+#include "game/CPPlayer.h"
+#include "game/CPRocket.h"
+#include "game/CPSPlazma.h"
+#include "game/CPSRocket.h"
+#include "game/CPTrasser.h"
 #include "game/CPWeaponsSystem.h"
 #include "platform/codec/ImageWriter.h"
 #include "platform/graphics/GraphicsDevice.h"
@@ -30,6 +37,7 @@
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
 #include "scene/CPModelLoader.h"
+#include "scene/CPParticleBatch.h"
 #include "scene/CPParticleSystem.h"
 #include "scene/CPParticlesManager.h"
 #include "script/CPLuaScript.h"
@@ -260,6 +268,136 @@ TEST_F(WeaponsScenarioTest, TheGaussBeamBreaksTheCrateWhichBurnsPaysAndSinks)
     EXPECT_EQ(dir.Read("money.txt"), "40.000000\n");
     EXPECT_FLOAT_EQ(data->money, 40.0f);
     EXPECT_EQ(data->score, 40);
+}
+
+// The car's own weapons as the demo fits them, each in the first slot in
+// turn, firing at a crate of its own about 11 units off (the plasma bolts
+// fly 15, the lobbed rockets land on the aim as far as 29.5) until it
+// breaks; each break pays 40. At the height of each weapon's fire, one
+// frame is drawn twice with time stopped, with and without its shots: the
+// tracer's beam, the rocket's smoke and the plasma's streak must change the
+// picture. The frames go to the build folder.
+const char* kShotsLevel =
+    "half 100 100\n"
+    "light 0xFFF4E0 0.4 0.3 -1\n"
+    "player 0 40 0 0\n"
+    "sfw2_0_crate 0 27 0 0\n"
+    "sfw2_0_crate -8 32 0 0\n"
+    "sfw2_0_crate 8 32 0 0\n"
+    "sfw2_0_crate -11 40 0 0\n";
+
+TEST_F(WeaponsScenarioTest, TheCarsTracerRocketsAndPlasmaBreakACrateEach)
+{
+    LevelFile file;
+    std::string error;
+    ASSERT_TRUE(levelgen::ParseLevelSource(kShotsLevel, file, error)) << error;
+    dir.Write("Data/Levels/shots.lvl", levelgen::EncodeLevel(file));
+    data->Load();
+    CPLevel* level = new CPLevel();
+    ASSERT_TRUE(level->Load("shots"));
+    ASSERT_TRUE(level->Start());
+    // The chase camera, far enough back to see the four crates about the car,
+    // and no minimap over the picture.
+    level->camera->distance = 28;
+    level->minimap = nullptr;
+    g_gameCamera = level->camera->GetPerspectiveCamera().Get();
+    CPPtr<CPPlayer> player = level->GetPlayer();
+    ASSERT_TRUE(player);
+    menu = Script("gamemenu", kMenu, 21);
+    std::vector<CPPtr<CPGameObject>> crates(level->groups[GroupStageTargets][0].begin(),
+                                            level->groups[GroupStageTargets][0].end());
+    ASSERT_EQ(crates.size(), 4u);
+    auto crateAt = [&](float x, float y) {
+        for (const CPPtr<CPGameObject>& c : crates)
+            if (std::fabs(c->GetPosition().x - x) < 0.1f && std::fabs(c->GetPosition().y - y) < 0.1f) return c;
+        return CPPtr<CPGameObject>();
+    };
+    Frames(60);  // the car settles on its wheels
+
+    const struct {
+        const char* weapon;
+        Vector3 crate;
+        const char* picture;
+        int frames;
+    } weapons[] = {
+        {"lgun", {0, 27, 0}, "tracer", 150},
+        {"rlauncher", {-8, 32, 0}, "rocket_smoke", 300},
+        {"ssrlauncher", {8, 32, 0}, "homing_rocket", 240},
+        {"firethrower", {-11, 40, 0}, "plasma_bolt", 240},
+    };
+    float money = 0;
+    for (const auto& w : weapons) {
+        SCOPED_TRACE(w.weapon);
+        CPPtr<CPGameObject> crate = crateAt(w.crate.x, w.crate.y);
+        ASSERT_TRUE(crate);
+        ASSERT_FLOAT_EQ(crate->health, 40.0f);
+        data->currentCar.weapons = {w.weapon, "", ""};
+        player->weaponSlot = 0;
+        player->SelectWeapon();
+        player->fire = true;
+        std::set<std::string> seen;
+        bool pictured = false;
+        for (int i = 0; i < w.frames && crate->health > 0; ++i) {
+            // What the jeep script does every frame: the aim point and the
+            // object under it.
+            level->SetPlayerWeaponPos({w.crate.x, w.crate.y, 1.5f}, crate);
+            Frames(1);
+            bool flying = false;
+            for (const CPPtr<CPWeaponObject>& shot : this->weapons->GetLive()) {
+                if (dynamic_cast<CPTrasser*>(shot.Get())) seen.insert("CPTrasser");
+                if (dynamic_cast<CPRocket*>(shot.Get())) seen.insert("CPRocket");
+                if (dynamic_cast<CPSRocket*>(shot.Get())) seen.insert("CPSRocket");
+                if (dynamic_cast<CPPlazma*>(shot.Get())) seen.insert("CPPlazma");
+                if (dynamic_cast<CPSPlazma*>(shot.Get())) seen.insert("CPSPlazma");
+                flying = flying || dynamic_cast<CPTrasser*>(shot.Get()) || dynamic_cast<CPSPlazma*>(shot.Get()) ||
+                         (dynamic_cast<CPRocket*>(shot.Get()) && particles->FindBatch("smoke")->GetParticleCount() > 4) ||
+                         dynamic_cast<CPSRocket*>(shot.Get());
+            }
+            // A moment into the fire, with several shots out.
+            if (flying && !pictured && i >= 20) {
+                // Time stands still: the same frame with and without the shots.
+                pictured = true;
+                g_frameTime = 0;
+                kernel->RunPass();
+                const std::vector<plat::Color> with = Screenshot(w.picture);
+                std::vector<CPPtr<CPWeaponObject>> live(this->weapons->GetLive().begin(), this->weapons->GetLive().end());
+                for (const CPPtr<CPWeaponObject>& shot : live) shot->SetVisible(false);
+                std::vector<Particle> smoke = particles->FindBatch("smoke")->GetParticles();
+                particles->FindBatch("smoke")->ClearParticles();
+                kernel->RunPass();
+                const std::vector<plat::Color> without = Screenshot(std::string(w.picture) + "_hidden");
+                EXPECT_GT(Differing(with, without), 10);
+                for (const CPPtr<CPWeaponObject>& shot : live) shot->SetVisible(true);
+                for (const Particle& p : smoke) {
+                    ParticleDesc d;
+                    d.batchName = "smoke";
+                    d.position = p.position;
+                    d.size = p.size;
+                    d.lifetime = p.lifetime - p.age;
+                    d.fade = true;
+                    particles->Spawn(d);
+                }
+            }
+        }
+        player->fire = false;
+        EXPECT_TRUE(pictured);
+        EXPECT_LE(crate->health, 0.0f);
+        money += 40;
+        EXPECT_FLOAT_EQ(data->money, money);
+        Frames(90);  // the last shots fly out
+        const std::set<std::string> expected =
+            std::string(w.weapon) == "lgun"          ? std::set<std::string>{"CPTrasser"}
+            : std::string(w.weapon) == "rlauncher"   ? std::set<std::string>{"CPRocket"}
+            : std::string(w.weapon) == "ssrlauncher" ? std::set<std::string>{"CPSRocket"}
+                                                     : std::set<std::string>{"CPPlazma", "CPSPlazma"};
+        EXPECT_EQ(seen, expected);
+    }
+    // The in-game menu hears the money at every change (and more often).
+    std::istringstream heard(dir.Read("money.txt"));
+    std::vector<std::string> totals;
+    for (std::string line; std::getline(heard, line);)
+        if (totals.empty() || totals.back() != line) totals.push_back(line);
+    EXPECT_EQ(totals, (std::vector<std::string>{"0.000000", "40.000000", "80.000000", "120.000000", "160.000000"}));
 }
 
 // The demo's main script leaving a level: stopped, then deleted.

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/CPGlobalTimer.h"
 #include "files/CPLineReader.h"
 #include "game/CPLevel.h"
 #include "game/CPPlayer.h"
+#include "game/CPPlazma.h"
 #include "game/CPSparks.h"
 #include "game/CPWeaponObject.h"
 #include "game/CPWeaponsSystem.h"
@@ -111,6 +113,22 @@ TEST(WeaponRecordLines, SplitAsTheFileWantsThem)
     }
     const std::vector<std::string> split = CPWeaponsSystem::SplitParameters("a ; \"b;c\" ;;d");
     EXPECT_EQ(split, (std::vector<std::string>{"a", "b;c", "", "d"}));
+}
+
+TEST(WeaponRecordNumbers, ReadLenientlyAndNeverNonFinite)
+{
+    const std::vector<std::string> p = {" 12.5kg", "abc", "", "-3", "nan", "inf", "-INF", "1e39", "2147483648", "7.9"};
+    const float floats[] = {12.5f, 0, 0, -3, 0, 0, 0, 0, 2147483648.0f, 7.9f};
+    const std::int32_t ints[] = {12, 0, 0, -3, 0, 0, 0, 1, 2147483647, 7};
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        SCOPED_TRACE(p[i]);
+        EXPECT_EQ(CPWeaponObject::ParamFloat(p, i), floats[i]);
+        EXPECT_EQ(CPWeaponObject::ParamInt(p, i), ints[i]);
+    }
+    // Past the end of a short record: 0 and empty.
+    EXPECT_EQ(CPWeaponObject::ParamFloat(p, 10), 0.0f);
+    EXPECT_EQ(CPWeaponObject::ParamInt(p, 99), 0);
+    EXPECT_EQ(CPWeaponObject::Param(p, 10), "");
 }
 
 TEST_F(WeaponsSystemTest, FileLinesBuildPoolsInFileOrder)
@@ -354,8 +372,37 @@ TEST_F(DemoWeaponsTest, EveryLineNamesAKnownClassAndTheNamedRecordsExist)
     for (const char* name : named) EXPECT_TRUE(names.count(name)) << name;
 
     // The records of the classes built so far have prototypes.
-    for (const char* name : {"sparks", "check_sparks", "blood1", "oil1", "xelth1", "gib1", "gib2", "gauss1", "marker"})
+    for (const char* name : {"sparks", "check_sparks", "blood1", "oil1", "xelth1", "gib1", "gib2", "gauss1", "marker",
+                             "trasser11", "trasser13", "trasser21", "rocket1", "rocket1_1", "srocket1", "srocket2",
+                             "srocket4", "plazma", "plazma_3", "plazma_shot1", "plazma_shot4"})
         EXPECT_NE(weapons->GetPool(name), nullptr) << name;
+    // The rockets fly their own model, its motor glowing.
+    for (const char* name : {"rocket1", "srocket1"}) {
+        const CPPtr<CPWeaponObject>& rocket = (*weapons->GetPool(name))[0];
+        EXPECT_TRUE(rocket->GetDrawable()) << name;
+        EXPECT_TRUE(rocket->FindChild("exhaust")) << name;
+    }
+    // Objects that copy a model keep their record's name: a finished one
+    // goes back to its own pool and is the next one launched.
+    for (const char* name : {"gib1", "gib2", "marker"}) EXPECT_EQ((*weapons->GetPool(name))[0]->GetName(), name);
+    g_frameTime = 1.0f / 60;
+    for (const char* name : {"rocket1", "srocket1", "srocket4"}) {
+        SCOPED_TRACE(name);
+        const Vector3 at{0, 0, 1}, ahead{1, 0, -1};
+        weapons->Create(name, &at, &ahead, -1, {}, nullptr, false);
+        ASSERT_EQ(weapons->GetLive().size(), 1u);
+        const CPPtr<CPWeaponObject> first = weapons->GetLive().back();
+        EXPECT_EQ(first->GetName(), name);
+        for (int i = 0; i < 1000 && !weapons->GetLive().empty(); ++i) weapons->Update();
+        ASSERT_TRUE(weapons->GetLive().empty());
+        ASSERT_EQ(weapons->GetPool(name)->size(), 2u);
+        weapons->Create(name, &at, &ahead, -1, {}, nullptr, false);
+        EXPECT_EQ(weapons->GetLive().back(), first);
+        weapons->Clear();
+    }
+    g_frameTime = 0;
+    // The charge plays its atlas of eight frames.
+    EXPECT_EQ(static_cast<CPPlazma*>((*weapons->GetPool("plazma"))[0].Get())->frameCount, 8);
     // The gib pieces have bodies to throw.
     CPPtr<CPPhysicData> body = (*weapons->GetPool("gib1"))[0]->GetPhysicData();
     ASSERT_TRUE(body);

@@ -181,8 +181,8 @@ TEST_F(GameDataFunctionsTest, ScoresEnterAtTheirPlaceAndIndicesOutsideTheTableNa
     // The natural call with a score that did not enter writes nothing.
     lua.Call(SetScoreLine, "'x', 200, -1");
     EXPECT_FALSE(dir.Exists("Data/scores.dat"));
-    EXPECT_EQ(lua.Call(GetScoreLine, "-1"), Values{});
-    EXPECT_EQ(lua.Call(GetScoreLine, "12"), Values{});
+    for (const char* outside : {"-1", "12", "1e12", "-1e12"})
+        EXPECT_EQ(lua.Call(GetScoreLine, outside), (Values{"", "0"})) << outside;
     EXPECT_EQ(lua.Call(GetScoreLine, "11"), (Values{"PLAYER", "200"}));
 
     dir.Write("Data/keep.txt", "");
@@ -193,6 +193,11 @@ TEST_F(GameDataFunctionsTest, ScoresEnterAtTheirPlaceAndIndicesOutsideTheTableNa
     EXPECT_EQ(lua.Call(GetScoreLine, "2"), (Values{"PLAYER", "3500"}));
     lua.Call(SetScoreLine, "'NoName', 10, 11");
     EXPECT_EQ(lua.Call(GetScoreLine, "11"), (Values{"NoName", "10"}));
+    // A name typed on and on keeps its first 64 bytes.
+    std::string typed;
+    for (int i = 0; i < 500; ++i) typed += "ab";
+    lua.Call(SetScoreLine, "'" + typed + "', 5, 10");
+    EXPECT_EQ(lua.Call(GetScoreLine, "10"), (Values{typed.substr(0, 64), "5"}));
 
     CPGameData reread;
     ASSERT_TRUE(reread.LoadScores());

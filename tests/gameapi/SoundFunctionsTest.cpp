@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "game/CPPlayer.h"
+#include "gameapi/LevelFunctions.h"
 #include "gameapi/SoundFunctions.h"
+#include "script/ScriptHandles.h"
 #include "support/LuaCall.h"
 
 namespace {
@@ -110,6 +113,46 @@ TEST_F(SoundFunctionsTest, StopSoundsStopsNamedAndLiveSounds)
     ASSERT_EQ(regions.size(), 2u);
     EXPECT_NEAR(Seconds(r, regions[1]), 2.0, 0.06);
     EXPECT_NEAR(r.Frequency(regions[1].first + r.At(0.03), regions[1].first + r.At(0.15)), kSteps.front(), 6.0);
+}
+
+// The car's engine sound stops when the car sets off or comes to rest;
+// setting off also tells the car to start it again.
+TEST_F(SoundFunctionsTest, SetCarParamsStopsAndRestartsTheEngineSound)
+{
+    CPPtr<CPPlayer> car = new CPPlayer();
+    car->engineSound = audio->GetSound("steps");
+    ASSERT_TRUE(car->engineSound);
+    PushHandle(lua.State(), car.Get());
+    lua_setglobal(lua.State(), "car");
+    EXPECT_EQ(lua.Call(SetCarParams, "nil, 1, 1"), Values{});
+
+    struct Step {
+        const char* args;
+        float throttle, steering;
+        bool playing, restart;  // afterwards
+    };
+    const Step steps[] = {
+        {"car, 0.5, -0.25", 0.5f, -0.25f, false, true},  // sets off
+        {"car, '0.75', 0", 0.75f, 0, true, false},        // faster: plays on
+        {"car, -0.5, 0.5", -0.5f, 0.5f, true, false},     // backward, still moving
+        {"car, 0, 0", 0, 0, false, false},                // comes to rest
+        {"car, 0, 1", 0, 1, true, false},                 // turning on the spot
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.args);
+        car->engineSoundRestart = false;
+        car->engineSound->Play(0, plat::PlayLooping);
+        ASSERT_EQ(lua.Call(SetCarParams, s.args), Values{});
+        EXPECT_FLOAT_EQ(car->throttle, s.throttle);
+        EXPECT_FLOAT_EQ(car->steering, s.steering);
+        EXPECT_EQ(car->engineSound->IsPlaying(), s.playing);
+        EXPECT_EQ(car->engineSoundRestart, s.restart);
+    }
+    car->engineSound->Stop();
+    lua_pushnil(lua.State());
+    lua_setglobal(lua.State(), "car");
+    car = nullptr;
+    CPManagedObject::CollectGarbage();
 }
 
 }  // namespace

@@ -247,9 +247,9 @@ TEST_F(EffectTest, DemoEffectsCompileAndDrawTheirColours)
     grey->Release();
 }
 
-TEST_F(EffectTest, TheBlastEffectsCompileAndTheSmartBombFlashTintsTheFrame)
+TEST_F(EffectTest, TheBlastAndPlasmaEffectsCompileAndTheSmartBombFlashTintsTheFrame)
 {
-    for (const char* name : {"light.fx", "particle_light.fx", "super.fx"}) {
+    for (const char* name : {"light.fx", "particle_light.fx", "plasma.fx", "super.fx"}) {
         const std::string text = DemoEffect(name);
         ASSERT_FALSE(text.empty()) << name;
         ASSERT_NE(Compile(text), nullptr) << name;

@@ -17,6 +17,7 @@
 #include "ui/CPButton.h"
 #include "ui/CPFontManager.h"
 #include "ui/CPInterface.h"
+#include "support/ScreenSize.h"
 
 namespace {
 
@@ -28,20 +29,6 @@ CPPtr<CPWindow> ReadWindow(const std::string& line)
     window->Init(reader, 256, 256);
     return window;
 }
-
-struct ScreenSize {
-    ScreenSize(int w, int h) : oldW(screenWidth), oldH(screenHeight)
-    {
-        screenWidth = w;
-        screenHeight = h;
-    }
-    ~ScreenSize()
-    {
-        screenWidth = oldW;
-        screenHeight = oldH;
-    }
-    int oldW, oldH;
-};
 
 TEST(WindowLineTest, PositionsSizesAndAnchors)
 {

@@ -12,6 +12,7 @@
 #include "SoundAssets.h"
 #include "Textures.h"
 #include "MenuAssets.h"
+#include "HudAssets.h"
 #include "LevelPlayAssets.h"
 #include "JeepWeapons.h"
 #include "WeaponAssets.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     ok = WriteEnemyModels(argv[1]) && ok;
     ok = WriteLevelAssets(argv[1]) && ok;
     ok = WriteMenuAssets(argv[1]) && ok;
+    ok = WriteHudAssets(argv[1]) && ok;
     ok = WriteLevelPlayAssets(argv[1]) && ok;
     ok = WriteJeepWeaponTextures(argv[1]) && ok;
     ok = WriteWeaponAssets(argv[1]) && ok;
