@@ -307,3 +307,28 @@ TEST(ImageReaderTest, JpgWithoutHuffmanTablesTakesTheStandardOnes)
     ASSERT_TRUE(ReadImage(bare.data(), bare.size(), image));
     EXPECT_EQ(Texels(image), Texels(full));
 }
+
+// A one-channel JPEG made by hand: two blocks whose DC and AC terms are all
+// zero (a one-bit code for each), which is mid grey.
+TEST(ImageReaderTest, GreyJpgDecodesToGreyTexels)
+{
+    std::vector<std::uint8_t> jpg = {0xff, 0xd8, 0xff, 0xdb, 0x00, 0x43, 0x00};
+    jpg.insert(jpg.end(), 64, 1);
+    const std::uint8_t rest[] = {
+        0xff, 0xc0, 0x00, 0x0b, 8, 0x00, 0x08, 0x00, 0x10, 1, 1, 0x11, 0,  // frame: 16 x 8, one channel
+        0xff, 0xc4, 0x00, 0x26,                                            // DC and AC table 0
+        0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00,        // "0": no difference
+        0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00,        // "0": end of block
+        0xff, 0xda, 0x00, 0x08, 1, 1, 0x00, 0, 63, 0,                      // the scan
+        0x00,                                                              // four bits, two blocks
+        0xff, 0xd9};
+    jpg.insert(jpg.end(), std::begin(rest), std::end(rest));
+    Image image;
+    std::string error;
+    ASSERT_TRUE(ReadImage(jpg.data(), jpg.size(), image, &error)) << error;
+    EXPECT_EQ(image.fileFormat, ImageFileFormat::Jpg);
+    EXPECT_EQ(image.format, FmtX8R8G8B8);
+    EXPECT_EQ(image.width, 16u);
+    EXPECT_EQ(image.height, 8u);
+    EXPECT_EQ(Texels(image), std::vector<Color>(16 * 8, 0xff808080));
+}
