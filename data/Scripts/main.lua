@@ -133,6 +133,8 @@ local handlers = {
     HideScreens()
     ReleaseModels()
     InitLevel("level1")
+    -- The mission after the level: its sources stand at the level's points.
+    LoadMissionInfo("level1.mis")
     -- Shown before the start, whose first words go to its script.
     if not hud then
       hud = CreateInterface("gamemenu", 0)

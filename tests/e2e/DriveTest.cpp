@@ -81,26 +81,13 @@ protected:
         // The shipped Data, with the probe's model and script added to it.
         const std::string game = kGameDir + "/Data";
         dir.LinkFolder(game, "Data", {"Scripts", "Meshes"});
-        for (const char* name : {"Data/Scripts/list.dat", "Data/Scripts/main.lua"}) fs::remove(dir.Path() + "/" + name);
-        dir.Write("Data/Scripts/list.dat", ReadFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
+        dir.Write("Data/Scripts/list.dat", ReadWholeFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
         dir.Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +
-                                               ReadFile(game + "/Scripts/main.lua"));
+                                               ReadWholeFile(game + "/Scripts/main.lua"));
         dir.Write("Data/Scripts/probe.lua", kProbe);
         dir.Write("Data/Meshes/probe.rdf", "mesh = level1.msh\n[level1]\nscript = probe\n");
         dir.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\nmouse = 0\r\n");
-        dir.Write("Actions.cfg", ReadFile(game + "/Actions.cfg"));
-    }
-
-    static std::string ReadFile(const std::string& path)
-    {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return "";
-        std::string text;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        std::fclose(f);
-        return text;
+        dir.Write("Actions.cfg", ReadWholeFile(game + "/Actions.cfg"));
     }
 
     std::string Probe() const { return dir.Exists("probe.txt") ? dir.Read("probe.txt") : ""; }
