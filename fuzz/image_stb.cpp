@@ -1,4 +1,4 @@
-// The stb_image path (TGA, JPG, PNG, BMP) on arbitrary bytes.
+// The stb_image path (TGA, PNG, BMP) on arbitrary bytes.
 #include <cstdint>
 
 #include "platform/codec/ImageReader.h"

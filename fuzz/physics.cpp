@@ -103,13 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             objects.push_back(object);
         }
 
-        for (int update = 0; update < 50; ++update) {
+        // Few updates, each input cheap: 60 steps, and the first body's
+        // delayed free comes due five updates after it is destroyed, while
+        // the others still move.
+        for (int update = 0; update < 16; ++update) {
             physics->Update();
             for (const CPPtr<CPGameObject>& object : objects)
                 if (object->GetPhysicData()->rigidBody && physics->GetMovingObjects().count(object.Get()) &&
                     !Finite(*object) && object->GetPhysicData()->rigidBody->IsActive())
                     __builtin_trap();
-            if (update == 20 && !objects.empty()) objects.front()->GetPhysicData()->DestroyBody();
+            if (update == 6 && !objects.empty()) objects.front()->GetPhysicData()->DestroyBody();
         }
         physics->DestroyWorld();
     }

@@ -6,9 +6,9 @@ check-layers.py [source folder]   (default: src/ beside this script)
 Reads <source folder>/layers.txt and checks every file under the folder:
   - an include of another engine file names a layer of the same or a lower
     rank (and not another layer of the same rank);
-  - the platform libraries (SDL, OpenGL, OpenAL, FFmpeg, Bullet) are
-    included only under platform/, Lua's headers only under script/ and
-    gameapi/.
+  - the platform libraries (SDL, OpenGL, OpenAL, FFmpeg, Bullet, the image
+    codecs) are included only under platform/, Lua's headers only under
+    script/ and gameapi/.
 Each breach is printed with the rule it breaks; the exit status is 1 when
 there is any.
 """
@@ -27,6 +27,7 @@ LIBRARIES = [
     (re.compile(r'^lib(avformat|avcodec|avutil|swscale|swresample|avfilter|avdevice)/'), 'FFmpeg', ('platform/',)),
     (re.compile(r'^(bullet/|bt[A-Z][A-Za-z0-9]*\.h$|Bullet[A-Za-z]*/|LinearMath/)'), 'Bullet', ('platform/',)),
     (re.compile(r'^(lua\.h|lua\.hpp|lauxlib\.h|lualib\.h|luaconf\.h|lua5\.1/)'), 'Lua', ('script/', 'gameapi/')),
+    (re.compile(r'^(jpeglib\.h|stb_image[_a-z]*\.h)$'), 'the image codecs', ('platform/',)),
 ]
 
 

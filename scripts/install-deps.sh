@@ -5,11 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config python3
+  # The linker the build uses when present: several times faster.
+  lld
   # One clang with the sanitizer and fuzzer runtime of its own version.
   clang-14 libclang-rt-14-dev
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libegl1 libgles2
   libopenal-dev libopenal1
-  libbullet-dev liblua5.1-0-dev libstb-dev fonts-dejavu-core
+  libbullet-dev liblua5.1-0-dev libstb-dev libjpeg-dev fonts-dejavu-core
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps

@@ -221,19 +221,33 @@ TEST(ImageReaderTest, DamagedFilesFailCleanly)
             }
         return v;
     };
-    // Every Huffman table segment taken out; the scans still name tables 0 and 1.
-    auto withoutTables = [](const std::vector<std::uint8_t>& v) {
-        std::vector<std::uint8_t> out(v.begin(), v.begin() + 2);
-        std::size_t i = 2;
-        while (i + 4 <= v.size() && v[i] == 0xff && v[i + 1] != 0xda) {
-            const std::size_t length = std::size_t(v[i + 2]) << 8 | v[i + 3];
-            if (v[i + 1] != 0xc4) out.insert(out.end(), v.begin() + i, v.begin() + i + 2 + length);
-            i += 2 + length;
-        }
-        out.insert(out.end(), v.begin() + i, v.end());
+    // The scan's data cut to a few bytes, then the end marker: the decoder
+    // meets the marker in the middle of a block.
+    auto scanCutByEnd = [](const std::vector<std::uint8_t>& v) {
+        std::vector<std::uint8_t> out;
+        for (std::size_t i = 2; i + 4 < v.size(); ++i)
+            if (v[i] == 0xff && v[i + 1] == 0xda) {
+                const std::size_t data = i + 2 + (std::size_t(v[i + 2]) << 8 | v[i + 3]);
+                out.assign(v.begin(), v.begin() + data + 6);
+                out.insert(out.end(), {0xff, 0xd9});
+                break;
+            }
         return out;
     };
+    // The frame's height and width (after its length and precision) set to 8192.
+    auto jpgResized = [](std::vector<std::uint8_t> v) {
+        for (std::size_t i = 2; i + 9 < v.size(); ++i)
+            if (v[i] == 0xff && v[i + 1] == 0xc0) {
+                for (std::size_t at : {i + 5, i + 7}) v[at] = 0x20, v[at + 1] = 0;
+                break;
+            }
+        return v;
+    };
     std::vector<std::uint8_t> hugeTga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0x00, 0x20, 32, 8, 1, 2};
+    // 4096 x 4096 in runs of 128 grey texels, two bytes each: 256 KiB of runs
+    // at most, far more than the 4 KiB there are.
+    std::vector<std::uint8_t> runsTga = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10, 8, 0};
+    for (int i = 0; i < 2048; ++i) runsTga.insert(runsTga.end(), {0xff, 0x80});
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -246,7 +260,8 @@ TEST(ImageReaderTest, DamagedFilesFailCleanly)
         {"bmp cut", cut(bmp, 3)},
         {"jpg cut", cut(jpg, jpg.size() / 2)},
         {"jpg scan naming an undefined Huffman table", undefinedTable(jpg)},
-        {"jpg without Huffman tables", withoutTables(jpg)},
+        {"jpg scan cut short by the end marker", scanCutByEnd(jpg)},
+        {"jpg 8192 square in its 64 x 64 data", jpgResized(jpg)},
         {"dds cut", cut(dds, 1)},
         {"dds header only", cut(dds, 16)},
         {"dds huge", patched(dds, 4 + 12, 100000)},
@@ -255,6 +270,7 @@ TEST(ImageReaderTest, DamagedFilesFailCleanly)
         {"dds dx10", patched(patched(dds, 4 + 76, 0x4), 4 + 80, 0x30315844)},
         {"dds more levels than data", patched(patched(dds, 4 + 4, 0x2100f), 4 + 24, 2)},
         {"tga 8192 square in 20 bytes", hugeTga},
+        {"rle tga 4096 square in 4 KiB", runsTga},
     };
     for (const auto& c : cases) {
         Image image;
@@ -263,4 +279,56 @@ TEST(ImageReaderTest, DamagedFilesFailCleanly)
         EXPECT_FALSE(error.empty()) << c.name;
         EXPECT_TRUE(image.levels.empty()) << c.name;
     }
+}
+
+// Motion JPEG frames leave out their Huffman tables and decode with the
+// standard ones, which are the tables our writer uses.
+TEST(ImageReaderTest, JpgWithoutHuffmanTablesTakesTheStandardOnes)
+{
+    std::vector<Color> texels(32 * 16);
+    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = 0xff000000 | (static_cast<Color>(i * 2654435761u) & 0xffffff);
+    const auto jpg = EncodeJpg(32, 16, texels.data());
+    // Every Huffman table segment taken out; the scans still name tables 0 and 1.
+    auto withoutTables = [](const std::vector<std::uint8_t>& v) {
+        std::vector<std::uint8_t> out(v.begin(), v.begin() + 2);
+        std::size_t i = 2;
+        while (i + 4 <= v.size() && v[i] == 0xff && v[i + 1] != 0xda) {
+            const std::size_t length = std::size_t(v[i + 2]) << 8 | v[i + 3];
+            if (v[i + 1] != 0xc4) out.insert(out.end(), v.begin() + i, v.begin() + i + 2 + length);
+            i += 2 + length;
+        }
+        out.insert(out.end(), v.begin() + i, v.end());
+        return out;
+    };
+    const auto bare = withoutTables(jpg);
+    ASSERT_LT(bare.size(), jpg.size());
+    Image full, image;
+    ASSERT_TRUE(ReadImage(jpg.data(), jpg.size(), full));
+    ASSERT_TRUE(ReadImage(bare.data(), bare.size(), image));
+    EXPECT_EQ(Texels(image), Texels(full));
+}
+
+// A one-channel JPEG made by hand: two blocks whose DC and AC terms are all
+// zero (a one-bit code for each), which is mid grey.
+TEST(ImageReaderTest, GreyJpgDecodesToGreyTexels)
+{
+    std::vector<std::uint8_t> jpg = {0xff, 0xd8, 0xff, 0xdb, 0x00, 0x43, 0x00};
+    jpg.insert(jpg.end(), 64, 1);
+    const std::uint8_t rest[] = {
+        0xff, 0xc0, 0x00, 0x0b, 8, 0x00, 0x08, 0x00, 0x10, 1, 1, 0x11, 0,  // frame: 16 x 8, one channel
+        0xff, 0xc4, 0x00, 0x26,                                            // DC and AC table 0
+        0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00,        // "0": no difference
+        0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00,        // "0": end of block
+        0xff, 0xda, 0x00, 0x08, 1, 1, 0x00, 0, 63, 0,                      // the scan
+        0x00,                                                              // four bits, two blocks
+        0xff, 0xd9};
+    jpg.insert(jpg.end(), std::begin(rest), std::end(rest));
+    Image image;
+    std::string error;
+    ASSERT_TRUE(ReadImage(jpg.data(), jpg.size(), image, &error)) << error;
+    EXPECT_EQ(image.fileFormat, ImageFileFormat::Jpg);
+    EXPECT_EQ(image.format, FmtX8R8G8B8);
+    EXPECT_EQ(image.width, 16u);
+    EXPECT_EQ(image.height, 8u);
+    EXPECT_EQ(Texels(image), std::vector<Color>(16 * 8, 0xff808080));
 }

@@ -118,9 +118,13 @@ std::string RunAndCapture(const std::vector<std::string>& argv, int* exitCode, d
 
 std::vector<std::string> GameEnvironment(const std::vector<std::string>& extra)
 {
-    std::vector<std::string> env = {
-        "ASAN_OPTIONS=fast_unwind_on_malloc=0:detect_leaks=1",
-        "LSAN_OPTIONS=suppressions=" VEXMOOR_SOURCE_DIR "/tests/support/lsan.supp"};
+    // Under the sanitizers the game is judged by its exit code without a
+    // leak check: LeakSanitizer's own tracer now and then crashes at exit
+    // ("Tracer caught signal 11") and turns a clean exit into code 1. Leaks
+    // are the unit tests' to find. Full unwinding of every allocation is
+    // left off as well: with it the game can deadlock at start-up inside
+    // the software rasteriser's code generation, deaf to SIGTERM.
+    std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0"};
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }

@@ -33,7 +33,6 @@ std::string RunAndCapture(const std::vector<std::string>& argv, int* exitCode = 
                           double timeoutSeconds = 30);
 
 // The environment for running the game in end-to-end tests, plus extra.
-// Under the sanitizers, malloc stacks are unwound fully so that leaks inside
-// system libraries (built without frame pointers) are attributed to them and
-// suppressed, while ours are still reported.
+// Under the sanitizers the game runs without a leak check, so that its exit
+// code is its own.
 std::vector<std::string> GameEnvironment(const std::vector<std::string>& extra = {});

@@ -20,9 +20,9 @@ extern "C" const char* __lsan_default_suppressions()
     return kLsanSuppressions;
 }
 
-// Malloc stacks are unwound fully, as for the game in end-to-end tests, so
-// that leaks inside system libraries built without frame pointers (the GL
-// driver behind a test window) are attributed to them and suppressed.
+// Malloc stacks are unwound fully, so that leaks inside system libraries
+// built without frame pointers (the GL driver behind a test window) are
+// attributed to them and suppressed.
 extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0";

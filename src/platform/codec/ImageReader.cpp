@@ -1,14 +1,21 @@
 #include "platform/codec/ImageReader.h"
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/codec/Dxt.h"
 
+// libjpeg-turbo reads JPEG: stb_image 2.27's JPEG decoder runs into
+// undefined behaviour on damaged scans (a scan cut short by a marker, DC
+// terms that add up past the integer range), which no look at the headers
+// can rule out.
+#include <jpeglib.h>
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
@@ -38,6 +45,28 @@ std::uint32_t FullMipCount(std::uint32_t width, std::uint32_t height)
     std::uint32_t n = 1;
     for (std::uint32_t s = std::max(width, height); s > 1; s >>= 1) ++n;
     return n;
+}
+
+// The most texels a sound file of each kind packs into one byte: a header
+// that claims more is garbage (or a file cut short), refused before its
+// memory is taken and its texels decoded from nothing. A BMP spends at
+// least a bit on a texel, a TGA run two bytes on 128 texels, a JPEG a bit
+// on each 8 x 8 block in its first scan; deflate packs 1,032 bytes into one,
+// eight texels each in a PNG of one bit a texel.
+std::uint64_t MaxTexelsPerByte(ImageFileFormat kind)
+{
+    switch (kind) {
+        case ImageFileFormat::Bmp: return 8;
+        case ImageFileFormat::Tga: return 64;
+        case ImageFileFormat::Jpg: return 512;
+        default: return 16384;
+    }
+}
+
+bool DimensionsSound(ImageFileFormat kind, std::uint64_t width, std::uint64_t height, std::size_t size)
+{
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= size * MaxTexelsPerByte(kind);
 }
 
 // --- DDS ------------------------------------------------------------------------
@@ -166,6 +195,99 @@ bool ReadDds(const void* data, std::size_t size, Image& image, std::string* erro
     return true;
 }
 
+// --- JPEG -------------------------------------------------------------------------
+
+namespace {
+
+// Progressive files of very many scans decode for long and add nothing.
+constexpr int kMaxJpegScans = 500;
+
+struct JpegErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf escape;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JpegFail(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    info->err->format_message(info, errors->message);
+    std::longjmp(errors->escape, 1);
+}
+
+// A warning means damaged data that libjpeg would fill in (a scan cut short,
+// a bad code): such a file is refused as a whole, and at once.
+void JpegMessage(j_common_ptr info, int level)
+{
+    if (level < 0) JpegFail(info);
+}
+
+void JpegProgress(j_common_ptr info)
+{
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMaxJpegScans) {
+        auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+        std::snprintf(errors->message, sizeof errors->message, "JPEG has more than %d scans", kMaxJpegScans);
+        std::longjmp(errors->escape, 1);
+    }
+}
+
+}  // namespace
+
+bool ReadJpeg(const void* data, std::size_t size, Image& image, std::string* error)
+{
+    image = Image{};
+    if (!data || SniffImageFormat(data, size) != ImageFileFormat::Jpg) return Fail(error, "not a JPEG file");
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    jpeg_progress_mgr progress;
+    progress.progress_monitor = JpegProgress;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = JpegFail;
+    errors.base.emit_message = JpegMessage;
+    // Nothing this frame owns changes between here and a jump back: the
+    // texels go straight into the caller's image.
+    if (setjmp(errors.escape)) {
+        jpeg_destroy_decompress(&info);
+        image = Image{};
+        return Fail(error, errors.message);
+    }
+    jpeg_create_decompress(&info);
+    info.progress = &progress;
+    jpeg_mem_src(&info, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    if (!DimensionsSound(ImageFileFormat::Jpg, info.image_width, info.image_height, size)) {
+        jpeg_destroy_decompress(&info);
+        return Fail(error, "image dimensions out of range");
+    }
+    // CMYK as Adobe's programs write it, inverted; the rest as B, G, R, A
+    // bytes, which are the 0xAARRGGBB words of our texels.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    const std::size_t pitch = static_cast<std::size_t>(info.output_width) * 4;
+    image.levels.emplace_back(pitch * info.output_height);
+    std::uint8_t* texels = image.levels.back().data();
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = texels + pitch * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    if (cmyk) {
+        for (std::size_t i = 0; i < pitch * info.output_height; i += 4) {
+            const unsigned c = texels[i], m = texels[i + 1], y = texels[i + 2], k = texels[i + 3];
+            const Color argb = ColorArgb(255, c * k / 255, m * k / 255, y * k / 255);
+            std::memcpy(texels + i, &argb, 4);
+        }
+    }
+    image.fileFormat = ImageFileFormat::Jpg;
+    image.format = FmtX8R8G8B8;
+    image.width = info.output_width;
+    image.height = info.output_height;
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
 // --- stb_image ----------------------------------------------------------------------
 
 namespace {
@@ -207,75 +329,6 @@ struct StbSource {
     }
 };
 
-// Where a JPEG's first segment begins, after its start marker (which, as
-// stb_image reads it, may follow fill bytes); 0 when the bytes are no JPEG.
-std::size_t JpegStart(const std::uint8_t* p, std::size_t size)
-{
-    std::size_t at = 0;
-    while (at < size && p[at] == 0xff) ++at;
-    return (at > 0 && at < size && p[at] == 0xd8) ? at + 1 : 0;
-}
-
-// The markers of a JPEG file, checked before stb_image sees them: every
-// segment lies within the data, and no Huffman table holds more than 256
-// codes (stb_image 2.27 writes past its tables for such a file), and no
-// scan decodes with a Huffman table not defined before it (stb_image would
-// read the table's uninitialised memory).
-bool JpegSegmentsSound(const std::uint8_t* p, std::size_t size)
-{
-    std::size_t at = JpegStart(p, size);
-    if (!at) return false;
-    bool defined[2][4] = {};  // [DC, AC][table]
-    bool progressive = false;
-    while (at < size) {
-        if (p[at] != 0xff) {
-            ++at;  // entropy-coded data between markers
-            continue;
-        }
-        while (at < size && p[at] == 0xff) ++at;  // fill bytes
-        if (at >= size) return false;
-        const std::uint8_t marker = p[at++];
-        if (marker == 0x00 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) continue;
-        if (marker == 0xd9) return true;  // end of image
-        if (at + 2 > size) return false;
-        const std::size_t length = static_cast<std::size_t>(p[at]) << 8 | p[at + 1];
-        if (length < 2 || length > size - at) return false;
-        if (marker == 0xc4) {
-            std::size_t t = at + 2;
-            const std::size_t end = at + length;
-            while (t < end) {
-                if (end - t < 17) return false;
-                std::size_t codes = 0;
-                for (int i = 1; i <= 16; ++i) codes += p[t + i];
-                if (codes > 256 || codes > end - t - 17) return false;
-                const int tableClass = p[t] >> 4, table = p[t] & 15;
-                if (tableClass < 2 && table < 4) defined[tableClass][table] = true;
-                t += 17 + codes;
-            }
-        }
-        if (marker == 0xc2) progressive = true;
-        if (marker == 0xda) {
-            if (length < 3) return false;
-            const std::size_t components = p[at + 2];
-            if (length < 6 + 2 * components) return false;
-            const std::uint8_t* spectral = p + at + 3 + 2 * components;
-            const int start = spectral[0], approximationHigh = spectral[2] >> 4;
-            // A progressive scan uses one class of table: DC tables in a first
-            // DC scan, AC tables in a band scan, none in a DC refinement.
-            const bool usesDc = !progressive || (start == 0 && approximationHigh == 0);
-            const bool usesAc = !progressive || start > 0;
-            for (std::size_t c = 0; c < components; ++c) {
-                const int selectors = p[at + 4 + 2 * c];
-                const int dc = selectors >> 4, ac = selectors & 15;
-                if (usesDc && (dc > 3 || !defined[0][dc])) return false;
-                if (usesAc && (ac > 3 || !defined[1][ac])) return false;
-            }
-        }
-        at += length;
-    }
-    return false;
-}
-
 // The chunks of a PNG file lie within the data (stb_image 2.27 sizes its
 // buffer by a chunk's claimed length before reading it).
 bool PngChunksSound(const std::uint8_t* p, std::size_t size)
@@ -291,10 +344,6 @@ bool PngChunksSound(const std::uint8_t* p, std::size_t size)
     return false;
 }
 
-// No real image packs more texels than this into one byte of its file;
-// a header that claims more is garbage, refused before its memory is taken.
-constexpr std::uint64_t kMaxTexelsPerByte = 16384;
-
 }  // namespace
 
 ImageFileFormat SniffImageFormat(const void* data, std::size_t size)
@@ -303,7 +352,7 @@ ImageFileFormat SniffImageFormat(const void* data, std::size_t size)
     if (!p) return ImageFileFormat::Unknown;
     if (size >= 4 && Read32(p) == kDdsMagic) return ImageFileFormat::Dds;
     if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return ImageFileFormat::Png;
-    if (JpegStart(p, size)) return ImageFileFormat::Jpg;
+    if (size >= 2 && p[0] == 0xff && p[1] == 0xd8) return ImageFileFormat::Jpg;
     if (size >= 2 && p[0] == 'B' && p[1] == 'M') return ImageFileFormat::Bmp;
     return ImageFileFormat::Tga;
 }
@@ -314,14 +363,12 @@ bool ReadStbImage(const void* data, std::size_t size, Image& image, std::string*
     if (!data || size == 0 || size > static_cast<std::size_t>(0x7fffffff)) return Fail(error, "no image data");
     const auto* bytes = static_cast<const stbi_uc*>(data);
     const ImageFileFormat kind = SniffImageFormat(data, size);
-    if (kind == ImageFileFormat::Jpg && !JpegSegmentsSound(bytes, size)) return Fail(error, "JPEG segments damaged");
+    if (kind == ImageFileFormat::Jpg || kind == ImageFileFormat::Dds) return Fail(error, "not an image file stb_image reads");
     if (kind == ImageFileFormat::Png && !PngChunksSound(bytes, size)) return Fail(error, "PNG chunks damaged");
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &comp))
         return Fail(error, "not an image file stb_image reads");
-    if (w <= 0 || h <= 0 || static_cast<std::uint32_t>(w) > kMaxImageSide ||
-        static_cast<std::uint32_t>(h) > kMaxImageSide ||
-        static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > size * kMaxTexelsPerByte)
+    if (w <= 0 || h <= 0 || !DimensionsSound(kind, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), size))
         return Fail(error, "image dimensions out of range");
 
     StbSource source{bytes, size};
@@ -351,8 +398,11 @@ bool ReadStbImage(const void* data, std::size_t size, Image& image, std::string*
 
 bool ReadImage(const void* data, std::size_t size, Image& image, std::string* error)
 {
-    if (SniffImageFormat(data, size) == ImageFileFormat::Dds) return ReadDds(data, size, image, error);
-    return ReadStbImage(data, size, image, error);
+    switch (SniffImageFormat(data, size)) {
+        case ImageFileFormat::Dds: return ReadDds(data, size, image, error);
+        case ImageFileFormat::Jpg: return ReadJpeg(data, size, image, error);
+        default: return ReadStbImage(data, size, image, error);
+    }
 }
 
 }  // namespace plat

@@ -25,10 +25,11 @@ struct Image {
 inline constexpr std::uint32_t kMaxImageSide = 8192;
 
 // Decodes the bytes, whose kind is told by the bytes themselves: DDS by our
-// own reader (uncompressed or DXT1/3/5), TGA, JPG, PNG and BMP by
+// own reader (uncompressed or DXT1/3/5), JPG by libjpeg, TGA, PNG and BMP by
 // stb_image. Truncated, garbled or oversized data fails with a reason.
 bool ReadImage(const void* data, std::size_t size, Image& image, std::string* error = nullptr);
 bool ReadDds(const void* data, std::size_t size, Image& image, std::string* error = nullptr);
+bool ReadJpeg(const void* data, std::size_t size, Image& image, std::string* error = nullptr);
 bool ReadStbImage(const void* data, std::size_t size, Image& image, std::string* error = nullptr);
 
 // The kind of image file the bytes begin like (TGA, which has no mark, is

@@ -39,6 +39,18 @@ constexpr float DefaultRestitution = 0.2f;
 // Contacts this close count as touching for the callback.
 constexpr float TouchDistance = 0.01f;
 
+// The library's default pools hold 4096 contact manifolds and as many
+// collision algorithms: about 5 MB allocated and touched for every world
+// (each level load, each physics test). A level's contacts fit in far
+// fewer; past the pools the library takes them from the heap.
+btDefaultCollisionConstructionInfo PoolSizes()
+{
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 }  // namespace
 
 // The collision table as a broadphase filter: ignored pairs never meet,
@@ -67,7 +79,7 @@ private:
 
 PhysicsWorld::PhysicsWorld(const Vec3& gravity, float stepTime)
     : m_stepTime(stepTime),
-      m_configuration(new btDefaultCollisionConfiguration()),
+      m_configuration(new btDefaultCollisionConfiguration(PoolSizes())),
       m_dispatcher(new btCollisionDispatcher(m_configuration.get())),
       m_broadphase(new btDbvtBroadphase()),
       m_solver(new btSequentialImpulseConstraintSolver()),
