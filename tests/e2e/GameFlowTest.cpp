@@ -1,0 +1,195 @@
+// The demo played from the intro to the shop and back, as a player plays it:
+// a new game, a weapon bought in the shop, the first mission chosen and
+// played with its display until the test's own level script wins it, back
+// in the shop, and out through the menu.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/CPFileReader.h"
+#include "support/DemoSession.h"
+
+namespace {
+
+using namespace demo;
+
+// The level's script of these tests: it writes the mission it was told
+// into level.txt and wins the mission once the test leaves a file named
+// "finish" in the game folder.
+const char* const kLevelScript = R"(
+local level = nil
+local running = true
+local done = false
+local function note(text)
+  local out = io.open("level.txt", "a")
+  out:write(text, "\n")
+  out:close()
+end
+while running do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    if command == "add_object" then
+      level = StringToPointer(GetCurrentParams(globalObject))
+      done = false
+    elseif command == "delete_object" and level then
+      Release(level)
+      level = nil
+    elseif command == "mission" then
+      note("mission " .. GetCurrentParams(globalObject))
+    elseif command == "release_all" then
+      running = false
+      if level then Release(level) end
+    end
+  end
+  if level and not done then
+    local finish = io.open("finish", "r")
+    if finish then
+      finish:close()
+      os.remove("finish")
+      done = true
+      SendCommandByName("main", "level_done", "")
+    end
+  end
+  if running then Update() end
+end
+)";
+
+// A starting car with two weapon places free, and the rest of the demo's.
+const char* const kPlayer = "lgun\nnone\nnone\nmine1\narmor1\nbamper1\nengine1\nsuper\n0\nnone\nnone\n0\n0\n0\n";
+
+// What a save holds that these tests look at, read with the game's reader.
+struct Save {
+    bool read = false;
+    std::int32_t money = 0, mission = 0;
+    std::vector<std::string> weapons;
+};
+
+Save ReadSave(const std::string& path)
+{
+    Save save;
+    CPFileReader reader(path, true);
+    if (FAILED(reader.Load())) return save;
+    reader.ReadString();
+    save.money = reader.ReadInt();
+    save.mission = reader.ReadInt();
+    for (int i = 0; i < 3; ++i) save.weapons.push_back(reader.ReadString());
+    save.read = !reader.IsOverrun();
+    return save;
+}
+
+// The display over the level, on 640 × 480: its panel's light top edge at
+// the lower left, the light gun's grey-blue icon on it, the minimap's grass
+// and the player's yellow arrow in its middle.
+bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
+bool GunIcon(plat::Color c) { return Blue(c) > Red(c) + 25 && Blue(c) > 150 && Green(c) > 130; }
+bool Grass(plat::Color c) { return Green(c) > Red(c) + 15 && Green(c) > Blue(c) + 15; }
+bool ArrowYellow(plat::Color c) { return Red(c) > 200 && Green(c) > 170 && Blue(c) < 110; }
+
+class GameFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!session.Available()) GTEST_SKIP() << "Xvfb could not start";
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+        // Relative mouse motion does not reach the slowed program's cursor
+        // on this display (see the menu's test); the scripts' functions are
+        // covered by their own tests.
+        GTEST_SKIP() << "relative mouse motion under the sanitizers";
+#endif
+#endif
+        session.Replace("Data/Scripts/level.lua", kLevelScript);
+        session.Replace("Data/player.dat", kPlayer);
+    }
+
+    const ScratchDir& dir() const { return session.Folder(); }
+
+    DemoSession session{{"Scripts"}};
+};
+
+TEST_F(GameFlowTest, ANewGameBuysAWeaponWinsAMissionAndComesBackToTheShop)
+{
+    ASSERT_TRUE(session.Start()) << session.Output();
+    SaveShotIfAsked(session.Shot(), "VEXMOOR_SCREENSHOT_MENU");
+
+    // A new game opens the shop on its weapons: the machine gun is the
+    // first on sale, for 400 of the 2000 a new game starts with.
+    ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(ShopItem(1), NormalLook)) << session.Output();
+    const Screen before = session.Shot();
+    ASSERT_TRUE(session.Click(ShopItem(1)));
+    ASSERT_TRUE(session.WaitForLook(kShopBuy, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopBuy));
+    // The money's text changes, and the gun is fitted in the first free place.
+    Screen after;
+    for (int i = 0; i < 40; ++i) {
+        after = session.Shot();
+        if (!after.Empty() && CountChangedPixels(before, after, kShopMoney.x, kShopMoney.y,
+                                                 kShopMoney.x + kShopMoney.w, kShopMoney.y + kShopMoney.h) > 20)
+            break;
+        usleep(250000);
+    }
+    SaveShotIfAsked(after, "VEXMOOR_SCREENSHOT_SHOP");
+    EXPECT_GT(CountChangedPixels(before, after, kShopMoney.x, kShopMoney.y, kShopMoney.x + kShopMoney.w,
+                                 kShopMoney.y + kShopMoney.h),
+              20)
+        << "the money's text did not change";
+    EXPECT_GT(BoxPixels(after, ShopPlace(2), TextWhite), BoxPixels(before, ShopPlace(2), TextWhite) + 20)
+        << "nothing new in the car's second place";
+
+    // Missions: the shop's car committed and autosaved on the way.
+    ASSERT_TRUE(session.Click(kShopMissions));
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save13.sav", "", 20)) << session.Output();
+    const Save leaving = ReadSave("Data\\Saves\\save13.sav");
+    ASSERT_TRUE(leaving.read);
+    EXPECT_EQ(leaving.money, 1600);
+    EXPECT_EQ(leaving.mission, 0);
+    EXPECT_EQ(leaving.weapons, (std::vector<std::string>{"lgun", "mgun", ""}));
+    // Only the first mission is open in a new game.
+    ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
+    EXPECT_FALSE(session.WaitForLook(Mission(2), NormalLook, 2)) << "the second mission is open";
+
+    // The first mission: its level, told which mission it runs, and the
+    // display over it.
+    ASSERT_TRUE(session.Click(Mission(1)));
+    ASSERT_TRUE(session.WaitForFile("level.txt", "mission 0", 60)) << session.Output();
+    const Screen play = WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600);
+    SaveShotIfAsked(play, "VEXMOOR_SCREENSHOT");
+    ASSERT_GE(play.width, 640u);
+    EXPECT_GT(CountPixels(play, 8, 410, 408, 416, PanelEdge), 600) << "no display panel";
+    EXPECT_GT(CountPixels(play, 20, 426, 84, 458, GunIcon), 200) << "no weapon icon";
+    // Life at the top left, the time in the middle, the score at the right.
+    EXPECT_GT(CountPixels(play, 20, 10, 150, 36, TextWhite), 60) << "no life";
+    EXPECT_GT(CountPixels(play, 270, 10, 370, 36, TextWhite), 60) << "no time";
+    EXPECT_GT(CountPixels(play, 480, 10, 600, 36, TextWhite), 60) << "no score";
+    // The minimap with the player's arrow.
+    EXPECT_GT(CountPixels(play, 447, 287, 594, 434, Grass), 3000) << "no minimap";
+    EXPECT_GT(CountPixels(play, 447 + 53, 287 + 53, 447 + 94, 287 + 94, ArrowYellow), 10) << "no player arrow";
+
+    // The level's script wins the mission: back in the shop, the second
+    // mission open and the progress autosaved.
+    dir().Write("finish", "");
+    Save won;
+    for (int i = 0; i < 240 && won.mission != 1; ++i) {
+        usleep(250000);
+        won = ReadSave("Data\\Saves\\save13.sav");
+    }
+    EXPECT_EQ(won.mission, 1) << session.Output();
+    EXPECT_EQ(won.weapons, leaving.weapons);
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMissions));
+    ASSERT_TRUE(session.WaitForLook(Mission(2), NormalLook)) << session.Output();
+
+    // Back to the shop, to the menu, and out.
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+}  // namespace
