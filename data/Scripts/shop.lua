@@ -74,6 +74,16 @@ local function Price(catalogue, name)
   return price or 0
 end
 
+-- What the car carries at a place: "" for nothing, and for a super weapon
+-- without charges.
+local function Fitted(catalogue, place)
+  local name = car[place] or ""
+  if catalogue.charges and (car[kCharges] or 0) < 1 then
+    return ""
+  end
+  return name
+end
+
 -- The text of an item as the car carries it.
 local function Carried(catalogue, name)
   if name == "" then
@@ -100,7 +110,7 @@ local function ShowChosen()
   if chosen and chosen.sale then
     name = sale[chosen.sale]
   elseif chosen and chosen.place then
-    name = car[catalogue.places[chosen.place]]
+    name = Fitted(catalogue, catalogue.places[chosen.place])
     if name == "" then
       name = nil
     end
@@ -125,6 +135,9 @@ end
 local function Show()
   ReadCar()
   local catalogue = catalogues[shown]
+  local x = GetWindowPosition(face, "tab" .. shown)
+  local _, y = GetWindowPosition(face, "tabmark")
+  SetWindowPosition(face, "tabmark", x, y)
   local count
   count, sale = catalogue.names()
   count = count or 0
@@ -137,8 +150,8 @@ local function Show()
   for i = 1, fitRows do
     local place = catalogue.places[i]
     SetWindowVisible(face, "fit" .. i, place ~= nil)
-    SetText(face, "fit" .. i, place and Carried(catalogue, car[place]) or "")
-    local price = place and Price(catalogue, car[place]) or 0
+    SetText(face, "fit" .. i, place and Carried(catalogue, Fitted(catalogue, place)) or "")
+    local price = place and Price(catalogue, Fitted(catalogue, place)) or 0
     SetText(face, "fitprice" .. i, price > 0 and ("$" .. price) or "")
   end
   if chosen and chosen.sale and chosen.sale > count then
@@ -206,7 +219,7 @@ end
 local function Sell()
   local catalogue = catalogues[shown]
   local place = chosen and chosen.place and catalogue.places[chosen.place]
-  if not place or car[place] == "" then
+  if not place or Fitted(catalogue, place) == "" then
     return
   end
   local price = Price(catalogue, car[place])
