@@ -122,15 +122,30 @@ TEST_F(GameDataFunctionsTest, MoneyMissionAndKills)
     const struct {
         const char* set;
         const char* get;
-    } money[] = {{"99.9", "99"}, {"-5.5", "-5"}, {"1e30", "2147483647"}, {"'12.7'", "12"}};
+    } money[] = {{"99.9", "99"},         {"-5.5", "-5"},          {"1e30", "2147483647"},
+                 {"-1e30", "-2147483648"}, {"0/0", "0"},            {"1/0", "2147483647"},
+                 {"'12.7'", "12"}};
     for (const auto& m : money) {
         lua.Call(SetMoney, m.set);
         EXPECT_EQ(lua.Call(GetMoney), Values{m.get}) << m.set;
     }
-    lua.Call(SetCurrentMission, "4.9");
-    EXPECT_EQ(lua.Call(GetCurrentMission), Values{"4"});
-    lua.Call(SetKills, "-3.5");
-    EXPECT_EQ(lua.Call(GetScore), Values{"-3"});
+    // Integer arguments that are no number or beyond 32 bits: 0, or held
+    // at the ends of the range.
+    const struct {
+        const char* set;
+        const char* mission;
+        const char* kills;
+    } whole[] = {{"4.9", "4", "4"},
+                 {"-3.5", "-3", "-3"},
+                 {"0/0", "0", "0"},
+                 {"1e12", "2147483647", "2147483647"},
+                 {"-1/0", "-2147483648", "-2147483648"}};
+    for (const auto& w : whole) {
+        lua.Call(SetCurrentMission, w.set);
+        EXPECT_EQ(lua.Call(GetCurrentMission), Values{w.mission}) << w.set;
+        lua.Call(SetKills, w.set);
+        EXPECT_EQ(lua.Call(GetScore), Values{w.kills}) << w.set;
+    }
 }
 
 TEST_F(GameDataFunctionsTest, AutoSettingWalksDownFromTheMissionsLastPreset)
