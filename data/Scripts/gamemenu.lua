@@ -32,10 +32,8 @@ local function Refresh()
   UpdateGameInterface(face)
   UpdateTime(face)
   UpdateScore(face, GetScore())
-  -- Enemies alive, where the game counts them.
-  if GetAICount then
-    UpdateScore2(face, GetAICount())
-  end
+  -- Enemies alive.
+  UpdateScore2(face, GetAICount())
 end
 
 local function ShowMoney(value)
@@ -59,9 +57,7 @@ local handlers = {
     Hide(engines)
     missionLeft = 0
     SetText(face, "mission", "")
-    if GetAICount then
-      SetText(face, "score2_label", GetString("enemies"))
-    end
+    SetText(face, "score2_label", GetString("enemies"))
     Refresh()
   end,
   set_money = ShowMoney,

@@ -1,5 +1,8 @@
 -- The player's car (named by jeep.rdf): the driving keys become throttle
--- and steering, and the weapon turns toward the view's aim every frame.
+-- and steering, the weapon looks ahead of the car and fires while a fire
+-- button is held; the mine button drops mines, the weapon keys and the
+-- wheel switch weapons, the super weapon key sets off the smart bomb, and
+-- every hit on the car costs it health.
 
 local running = true
 -- The car, held from its activation to its deactivation.
@@ -8,6 +11,54 @@ local vehicle = nil
 -- engine the car still crawls.
 local power = 0.9
 local keys = {forward = false, backward = false, left = false, right = false}
+-- The fire and mine actions held down (fire has a mouse button and a key).
+local held = {}
+
+-- The car's weapon slots as the car carries them, and the one selected:
+-- the car starts on its first filled slot and steps over empty ones.
+local filled = {false, false, false}
+local slot = nil
+
+local function read_slots()
+  local w1, w2, w3 = GetRealCarInfo()
+  filled = {(w1 or "") ~= "", (w2 or "") ~= "", (w3 or "") ~= ""}
+  slot = nil
+  for i = 1, 3 do
+    if filled[i] then
+      slot = i
+      break
+    end
+  end
+end
+
+-- One step to the next (1) or previous (-1) filled slot.
+local function step_weapon(direction)
+  if not vehicle then
+    return
+  end
+  if direction > 0 then
+    SetNextWeapon(vehicle)
+  else
+    SetPrevWeapon(vehicle)
+  end
+  if not (filled[1] or filled[2] or filled[3]) then
+    slot = nil
+    return
+  end
+  local s = slot or (direction > 0 and 0 or 4)
+  repeat
+    s = (s - 1 + direction) % 3 + 1
+  until filled[s]
+  slot = s
+end
+
+local function select_weapon(n)
+  if slot and filled[n] then
+    while slot ~= n do
+      step_weapon(1)
+    end
+  end
+end
 
 local function drive()
   if not vehicle then
@@ -29,14 +80,33 @@ local function drive()
   SetCarParams(vehicle, throttle, steering)
 end
 
+-- Actions that act once per press. A wheel notch sends only a release;
+-- a key sends a press and a release, and only its press acts.
+local presses = {
+  next_weapon = function() step_weapon(1) end,
+  next_weapon_key = function() step_weapon(1) end,
+  prev_weapon = function() step_weapon(-1) end,
+  prev_weapon_key = function() step_weapon(-1) end,
+  weapon1 = function() select_weapon(1) end,
+  weapon2 = function() select_weapon(2) end,
+  weapon3 = function() select_weapon(3) end,
+  superweapon = function() SmartBomb() end,
+}
+local pressed = {}
+
 local handlers = {
   add_object = function(handle)
     vehicle = StringToPointer(handle)
     keys = {forward = false, backward = false, left = false, right = false}
+    held = {}
+    pressed = {}
+    read_slots()
     drive()
   end,
   delete_object = function(handle)
     if vehicle then
+      SetShot(vehicle, false)
+      SetMineShot(vehicle, false)
       Release(StringToPointer(handle))
       vehicle = nil
     end
@@ -52,13 +122,30 @@ local handlers = {
   -- An action and its state, "1" when pressed. The mine launcher drops
   -- while its key is held; the smart bomb goes off at the press.
   key_action = function(action, state)
-    if action and keys[action] ~= nil then
-      keys[action] = state == "1"
+    if not action then
+      return
+    end
+    local down = state == "1"
+    if keys[action] ~= nil then
+      keys[action] = down
       drive()
-    elseif action == "mine" and vehicle and SetMineShot then
-      SetMineShot(vehicle, state == "1")
-    elseif action == "superweapon" and state == "1" and SmartBomb then
-      SmartBomb()
+    elseif action == "fire" or action == "fire_key" or action == "mine" then
+      held[action] = down
+    elseif presses[action] then
+      if down then
+        pressed[action] = true
+        presses[action]()
+      elseif pressed[action] then
+        pressed[action] = nil
+      else
+        presses[action]()
+      end
+    end
+  end,
+  -- A hit on the car: its amount comes off the car's health.
+  damage = function(amount)
+    if vehicle then
+      DamagePlayer(vehicle, tonumber(amount) or 0)
     end
   end,
   release_all = function()
@@ -78,10 +165,16 @@ while running do
     end
   end
   if vehicle then
-    -- The weapon follows what lies under the middle of the view.
-    local hit, object, x, y, z = CrossInterfaceRay(0.5, 0.5)
+    -- Set every frame, before the aim fires: the car stops firing while
+    -- it reloads, and fires on once it has, for as long as one is held.
+    SetShot(vehicle, held.fire or held.fire_key or false)
+    SetMineShot(vehicle, held.mine or false)
+    -- The weapon looks 40 units ahead of the car's nose: no script reads
+    -- the mouse, and the middle of the view is the car itself.
+    local x, y = GetPlayerPosition()
     if x then
-      SetWeaponPos(x, y, z, object)
+      local heading = GetPlayerDirection()
+      SetWeaponPos(x + 40 * math.cos(heading), y + 40 * math.sin(heading), 0, nil)
     end
   end
   if running then

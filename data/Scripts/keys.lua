@@ -7,7 +7,7 @@ local running = true
 -- The interface, held from its activation to its deactivation.
 local face = nil
 -- The rows of the layout; actions beyond them are not shown.
-local rows = 15
+local rows = 18
 -- The actions in binding order: the keys shown and the names SetAction takes.
 local count, keys, names = 0, {}, {}
 -- The row waiting for its new key, or nil.

@@ -1,5 +1,8 @@
 -- The first level's script (named by level1.rdf): a second after each
 -- checkpoint the next one shows; after the last one the level is over.
+-- Meanwhile the mission (Data\Levels\level1.mis, loaded with the level)
+-- sends its enemies in waves, one per stretch of road, and an enemy that
+-- dies may leave a bonus where it fell.
 
 local running = true
 local level = nil
@@ -9,11 +12,47 @@ local checkpoints = 3
 local due = nil
 local finished = false
 
+-- The stretch of road being driven: the mission record (from 1) whose
+-- wave comes now; the enemies it has sent, and the seconds until it may
+-- send the next.
+local stretch = 1
+local sent = 0
+local wait = 0
+
+-- One enemy of the stretch's wave, when the wave has one left, fewer than
+-- its number live and the last came long enough ago. It comes from a
+-- source point of the stretch near the player, or else from a free place
+-- out of sight around the player (ahead of the car while it drives).
+local function send_enemy()
+  if stretch > GetCheckPointsCount() then
+    return
+  end
+  local total, at_once, _, interval = GetCheckPointInfo(stretch - 1)
+  if not total or sent >= total or GetAICount() >= at_once then
+    return
+  end
+  local kind, found, x, y = GetEnemyType(stretch, true)
+  if kind == "" then
+    return
+  end
+  if not found then
+    found, x, y = GetPositionForEnemy(kind)
+  end
+  if found then
+    AddEnemy(kind, x, y)
+    sent = sent + 1
+    wait = interval
+  end
+end
+
 local handlers = {
   add_object = function(handle)
     level = StringToPointer(handle)
     due = nil
     finished = false
+    stretch = 1
+    sent = 0
+    wait = 1.0
   end,
   delete_object = function(handle)
     if level then
@@ -25,11 +64,25 @@ local handlers = {
   -- Its number, x, y and the stage: the checkpoints reached before it.
   check_point = function(number, x, y, stage)
     stage = tonumber(stage)
+    if stage then
+      -- The road beyond this checkpoint sends the next wave.
+      stretch = stage + 2
+      sent = 0
+    end
     if stage and stage + 1 >= checkpoints then
       finished = true
       SendCommandByName("main", "level_done", "")
     else
       due = 1.0
+    end
+  end,
+  -- Its kind and where it fell: a bonus may drop there, by the chances of
+  -- the stretch it came on.
+  enemy_death = function(kind, x, y, z)
+    x, y = tonumber(x), tonumber(y)
+    local records = GetCheckPointsCount()
+    if x and y and records > 0 then
+      SetBonus(x, y, math.min(stretch, records) - 1)
     end
   end,
   release_all = function()
@@ -48,11 +101,18 @@ while running do
       handler(GetCurrentParams(globalObject))
     end
   end
-  if due and level and not finished then
-    due = due - GetDeltaTime()
-    if due <= 0 then
-      due = nil
-      ShowCheckPoint()
+  if level and not finished then
+    local dt = GetDeltaTime()
+    if due then
+      due = due - dt
+      if due <= 0 then
+        due = nil
+        ShowCheckPoint()
+      end
+    end
+    wait = wait - dt
+    if wait <= 0 then
+      send_enemy()
     end
   end
   if running then

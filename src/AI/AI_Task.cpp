@@ -20,12 +20,12 @@
 std::int32_t AI_LiveWalkerCount = 0;
 AI_Task* AI_Task::s_instance = nullptr;
 
-namespace {
-
-bool IsWalkerKind(const std::string& kind)
+bool AI_IsWalkerKind(const std::string& kind)
 {
     return kind == "walker" || kind == "walker_2" || kind == "walker3";
 }
+
+namespace {
 
 bool PreloadThroughTask(const std::string& kind)
 {
@@ -200,7 +200,7 @@ void AI_Task::ReadAIDescription(std::string_view text, AI_AttackDesc& meleeAttac
 
 void AI_Task::OnEnemyRemoved(const std::string& kind)
 {
-    if (IsWalkerKind(kind)) --AI_LiveWalkerCount;
+    if (AI_IsWalkerKind(kind)) --AI_LiveWalkerCount;
     std::int32_t& count = liveCounts[kind];
     --count;
     if (count <= 0)
@@ -220,7 +220,7 @@ void AI_Task::AddEnemy(const std::string& kind, float x, float y)
     CPPtr<AI_Entity> entity = (*prototype)->Clone(x, y);
     if (!entity) return;
     registry->Add(entity);
-    if (IsWalkerKind(kind)) ++AI_LiveWalkerCount;
+    if (AI_IsWalkerKind(kind)) ++AI_LiveWalkerCount;
 
     std::int32_t* count = liveCounts.Find(kind);
     if (!count) {
@@ -240,7 +240,7 @@ bool AI_Task::HasEntity(const AI_Entity* entity) const
 
 bool AI_Task::IsWalker(const AI_Entity* entity) const
 {
-    return entity && HasEntity(entity) && IsWalkerKind(entity->kind);
+    return entity && HasEntity(entity) && AI_IsWalkerKind(entity->kind);
 }
 
 void AI_Task::DumpInfo() const

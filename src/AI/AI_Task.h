@@ -19,6 +19,7 @@
 
 // Live enemies of the kinds "walker", "walker_2" and "walker3".
 extern std::int32_t AI_LiveWalkerCount;
+bool AI_IsWalkerKind(const std::string& kind);
 
 // The kernel task that runs the enemies and holds what they share: the
 // kinds of Data\ai.dat with their Data\Ai descriptions, one prototype per

@@ -106,6 +106,13 @@ public:
     // The mission file's text (LoadMissionInfo comes here).
     void ReadMissionInfo(std::string_view text, const SourcePoints* points);
 
+    // Mission record i (from 0); null outside the records.
+    const CheckPointInfo* GetMissionRecord(std::int32_t i) const
+    {
+        return i >= 0 && static_cast<std::size_t>(i) < missionRecords.size() ? &missionRecords[static_cast<std::size_t>(i)]
+                                                                             : nullptr;
+    }
+
     // The text files of Load, from their text (Load comes here); the
     // readers of record files answer how many records they read.
     std::size_t ReadStrings(std::string_view text);

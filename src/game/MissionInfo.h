@@ -15,6 +15,14 @@ struct EnemyGroup {
     std::int32_t high = 0;
 };
 
+// The group a draw r falls in; null when no group's range holds it.
+inline const EnemyGroup* FindGroup(const std::vector<EnemyGroup>& groups, std::int32_t r)
+{
+    for (const EnemyGroup& group : groups)
+        if (group.low <= r && r < group.high) return &group;
+    return nullptr;
+}
+
 // What one checkpoint of a mission spawns and drops.
 struct CheckPointInfo {
     float value = 0;  // handed to scripts after the three numbers

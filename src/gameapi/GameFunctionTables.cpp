@@ -4,10 +4,13 @@
 
 #include "gameapi/CameraFunctions.h"
 #include "gameapi/DisplayFunctions.h"
+#include "gameapi/EnemyFunctions.h"
 #include "gameapi/InputFunctions.h"
 #include "gameapi/LevelFunctions.h"
 #include "gameapi/InterfaceFunctions.h"
 #include "gameapi/MissionFunctions.h"
+#include "gameapi/ObjectFunctions.h"
+#include "gameapi/PlayerFunctions.h"
 #include "gameapi/SaveFunctions.h"
 #include "gameapi/ScoreFunctions.h"
 #include "gameapi/SettingsFunctions.h"
@@ -22,6 +25,7 @@ namespace {
 const luaL_Reg kTableA[] = {
     {"SetKills", GameFunctions::SetKills},
     {"GetChar", GameFunctions::GetChar},
+    {"GetAICount", GameFunctions::GetAICount},
     {"InitPlayer", GameFunctions::InitPlayer},
     {"Shot", GameFunctions::Shot},
     {"GetEnemyData", GameFunctions::GetEnemyData},
@@ -69,13 +73,19 @@ const luaL_Reg kTableA[] = {
     {"SetMoney", GameFunctions::SetMoney},
     {"GetMoney", GameFunctions::GetMoney},
     {"IsValidGameDataName", GameFunctions::IsValidGameDataName},
+    {"AddEnemy", GameFunctions::AddEnemy},
     {"GetPlayerPosition", GameFunctions::GetPlayerPosition},
+    {"GetPositionForEnemy", GameFunctions::GetPositionForEnemy},
+    {"GetEnemyType", GameFunctions::GetEnemyType},
     {"LoadMissionInfo", GameFunctions::LoadMissionInfo},
     {"GetCheckPointInfo", GameFunctions::GetCheckPointInfo},
+    {"IsEnemySourceNear", GameFunctions::IsEnemySourceNear},
     {"GetCheckPointsCount", GameFunctions::GetCheckPointsCount},
     {"UpdateInterfaceBuffers", GameFunctions::UpdateInterfaceBuffers},
     {"SetLevelTime", GameFunctions::SetLevelTime},
+    {"SetBonus", GameFunctions::SetBonus},
     {"CommitCarSettings", GameFunctions::CommitCarSettings},
+    {"SmartBomb", GameFunctions::SmartBomb},
     {"SetWindowPositionShop", GameFunctions::SetWindowPositionShop},
     {"StopSounds", GameFunctions::StopSounds},
     {"PlayMusicNoLoop", GameFunctions::PlayMusicNoLoop},
@@ -99,6 +109,7 @@ const luaL_Reg kTableA[] = {
     {"ChangeCheckpointPosition", GameFunctions::ChangeCheckpointPosition},
     {"AutoSetting", GameFunctions::AutoSetting},
     {"GetCurrentResolution", GameFunctions::GetCurrentResolution},
+    {"DumpAIInfo", GameFunctions::DumpAIInfo},
     {"SetDifficulty", GameFunctions::SetDifficulty},
     {"GetDifficult", GameFunctions::GetDifficult},
     {"IsTimerStopped", GameFunctions::IsTimerStopped},
@@ -106,6 +117,7 @@ const luaL_Reg kTableA[] = {
     {"GetInt", GameFunctions::GetInt},
     {"SaveActions", GameFunctions::SaveActions},
     {"SetTextPosition", GameFunctions::SetTextPosition},
+    {"SetFullMines", GameFunctions::SetFullMines},
     {"SetBonus2", GameFunctions::SetBonus2},
     {nullptr, nullptr},
 };
@@ -116,6 +128,8 @@ const luaL_Reg kTableB[] = {
     {"IsInTable", GameFunctions::IsInTable},
     {"SetScoreLine", GameFunctions::SetScoreLine},
     {"GetScoreLine", GameFunctions::GetScoreLine},
+    {"PlayerShot", GameFunctions::PlayerShot},
+    {"Jump", GameFunctions::Jump},
     {"SetCursor", GameFunctions::SetCursor},
     {"EngineState", GameFunctions::EngineState},
     {"GetCursor", GameFunctions::GetCursor},
@@ -124,6 +138,16 @@ const luaL_Reg kTableB[] = {
     {"UpdateScore", GameFunctions::UpdateScore},
     {"UpdateTime", GameFunctions::UpdateTime},
     {"ShowCheckPoint", GameFunctions::ShowCheckPoint},
+    {"KillPlayer", GameFunctions::KillPlayer},
+    {"DamagePlayer", GameFunctions::DamagePlayer},
+    {"SetShot", GameFunctions::SetShot},
+    {"SetMineShot", GameFunctions::SetMineShot},
+    {"IsRigid", GameFunctions::IsRigid},
+    {"StartAnimation", GameFunctions::StartAnimation},
+    {"FindObject", GameFunctions::FindObject},
+    {"SetCurrentWeapon", GameFunctions::SetCurrentWeapon},
+    {"SetPrevWeapon", GameFunctions::SetPrevWeapon},
+    {"SetNextWeapon", GameFunctions::SetNextWeapon},
     {"GetRealCarInfo", GameFunctions::GetRealCarInfo},
     {"GetWindowPosition", GameFunctions::GetWindowPosition},
     {"InitGameInterface", GameFunctions::InitGameInterface},
@@ -133,6 +157,9 @@ const luaL_Reg kTableB[] = {
     {"ClearGlobalTimer", GameFunctions::ClearGlobalTimer},
     {"SetDifficult", GameFunctions::SetDifficult},
     {"GetDifficulty", GameFunctions::GetDifficulty},
+    {"GetPlayerDirection", GameFunctions::GetPlayerDirection},
+    {"GetMoveDirection", GameFunctions::GetMoveDirection},
+    {"GetRotateDirection", GameFunctions::GetRotateDirection},
     {"UpdateScore2", GameFunctions::UpdateScore2},
     {"GetTextPosition", GameFunctions::GetTextPosition},
     {nullptr, nullptr},

@@ -18,11 +18,6 @@ CPInterface* ArgInterface(lua_State* L, int index)
     return ToObject<CPInterface>(L, index);
 }
 
-float ArgFloat(lua_State* L, int index)
-{
-    return static_cast<float>(lua_tonumber(L, index));
-}
-
 }  // namespace
 
 int CreateInterface(lua_State* L)

@@ -26,11 +26,6 @@ void DeleteCurrentLevel()
     }
 }
 
-float ArgFloat(lua_State* L, int index)
-{
-    return static_cast<float>(lua_tonumber(L, index));
-}
-
 }  // namespace
 
 int InitLevel(lua_State* L)

@@ -36,9 +36,9 @@ int GetCheckPointsCount(lua_State* L)
 int GetCheckPointInfo(lua_State* L)
 {
     CPGameData* data = GetGameData();
-    const std::int32_t i = ArgInt(L, 1);
-    if (!data || i < 0 || static_cast<std::size_t>(i) >= data->missionRecords.size()) return 0;
-    const CheckPointInfo& record = data->missionRecords[static_cast<std::size_t>(i)];
+    const CheckPointInfo* found = data ? data->GetMissionRecord(ArgInt(L, 1)) : nullptr;
+    if (!found) return 0;
+    const CheckPointInfo& record = *found;
     lua_pushnumber(L, record.number1);
     lua_pushnumber(L, record.number2);
     lua_pushnumber(L, record.number3);

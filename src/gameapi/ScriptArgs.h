@@ -18,12 +18,26 @@ inline std::int32_t ArgInt(lua_State* L, int index)
     return TruncToInt(static_cast<double>(lua_tonumber(L, index)));
 }
 
+// A float argument: the number narrowed to single precision.
+inline float ArgFloat(lua_State* L, int index)
+{
+    return static_cast<float>(lua_tonumber(L, index));
+}
+
 // A text argument; a value that is neither text nor number gives "".
 inline std::string ArgText(lua_State* L, int index)
 {
     std::size_t length = 0;
     const char* text = lua_tolstring(L, index, &length);
     return text ? std::string(text, length) : std::string();
+}
+
+// A name argument that must be a string (a number is refused too): any
+// other value raises the script error before the function does anything.
+inline std::string ArgString(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TSTRING) luaL_typerror(L, index, lua_typename(L, LUA_TSTRING));
+    return ArgText(L, index);
 }
 
 // A checked text argument: a value that is neither text nor number raises

@@ -9,5 +9,12 @@ namespace GameFunctions {
 int Shot(lua_State* L);
 // SetBonus2(x, y, name): the record at (x, y, 0).
 int SetBonus2(lua_State* L);
+// SetBonus(x, y, record): by the chance of mission record "record" (times
+// the bonus coefficient), a bonus drawn from its shares at (x, y, 0).
+// Re-seeds the random generator from the millisecond clock.
+int SetBonus(lua_State* L);
+// SmartBomb(): one charge of the car's super weapon, launched at the
+// player; nothing without a charge or outside a level.
+int SmartBomb(lua_State* L);
 
 }  // namespace GameFunctions

@@ -75,7 +75,7 @@ TEST_F(EnemyAttackTest, AMeleeHitLandsWithinItsReachAtHeightOneAndAHalf)
         e.OnAnimationReport(1);
         const plat::Vec3 after = player->GetPhysicData()->rigidBody->GetVelocity();
         const std::string told = Log("jeep");
-        const std::vector<Launched> sparks = Shots("sparks");
+        const std::vector<LaunchRecord> sparks = Shots("sparks");
         if (c.lands) {
             EXPECT_EQ(told, "damage(6.000000);");
             ASSERT_EQ(sparks.size(), 1u);
@@ -108,7 +108,7 @@ TEST_F(EnemyAttackTest, TheSecondReportHitsWithTheSecondOffsetAndLowerSparks)
     Logs();
     e.OnSecondAnimationReport(1);
     EXPECT_EQ(Log("jeep"), "damage(9.000000);");
-    const std::vector<Launched> sparks = Shots("sparks");
+    const std::vector<LaunchRecord> sparks = Shots("sparks");
     ASSERT_EQ(sparks.size(), 1u);
     // The second offset (−0.4, −1.5, 1.2) turned to face west.
     const Vector3 v = e.vehicle->GetPosition();
@@ -165,8 +165,8 @@ TEST_F(EnemyAttackTest, EachWeaponWordMakesItsShots)
         // The muzzle: the offset of that report, turned to face west.
         const Vector3& o = c.second ? e.fireAttack.secondOffset : e.fireAttack.firstOffset;
         const Vector3 muzzle = e.vehicle->GetPosition() + Vector3{o.y, -o.x, o.z};
-        for (const Launched& shot : shots) {
-            EXPECT_EQ(shot.record, c.record);
+        for (const LaunchRecord& shot : shots) {
+            EXPECT_EQ(shot.name, c.record);
             EXPECT_NEAR(shot.position.x, muzzle.x, 1e-4f);
             EXPECT_NEAR(shot.position.y, muzzle.y, 1e-4f);
             EXPECT_NEAR(shot.position.z, muzzle.z, 1e-4f);
@@ -208,7 +208,7 @@ TEST_F(EnemyAttackTest, ShotgunPelletsScatterWithinFourTenthsOfARadian)
             Logs();
             e.OnAnimationReport(1);
             ASSERT_EQ(shots.size(), 8u);
-            for (const Launched& shot : shots) {
+            for (const LaunchRecord& shot : shots) {
                 ASSERT_TRUE(Finite(shot.direction));
                 const float a = Angle(shot.direction, Aim(shot.position));
                 EXPECT_LE(a, 0.4f + 1e-4f);
@@ -274,7 +274,7 @@ TEST_F(EnemyAttackTest, AnExplodingWalkerBlowsItselfUpAndDiesReportedOnce)
     const float money = data->money;
     Logs();
     e.OnAnimationReport(1);
-    const std::vector<Launched> blasts = Shots("mine_exp1");
+    const std::vector<LaunchRecord> blasts = Shots("mine_exp1");
     ASSERT_EQ(blasts.size(), 1u);
     EXPECT_EQ(shots.size(), 1u);
     EXPECT_NEAR(blasts[0].position.x, e.vehicle->GetPosition().x - 1.6f, 1e-4f);

@@ -67,7 +67,7 @@ TEST_F(EnemyDamageTest, AHitTakesHealthSplashesAndStopsTheStoredMotion)
         EXPECT_EQ(!e.body->GetPhysicData()->applyStoredMotion, c.stopped);
         if (*c.splash) {
             ASSERT_EQ(shots.size(), 1u);
-            EXPECT_EQ(shots[0].record, c.splash);
+            EXPECT_EQ(shots[0].name, c.splash);
             // At the hit point, thrown back along the hit by its damage.
             EXPECT_EQ(shots[0].position.z, 3);
             EXPECT_EQ(shots[0].direction.y, -c.damage);
@@ -137,8 +137,8 @@ TEST_F(EnemyDamageTest, OnlyABleedingKindBurstsIntoGibsWhenAskedTo)
         Hit(e, 5, true);
         EXPECT_EQ(e.body->IsVisible(), !c.bursts);
         std::size_t gibs = 0;
-        for (const Launched& l : shots) {
-            if (l.record != "gib1" && l.record != "gib2") continue;
+        for (const LaunchRecord& l : shots) {
+            if (l.name != "gib1" && l.name != "gib2") continue;
             ++gibs;
             // From the ground height above the body's origin.
             const Vector3& p = e.body->GetPosition();

@@ -27,30 +27,8 @@
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "support/CommandLogScript.h"
+#include "support/LaunchLog.h"
 #include "support/ScratchDir.h"
-
-// One launch of a weapon record.
-struct Launched {
-    std::string record;
-    Vector3 position;
-    Vector3 direction;
-};
-
-// A record that only writes down its launches.
-class RecordedShot : public CPWeaponObject {
-public:
-    RecordedShot(std::string name, std::vector<Launched>* log) : CPWeaponObject(std::move(name)), m_log(log) {}
-    CPPtr<CPWeaponObject> Clone() override { return new RecordedShot(GetName(), m_log); }
-    bool Update() override { return false; }
-    void Launch(const Vector3* position, const Vector3* direction, float, CPPtr<CPGameObject>, const float*,
-                bool) override
-    {
-        m_log->push_back({GetName(), position ? *position : Vector3::Zero, direction ? *direction : Vector3::Zero});
-    }
-
-private:
-    std::vector<Launched>* m_log;
-};
 
 class EnemyLevel : public ::testing::Test {
 protected:
@@ -62,7 +40,7 @@ protected:
 
     void SetUp() override
     {
-        dir.LinkEntries(std::string(VEXMOOR_GAME_DIR) + "/Data", "Data");
+        dir.LinkFolder(std::string(VEXMOOR_GAME_DIR) + "/Data", "Data");
         PSRand(1234);
         g_frameTime = 0;
         g_runningTime = 0;
@@ -79,7 +57,7 @@ protected:
         data->Load();
         physics = new CPPhysics();
         weapons = new CPWeaponsSystem();
-        for (const char* record : kRecords) weapons->AddPrototype(record, new RecordedShot(record, &shots));
+        for (const char* record : kRecords) weapons->AddPrototype(record, new LaunchLog(record, shots));
         task = new AI_Task();
         level = new CPLevel();
         ASSERT_TRUE(level->Load("level1"));
@@ -175,11 +153,11 @@ protected:
         for (const char* name : {"gamemenu", "level", "jeep"}) Log(name);
         shots.clear();
     }
-    std::vector<Launched> Shots(const char* record) const
+    std::vector<LaunchRecord> Shots(const char* record) const
     {
-        std::vector<Launched> out;
-        for (const Launched& l : shots)
-            if (l.record == record) out.push_back(l);
+        std::vector<LaunchRecord> out;
+        for (const LaunchRecord& l : shots)
+            if (l.name == record) out.push_back(l);
         return out;
     }
 
@@ -201,5 +179,5 @@ protected:
     CPLevel* level = nullptr;
     CPPtr<CPPlayer> player;
     std::vector<CPPtr<CPLuaScript>> loggers;
-    std::vector<Launched> shots;
+    std::vector<LaunchRecord> shots;
 };

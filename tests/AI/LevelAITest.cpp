@@ -22,7 +22,7 @@ class LevelAITest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir.LinkEntries(std::string(VEXMOOR_GAME_DIR) + "/Data", "Data");
+        dir.LinkFolder(std::string(VEXMOOR_GAME_DIR) + "/Data", "Data");
         kernel = new CPKernel();
         scripts = new CPScriptManager();
         data = new CPGameData();

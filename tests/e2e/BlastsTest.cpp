@@ -144,7 +144,6 @@ protected:
     {
         if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
         dir.LinkFolder(kGameDir + "/Data", "Data", {"Scripts", "Meshes"});
-        for (const char* name : {"list.dat", "main.lua", "jeep.lua"}) fs::remove(dir.Path() + "/Data/Scripts/" + name);
         dir.Write("Data/Scripts/list.dat", "main t_system\njeep t_level action_listener\nlevel t_level level\n"
                                            "gamemenu t_interface interface\n");
         dir.Write("Data/Scripts/main.lua", kMain);

@@ -75,23 +75,11 @@ protected:
         if (!session.Available()) GTEST_SKIP() << "Xvfb could not start";
         // The shipped Data, with the probe's model and script added to it.
         const std::string game = kGameDir + "/Data";
-        session.Replace("Data/Scripts/list.dat", ReadFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
-        session.Replace("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +
-                                                     ReadFile(game + "/Scripts/main.lua"));
+        session.Folder().Write("Data/Scripts/list.dat", ReadWholeFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
+        session.Folder().Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +
+                                                     ReadWholeFile(game + "/Scripts/main.lua"));
         session.Folder().Write("Data/Scripts/probe.lua", kProbe);
         session.Folder().Write("Data/Meshes/probe.rdf", "mesh = level1.msh\n[level1]\nscript = probe\n");
-    }
-
-    static std::string ReadFile(const std::string& path)
-    {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return "";
-        std::string text;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        std::fclose(f);
-        return text;
     }
 
     std::string Probe() const { return session.Folder().Exists("probe.txt") ? session.Folder().Read("probe.txt") : ""; }

@@ -5,7 +5,6 @@
 // the level, and nothing of the AI is left alive at exit.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -13,16 +12,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(EnemyAIEndToEnd, TheLevelBuildsTheGridAndTheTaskRunsFromStartToStop)
 {
     RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
-    fs::create_directory(game.Folder() + "/Data");
-    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(VEXMOOR_GAME_DIR) + "/Data")) {
-        const std::string name = entry.path().filename();
-        if (name != "Scripts") fs::create_symlink(entry.path(), game.Folder() + "/Data/" + name);
-    }
+    game.LinkData({"Scripts"});
     game.Write("Data/Scripts/list.dat", "main t_system\n");
     game.Write("Actions.cfg", "");
     game.Write("Data/Scripts/main.lua",

@@ -102,8 +102,8 @@ protected:
         GTEST_SKIP() << "relative mouse motion under the sanitizers";
 #endif
 #endif
-        session.Replace("Data/Scripts/level.lua", kLevelScript);
-        session.Replace("Data/player.dat", kPlayer);
+        session.Folder().Write("Data/Scripts/level.lua", kLevelScript);
+        session.Folder().Write("Data/player.dat", kPlayer);
     }
 
     const ScratchDir& dir() const { return session.Folder(); }

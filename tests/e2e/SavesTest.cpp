@@ -261,7 +261,7 @@ TEST_F(SavesTest, TheShopAutosavesIntoSlotThirteenOnTheWayToAMissionAndAfterItIs
 {
     // The level's script, winning the mission two seconds in as its last
     // checkpoint would.
-    session.Replace("Data/Scripts/level.lua", R"(
+    session.Folder().Write("Data/Scripts/level.lua", R"(
 local level = nil
 local t = 0
 local running = true

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,8 +19,6 @@
 #include "support/ScreenShot.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const char* kLevel =
     "half 100 100\n"
@@ -108,17 +105,7 @@ protected:
     void SetUp() override
     {
         if (!game.Available()) GTEST_SKIP() << "Xvfb could not start";
-        fs::create_directory(game.Folder() + "/Data");
-        for (const fs::directory_entry& entry : fs::directory_iterator(std::string(VEXMOOR_GAME_DIR) + "/Data")) {
-            const std::string name = entry.path().filename();
-            if (name == "Meshes") {
-                fs::create_directories(game.Folder() + "/Data/Meshes");
-                for (const fs::directory_entry& file : fs::directory_iterator(entry.path()))
-                    fs::create_symlink(file.path(), fs::path(game.Folder()) / "Data/Meshes" / file.path().filename());
-            } else if (name != "Scripts" && name != "Levels") {
-                fs::create_symlink(entry.path(), game.Folder() + "/Data/" + name);
-            }
-        }
+        game.LinkData({"Meshes", "Scripts", "Levels"});
         // The in-game menu's stand-in: an object whose script is "gamemenu".
         game.Write("Data/Meshes/menuprobe.rdf", "mesh = level1.msh\n[level1]\nscript = gamemenu\n");
         LevelFile level;

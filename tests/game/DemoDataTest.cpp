@@ -97,7 +97,7 @@ TEST_F(DemoDataTest, MissionsNameKnownEnemiesAndCoverTheirDraws)
 {
     SourcePoints points;
     for (const char* key : {"north", "south", "east", "west"}) points[key] = plat::Vec3{0, 0, 0};
-    for (const char* world : {"moon", "mars", "jupiter", "neptune", "saturn", "venus"}) {
+    for (const char* world : {"moon", "mars", "jupiter", "neptune", "saturn", "venus", "level"}) {
         SCOPED_TRACE(world);
         data.LoadMissionInfo(std::string(world) + "1.mis", &points);
         EXPECT_GE(data.missionRecords.size(), 3u);

@@ -62,9 +62,7 @@ protected:
         // The shipped models, textures and effects; the demo level beside
         // levels of the test's own.
         const std::string game = std::string(VEXMOOR_GAME_DIR) + "/Data";
-        dir.LinkEntries(game, "Data", {"Levels"});
-        fs::create_directories(dir.Path() + "/Data/Levels");
-        fs::create_symlink(game + "/Levels/level1.lvl", dir.Path() + "/Data/Levels/level1.lvl");
+        dir.LinkFolder(game, "Data", {"Levels"});
 
         screenWidth = 640;
         screenHeight = 480;

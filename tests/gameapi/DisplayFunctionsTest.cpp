@@ -3,8 +3,6 @@
 // tables, with a level, a player and a car of the tests' making.
 #include <gtest/gtest.h>
 
-#include <lua.hpp>
-
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -20,14 +18,13 @@
 #include "game/CPLevel.h"
 #include "game/CPPlayer.h"
 #include "gameapi/DisplayFunctions.h"
-#include "gameapi/GameFunctionTables.h"
 #include "gameapi/OffscreenArrow.h"
 #include "Render/CPPerspectiveCamera.h"
 #include "scene/CPRenderObject.h"
 #include "scene/ModelFixture.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
-#include "script/ScriptHandles.h"
+#include "support/LuaCall.h"
 #include "support/ScreenSize.h"
 #include "ui/CPFontManager.h"
 #include "ui/CPInterface.h"
@@ -217,9 +214,7 @@ protected:
         m_data = std::make_unique<CPGameData>();
         m_data->texts["gtnl"] = "Drive on";
         m_data->texts["gtpg"] = "Go on";
-        L = luaL_newstate();
-        for (const luaL_Reg* table : {GetGameFunctionTableA(), GetGameFunctionTableB()})
-            for (const luaL_Reg* row = table; row->name; ++row) lua_register(L, row->name, row->func);
+        m_lua.RegisterGameFunctions();
         g_hudArrowBlinkTime = g_hudTargetBlinkTime = 0;
         g_hudTargetBlinkOn = false;
         g_hudMissionTextSent = 0;
@@ -233,7 +228,6 @@ protected:
     {
         g_cameraZoom = m_zoom;
         g_frameTime = 0;
-        lua_close(L);
         m_level.reset();
         m_player = nullptr;
         m_faces.clear();
@@ -254,8 +248,7 @@ protected:
         CPPtr<CPInterface> face = new CPInterface();
         face->Load(name, 0);
         m_faces.push_back(face);
-        PushHandle(L, face.Get());
-        lua_setglobal(L, name.c_str());
+        m_lua.SetHandle(name.c_str(), face.Get());
         return face.Get();
     }
 
@@ -288,20 +281,11 @@ protected:
     // Runs a chunk; an error fails the test and comes back as its text.
     std::string Run(const std::string& chunk)
     {
-        if (luaL_dostring(L, chunk.c_str()) == 0) return "";
-        std::string error = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return error;
+        const std::vector<std::string> results = m_lua.Run(chunk);
+        return !results.empty() && results[0].rfind("error: ", 0) == 0 ? results[0] : "";
     }
-    std::vector<std::string> Results(const std::string& chunk)
-    {
-        lua_settop(L, 0);
-        EXPECT_EQ(luaL_dostring(L, chunk.c_str()), 0) << lua_tostring(L, -1);
-        std::vector<std::string> out;
-        for (int i = 1; i <= lua_gettop(L); ++i) out.push_back(lua_tostring(L, i) ? lua_tostring(L, i) : "nil");
-        lua_settop(L, 0);
-        return out;
-    }
+    // The chunk's results as script text.
+    std::vector<std::string> Results(const std::string& chunk) { return m_lua.Run(chunk); }
 
     // The text a text element shows, read back from its glyphs.
     std::string Text(const std::string& name, CPInterface* face = nullptr)
@@ -365,7 +349,7 @@ protected:
     CPPtr<CPPlayer> m_player;
     std::vector<CPPtr<CPInterface>> m_faces;
     CPInterface* m_face = nullptr;
-    lua_State* L = nullptr;
+    LuaCall m_lua;
     float m_zoom = 0;
 };
 

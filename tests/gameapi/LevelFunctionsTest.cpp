@@ -3,8 +3,6 @@
 // the player's position.
 #include <gtest/gtest.h>
 
-#include <lua.hpp>
-
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -16,7 +14,7 @@
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "game/CPPhysics.h"
-#include "gameapi/GameFunctionTables.h"
+#include "support/LuaCall.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -31,14 +29,11 @@ protected:
         kernel = new CPKernel();
         physics = new CPPhysics();
         data = new CPGameData();
-        L = luaL_newstate();
-        for (const luaL_Reg* table : {GetGameFunctionTableA(), GetGameFunctionTableB()})
-            for (const luaL_Reg* f = table; f->name; ++f) lua_register(L, f->name, f->func);
+        lua.RegisterGameFunctions();
     }
 
     void TearDown() override
     {
-        lua_close(L);
         delete GetLevel();
         physics = nullptr;
         CPManagedObject::CollectGarbage();
@@ -48,15 +43,7 @@ protected:
     }
 
     // Runs a chunk; its results as numbers (booleans as 0 and 1).
-    std::vector<double> Run(const std::string& chunk)
-    {
-        lua_settop(L, 0);
-        EXPECT_EQ(luaL_dostring(L, chunk.c_str()), 0) << lua_tostring(L, -1);
-        std::vector<double> out;
-        for (int i = 1; i <= lua_gettop(L); ++i)
-            out.push_back(lua_isboolean(L, i) ? lua_toboolean(L, i) : lua_tonumber(L, i));
-        return out;
-    }
+    std::vector<double> Run(const std::string& chunk) { return lua.Numbers(chunk); }
 
     // Tasks the kernel still runs: listed and not killed.
     std::size_t Running() const
@@ -74,7 +61,7 @@ protected:
     CPKernel* kernel = nullptr;
     CPPtr<CPPhysics> physics;
     CPGameData* data = nullptr;
-    lua_State* L = nullptr;
+    LuaCall lua;
 };
 
 TEST_F(LevelFunctionsTest, MisusedStartsAndStopsLeaveOneSetOfTasksAndOneWorld)

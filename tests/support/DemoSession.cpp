@@ -15,26 +15,21 @@ const std::string kGameDir = VEXMOOR_GAME_DIR;
 
 DemoSession::DemoSession(const std::vector<std::string>& open)
 {
-    const std::string data = kGameDir + "/Data";
-    std::vector<std::string> leftOut = open;
-    leftOut.insert(leftOut.end(), {"Saves", "scores.dat"});
-    m_dir.LinkEntries(data, "Data", leftOut);
-    for (const std::string& folder : open) m_dir.LinkEntries(data + "/" + folder, "Data/" + folder);
+    // The saves folder afresh and empty, the score table a copy: what the
+    // game writes stays in this folder.
+    std::vector<std::string> opened = open;
+    opened.push_back("Saves");
+    m_dir.LinkFolder(kGameDir + "/Data", "Data", opened);
+    fs::remove_all(m_dir.Path() + "/Data/Saves");
     fs::create_directories(m_dir.Path() + "/Data/Saves");
-    fs::copy_file(data + "/scores.dat", m_dir.Path() + "/Data/scores.dat");
+    m_dir.Write("Data/scores.dat", ReadWholeFile(kGameDir + "/Data/scores.dat"));
     m_dir.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\nmouse = 0\r\n");
-    m_dir.Write("Actions.cfg", m_dir.Read("Data/Actions.cfg"));
+    m_dir.Write("Actions.cfg", ReadWholeFile(kGameDir + "/Data/Actions.cfg"));
 }
 
 DemoSession::~DemoSession()
 {
     if (m_game) m_game->Wait(0);
-}
-
-void DemoSession::Replace(const std::string& path, const std::string& bytes) const
-{
-    fs::remove(m_dir.Path() + "/" + path);
-    m_dir.Write(path, bytes);
 }
 
 bool DemoSession::Start()

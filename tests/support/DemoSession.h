@@ -17,7 +17,8 @@
 class DemoSession {
 public:
     // The folders of Data named in open are made afresh with a link to each
-    // of their files, so that the test may replace single files there.
+    // of their files, so that the test may replace single files there
+    // (Folder().Write replaces a linked file).
     explicit DemoSession(const std::vector<std::string>& open = {});
     ~DemoSession();
     DemoSession(const DemoSession&) = delete;
@@ -27,8 +28,6 @@ public:
     bool Available() const { return m_x.Available(); }
     const XvfbServer& X() const { return m_x; }
     const ScratchDir& Folder() const { return m_dir; }
-    // Replaces a file of the game folder (a link to the shipped one included).
-    void Replace(const std::string& path, const std::string& bytes) const;
 
     // Starts the program and skips its intro; true once the main menu shows.
     bool Start();

@@ -1,10 +1,14 @@
 #pragma once
-// Script functions called the way scripts call them, from a real Lua state.
+// Script functions called the way scripts call them, from a real Lua state:
+// one function on its own, or chunks with the game's function tables.
+#include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "gameapi/GameFunctionTables.h"
 
 // Calls a script function on its own with arguments written as script
 // values; the results come back as script text ("nil", "true", tables as
@@ -17,6 +21,56 @@ public:
     LuaCall& operator=(const LuaCall&) = delete;
 
     lua_State* State() const { return L; }
+
+    // The game's two function tables as every game script has them, for
+    // chunks that call several functions.
+    void RegisterGameFunctions()
+    {
+        for (const luaL_Reg* table : {GetGameFunctionTableA(), GetGameFunctionTableB()})
+            for (const luaL_Reg* f = table; f->name; ++f) lua_register(L, f->name, f->func);
+    }
+
+    // An object as the global of that name, as the game hands objects to
+    // scripts.
+    void SetHandle(const char* name, void* object)
+    {
+        lua_pushlightuserdata(L, object);
+        lua_setglobal(L, name);
+    }
+
+    // Runs a chunk; its results as script text, or "error: ..." when it
+    // raised one.
+    std::vector<std::string> Run(const std::string& chunk)
+    {
+        lua_settop(L, 0);
+        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
+            return {std::string("error: ") + lua_tostring(L, -1)};
+        std::vector<std::string> results;
+        for (int i = 1; i <= lua_gettop(L); ++i) results.push_back(Text(i));
+        return results;
+    }
+
+    // The numbers a chunk returns (booleans as 1 and 0); none, and a test
+    // failure, when it raised an error.
+    std::vector<double> Numbers(const std::string& chunk)
+    {
+        const std::vector<std::string> texts = Run(chunk);
+        if (!texts.empty() && texts[0].rfind("error: ", 0) == 0) {
+            ADD_FAILURE() << chunk << ": " << texts[0];
+            return {};
+        }
+        std::vector<double> out;
+        for (int i = 1; i <= lua_gettop(L); ++i)
+            out.push_back(lua_isboolean(L, i) ? lua_toboolean(L, i) : lua_tonumber(L, i));
+        return out;
+    }
+
+    // The object a chunk returns first; null for anything else.
+    void* Object(const std::string& chunk)
+    {
+        Run(chunk);
+        return lua_gettop(L) >= 1 && lua_islightuserdata(L, 1) ? lua_touserdata(L, 1) : nullptr;
+    }
 
     std::vector<std::string> Call(lua_CFunction f, const std::string& args = "")
     {
@@ -57,6 +111,7 @@ private:
             }
             return text + "}";
         }
+        case LUA_TLIGHTUSERDATA: return lua_touserdata(L, i) ? "object" : "null";
         default: return lua_typename(L, lua_type(L, i));
         }
     }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -20,6 +21,11 @@ RunningGame::RunningGame(Display display, Content content)
 }
 
 RunningGame::~RunningGame() = default;
+
+void RunningGame::LinkData(const std::vector<std::string>& open) const
+{
+    m_folder.LinkFolder(kGameDir + "/Data", "Data", open);
+}
 
 std::string RunningGame::CopyProgram(const std::string& folder)
 {
@@ -56,6 +62,17 @@ void RunningGame::Start(const std::vector<std::string>& env, const std::string& 
 bool RunningGame::WaitFor(const std::string& text, double timeoutSeconds)
 {
     return m_process && m_process->WaitForOutput(text, timeoutSeconds);
+}
+
+bool RunningGame::WaitUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        if (m_process) m_process->Output();
+        usleep(100000);
+    }
+    return true;
 }
 
 void RunningGame::Signal(int signal)

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ public:
     bool Exists(const std::string& path) const { return m_folder.Exists(path); }
     std::vector<std::string> Files(const std::string& folder = ".") const { return m_folder.List(folder); }
 
+    // Links the built game's Data into the game folder entry by entry; the
+    // folders named in open are made afresh with a link to each of their
+    // files, so that the test may replace or add single files there.
+    void LinkData(const std::vector<std::string>& open = {}) const;
+
     // Puts a copy of the program into the game folder (or a folder under
     // it) and starts that one, for tests of where the game finds itself.
     // Answers the copy's path.
@@ -45,6 +51,10 @@ public:
     void Start(const std::vector<std::string>& env = {}, const std::string& workingDir = "");
     // Waits until the output holds text.
     bool WaitFor(const std::string& text, double timeoutSeconds = 60);
+    // Waits until done() holds, asking every tenth of a second and reading
+    // the program's output meanwhile (so that it never blocks on a full
+    // pipe); false after timeoutSeconds.
+    bool WaitUntil(const std::function<bool()>& done, double timeoutSeconds = 60);
     void Signal(int signal);
     // The exit code (see TestProcess::Wait).
     int Wait(double timeoutSeconds = 60);

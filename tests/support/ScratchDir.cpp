@@ -31,6 +31,9 @@ void ScratchDir::Write(const std::string& path, const std::string& bytes) const
 {
     const fs::path full = fs::path(m_path) / path;
     fs::create_directories(full.parent_path());
+    // A file linked in (from the built game, say) is replaced, never written
+    // through.
+    if (fs::is_symlink(full)) fs::remove(full);
     std::ofstream out(full, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -77,14 +80,8 @@ void ScratchDir::LinkFolder(const std::string& from, const std::string& to, cons
     }
 }
 
-void ScratchDir::LinkEntries(const std::string& source, const std::string& folder,
-                             const std::vector<std::string>& leftOut) const
+std::string ReadWholeFile(const std::string& path)
 {
-    const fs::path into = fs::path(m_path) / folder;
-    fs::create_directories(into);
-    for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
-        const std::string name = entry.path().filename().string();
-        if (std::find(leftOut.begin(), leftOut.end(), name) == leftOut.end())
-            fs::create_symlink(entry.path(), into / name);
-    }
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

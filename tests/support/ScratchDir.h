@@ -14,7 +14,8 @@ public:
 
     const std::string& Path() const { return m_path; }
 
-    // Writes a file (folders created as needed), path relative to the folder.
+    // Writes a file (folders created as needed), path relative to the folder;
+    // a linked file there is replaced by the new one.
     void Write(const std::string& path, const std::string& bytes) const;
     void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) const;
     // The file's bytes, or "<missing>".
@@ -26,12 +27,12 @@ public:
     // one); the subfolders named in `open` are made afresh, with a link to
     // each of their files, so that the test may replace single files there.
     void LinkFolder(const std::string& from, const std::string& to, const std::vector<std::string>& open = {}) const;
-    // Links every entry of the source folder (an absolute path) into the
-    // folder (relative, made as needed), but for the names left out.
-    void LinkEntries(const std::string& source, const std::string& folder,
-                     const std::vector<std::string>& leftOut = {}) const;
 
 private:
     std::string m_path;
     std::string m_previous;
 };
+
+// A whole file's bytes from any path (the built game's files, say); empty
+// when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
