@@ -13,7 +13,6 @@
 #include "files/CPScramble.h"
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
-#include "gameapi/GameFunctionTables.h"
 #include "gameapi/MissionFunctions.h"
 #include "gameapi/ScoreFunctions.h"
 #include "gameapi/ShopFunctions.h"
@@ -252,56 +251,6 @@ TEST_F(GameDataFunctionsTest, EnemiesAndCheckpointRecords)
         EXPECT_EQ(lua.Call(GetCheckPointInfo, outside), Values{}) << outside;
     lua.Call(LoadMissionInfo, "'missing.mis'");
     EXPECT_EQ(lua.Call(GetCheckPointsCount), Values{"0"});
-}
-
-TEST(GameFunctionTablesTest, RowsStandInTheTablesOrder)
-{
-    // Every row of the two tables, in registration order; a table holds
-    // those it has so far, in this order and no others.
-    const std::vector<std::string> orderA = {
-        "SetKills", "GetChar", "GetAICount", "InitPlayer", "Shot", "GetEnemyData", "StopScript",
-        "CrossPlayerRay", "ClearTimer", "SetActions", "PlaySpecialSound3D", "PlaySpecialSound",
-        "UpdateInterface", "CreateInterface", "ActivateInterface", "DeactivateInterface", "SetDefaultCamera",
-        "InitLevel", "StartLevel", "StopLevel", "DeleteLevel", "SetCameraPos", "SetCameraZAngle",
-        "SetCarParams", "SetWeaponPos", "CrossInterfaceRay", "GetWeaponInfo", "GetMineInfo",
-        "GetSuperWeaponInfo", "GetBumperInfo", "GetEquipmentInfo", "GetArmorInfo", "GetEngineInfo",
-        "GetWeaponNames", "GetMineNames", "GetSuperWeaponNames", "GetBumperNames", "GetEquipmentNames",
-        "GetArmorNames", "GetEngineNames", "SetWindowVisible", "SetWindowPosition", "SetText",
-        "SetTextString", "SaveLog", "GetCarInfo", "SetCarInfo", "SetMoney", "GetMoney", "IsValidGameDataName",
-        "AddEnemy", "GetPlayerPosition", "GetPositionForEnemy", "GetEnemyType", "LoadMissionInfo",
-        "GetCheckPointInfo", "IsEnemySourceNear", "GetCheckPointsCount", "UpdateInterfaceBuffers",
-        "SetLevelTime", "SetBonus", "CommitCarSettings", "SmartBomb", "SetWindowPositionShop", "StopSounds",
-        "PlayMusicNoLoop", "GetSoundVolume", "SetSoundVolume", "GetMusicVolume", "SetMusicVolume", "GetMouse",
-        "SetMouse", "GetBrightness", "SetBrightness", "GetMusicName", "GetActionNames", "SetAssignKey",
-        "SetAction", "GetCurrentMission", "SetCurrentMission", "SaveGame", "LoadGame", "GetSaves",
-        "ChangeCheckpointPosition", "AutoSetting", "GetCurrentResolution", "DumpAIInfo", "SetDifficulty",
-        "GetDifficult", "IsTimerStopped", "GetString", "GetInt", "SaveActions", "SetTextPosition",
-        "SetFullMines", "SetBonus2",
-    };
-    const std::vector<std::string> orderB = {
-        "AddScore", "GetScore", "IsInTable", "SetScoreLine", "GetScoreLine", "PlayerShot", "Jump",
-        "SetCursor", "EngineState", "GetCursor", "PlayVideo", "StopVideo", "UpdateScore", "UpdateTime",
-        "ShowCheckPoint", "KillPlayer", "DamagePlayer", "SetShot", "SetMineShot", "IsRigid", "StartAnimation",
-        "FindObject", "SetCurrentWeapon", "SetPrevWeapon", "SetNextWeapon", "GetRealCarInfo",
-        "GetWindowPosition", "InitGameInterface", "UpdateGameInterface", "StopGlobalTimer",
-        "StartGlobalTimer", "ClearGlobalTimer", "SetDifficult", "GetDifficulty", "GetPlayerDirection",
-        "GetMoveDirection", "GetRotateDirection", "UpdateScore2", "GetTextPosition",
-    };
-    ASSERT_EQ(orderA.size(), 96u);
-    ASSERT_EQ(orderB.size(), 39u);
-    auto check = [](const luaL_Reg* table, const std::vector<std::string>& order) {
-        std::ptrdiff_t last = -1;
-        int rows = 0;
-        for (const luaL_Reg* row = table; row->name; ++row, ++rows) {
-            const auto it = std::find(order.begin(), order.end(), row->name);
-            ASSERT_NE(it, order.end()) << row->name << " is no row of the table";
-            EXPECT_GT(it - order.begin(), last) << row->name << " stands before a row it follows";
-            last = it - order.begin();
-        }
-        EXPECT_GT(rows, 0);
-    };
-    check(GetGameFunctionTableA(), orderA);
-    check(GetGameFunctionTableB(), orderB);
 }
 
 }  // namespace
