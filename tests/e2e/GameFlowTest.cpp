@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/CPFileReader.h"
@@ -58,6 +59,52 @@ while running do
 end
 )";
 
+// The car's script of the losing test: a second into the mission the car
+// has a score that enters the table and is destroyed; the shipped level's
+// script hears of the wreck and gives the mission up.
+const char* const kDoomedCar = R"(
+local car = nil
+local t = 0
+local running = true
+while running do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    if command == "add_object" then
+      car = StringToPointer(GetCurrentParams(globalObject))
+      t = 0
+    elseif command == "delete_object" and car then
+      Release(car)
+      car = nil
+    elseif command == "release_all" then
+      running = false
+      if car then Release(car) end
+    end
+  end
+  t = t + GetDeltaTime()
+  if car and t > 1 and t < 100 then
+    t = 100
+    SetKills(3333)
+    KillPlayer(car)
+  end
+  if running then Update() end
+end
+)";
+
+// The score table as the game keeps it in Data/scores.dat.
+std::vector<std::pair<std::string, std::int32_t>> ReadScores(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::int32_t>> table;
+    CPFileReader reader(path, true);
+    if (FAILED(reader.Load())) return table;
+    for (int i = 0; i < 12; ++i) {
+        std::string name = reader.ReadString();
+        const std::int32_t score = reader.ReadInt();
+        if (reader.IsOverrun()) break;
+        table.emplace_back(name, score);
+    }
+    return table;
+}
+
 // A starting car with two weapon places free, and the rest of the demo's.
 const char* const kPlayer = "lgun\nnone\nnone\nmine1\narmor1\nbamper1\nengine1\nsuper\n0\nnone\nnone\n0\n0\n0\n";
 
@@ -102,7 +149,6 @@ protected:
         GTEST_SKIP() << "relative mouse motion under the sanitizers";
 #endif
 #endif
-        session.Folder().Write("Data/Scripts/level.lua", kLevelScript);
         session.Folder().Write("Data/player.dat", kPlayer);
     }
 
@@ -113,6 +159,7 @@ protected:
 
 TEST_F(GameFlowTest, ANewGameBuysAWeaponWinsAMissionAndComesBackToTheShop)
 {
+    session.Folder().Write("Data/Scripts/level.lua", kLevelScript);
     ASSERT_TRUE(session.Start()) << session.Output();
     SaveShotIfAsked(session.Shot(), "VEXMOOR_SCREENSHOT_MENU");
 
@@ -189,6 +236,60 @@ TEST_F(GameFlowTest, ANewGameBuysAWeaponWinsAMissionAndComesBackToTheShop)
     session.Key("Escape");
     ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu));
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameFlowTest, AMissionLostByTheCarsDeathEndsInTheScoreTableWithTheNameTyped)
+{
+    session.Folder().Write("Data/Scripts/jeep.lua", kDoomedCar);
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMissions));
+    ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(Mission(1)));
+
+    // The car destroyed with 3333: the game is over, and the score takes
+    // the third row of the default table (4000, 3500, 3000, ...), marked
+    // for the name.
+    ASSERT_TRUE(session.WaitForLook(kScoresBack, NormalLook, 240)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(ScoreRow(3), HoverLook)) << session.Output();
+    const Screen empty = session.Shot();
+    session.Type("Ace");
+    Screen typed;
+    for (int i = 0; i < 40; ++i) {
+        typed = session.Shot();
+        if (BoxPixels(typed, ScoreName(3), TextWhite) > BoxPixels(empty, ScoreName(3), TextWhite) + 40) break;
+        usleep(250000);
+    }
+    SaveShotIfAsked(typed, "VEXMOOR_SCREENSHOT_SCORES");
+    EXPECT_GT(BoxPixels(typed, ScoreName(3), TextWhite), BoxPixels(empty, ScoreName(3), TextWhite) + 40)
+        << "the name typed does not show";
+
+    // Enter keeps it: the row stays with the name, unmarked, and the table
+    // is written.
+    const std::string before = dir().Read("Data/scores.dat");
+    session.Key("Return");
+    for (int i = 0; i < 80 && dir().Read("Data/scores.dat") == before; ++i) usleep(250000);
+    const auto table = ReadScores("Data\\scores.dat");
+    ASSERT_EQ(table.size(), 12u);
+    EXPECT_EQ(table[2], (std::pair<std::string, std::int32_t>{"Ace", 3333}));
+    EXPECT_EQ(table[1].second, 3500);
+    EXPECT_EQ(table[3].second, 3000);
+    EXPECT_FALSE(session.WaitForLook(ScoreRow(3), HoverLook, 4)) << "the row is still marked";
+    const Screen kept = session.Shot();
+    EXPECT_GT(BoxPixels(kept, ScoreName(3), TextWhite), 0);
+    EXPECT_NE(BoxPixels(kept, ScoreName(3), TextWhite), BoxPixels(kept, ScoreName(2), TextWhite))
+        << "the row does not show the name";
+
+    // Back: the main menu, with no game to continue.
+    ASSERT_TRUE(session.Click(kScoresBack));
+    ASSERT_TRUE(session.WaitForLook(kNewGame, NormalLook)) << session.Output();
+    EXPECT_FALSE(session.WaitForLook(kContinue, NormalLook, 2)) << "a lost game can be continued";
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
 
