@@ -1,8 +1,10 @@
 -- The player's car (named by jeep.rdf): the driving keys become throttle
--- and steering, the weapon looks ahead of the car and fires while a fire
--- button is held; the mine button drops mines, the weapon keys and the
--- wheel switch weapons, the super weapon key sets off the smart bomb, and
--- every hit on the car costs it health.
+-- and steering, the chase camera swings round behind the car as it turns,
+-- the weapon aims where the mouse's cross hair points (ahead of the car
+-- until the mouse moves) and fires while a fire button is held; the mine
+-- button drops mines, the weapon keys and the wheel switch weapons, the
+-- super weapon key sets off the smart bomb, and every hit on the car costs
+-- it health, the last one the car itself.
 
 local running = true
 -- The car, held from its activation to its deactivation.
@@ -13,6 +15,23 @@ local power = 0.9
 local keys = {forward = false, backward = false, left = false, right = false}
 -- The fire and mine actions held down (fire has a mouse button and a key).
 local held = {}
+-- Where the cross hair stands, in fractions of the screen from the top
+-- left ("mouse_move"); nil until the mouse moves in this level.
+local aim = nil
+-- The chase camera's yaw, swinging round behind the car as it turns; nil
+-- until the car's first frame, when it starts behind it.
+local cameraYaw = nil
+local kCameraSwing = 2.5  -- of the remaining turn, a second
+
+-- The camera eases toward the car's heading the short way round.
+local function follow_with_camera(heading)
+  if not cameraYaw then
+    cameraYaw = heading
+  end
+  local turn = (heading - cameraYaw + math.pi) % (2 * math.pi) - math.pi
+  cameraYaw = cameraYaw + turn * math.min(1, kCameraSwing * GetDeltaTime())
+  SetCameraZAngle(cameraYaw)
+end
 
 -- The car's weapon slots as the car carries them, and the one selected:
 -- the car starts on its first filled slot and steps over empty ones.
@@ -100,6 +119,8 @@ local handlers = {
     keys = {forward = false, backward = false, left = false, right = false}
     held = {}
     pressed = {}
+    aim = nil
+    cameraYaw = nil
     read_slots()
     drive()
   end,
@@ -142,10 +163,17 @@ local handlers = {
       end
     end
   end,
-  -- A hit on the car: its amount comes off the car's health.
+  mouse_move = function(x, y)
+    x, y = tonumber(x), tonumber(y)
+    if x and y then
+      aim = {x, y}
+    end
+  end,
+  -- A hit on the car: its amount comes off the car's health; the hit that
+  -- takes the last of it makes the car a wreck.
   damage = function(amount)
-    if vehicle then
-      DamagePlayer(vehicle, tonumber(amount) or 0)
+    if vehicle and not DamagePlayer(vehicle, tonumber(amount) or 0) then
+      KillPlayer(vehicle)
     end
   end,
   release_all = function()
@@ -169,12 +197,24 @@ while running do
     -- it reloads, and fires on once it has, for as long as one is held.
     SetShot(vehicle, held.fire or held.fire_key or false)
     SetMineShot(vehicle, held.mine or false)
-    -- The weapon looks 40 units ahead of the car's nose: no script reads
-    -- the mouse, and the middle of the view is the car itself.
-    local x, y = GetPlayerPosition()
-    if x then
+    -- The weapon turns toward what lies under the cross hair: the ground
+    -- where the view's ray through it meets it, and the object it meets
+    -- first. A ray that meets no ground ahead (above the horizon), or no
+    -- cross hair yet, leaves the weapon looking 40 units ahead of the car.
+    local hit, object, x, y, z = false, nil, nil, nil, 0
+    if aim then
+      hit, object, x, y, z = CrossInterfaceRay(aim[1], aim[2])
+    end
+    local px, py = GetPlayerPosition()
+    if px then
+      follow_with_camera(GetPlayerDirection())
+    end
+    if px and not (x and math.abs(x - px) < 500 and math.abs(y - py) < 500) then
       local heading = GetPlayerDirection()
-      SetWeaponPos(x + 40 * math.cos(heading), y + 40 * math.sin(heading), 0, nil)
+      x, y, z, object = px + 40 * math.cos(heading), py + 40 * math.sin(heading), 0, nil
+    end
+    if x then
+      SetWeaponPos(x, y, z, object)
     end
   end
   if running then

@@ -1,8 +1,9 @@
 -- The first level's script (named by level1.rdf): a second after each
--- checkpoint the next one shows; after the last one the level is over.
--- Meanwhile the mission (Data\Levels\level1.mis, loaded with the level)
--- sends its enemies in waves, one per stretch of road, and an enemy that
--- dies may leave a bonus where it fell.
+-- checkpoint the next one shows; after the last one the mission is won,
+-- and it is lost when the car is wrecked or the time runs out. Meanwhile
+-- the mission (its file, Data\Levels\level1.mis or level2.mis, loaded
+-- with the level) sends its enemies in waves, one per stretch of road, and
+-- an enemy that dies may leave a bonus where it fell.
 
 local running = true
 local level = nil
@@ -18,6 +19,24 @@ local finished = false
 local stretch = 1
 local sent = 0
 local wait = 0
+
+-- The missions played on this level (the main script says which, from 0):
+-- the seconds each allows, and where its checkpoints stand when not where
+-- the level put them (each moved there as it shows).
+local missions = {
+  [0] = {time = 300},
+  [1] = {time = 240, route = {{-45, 45}, {50, -25}, {-20, -75}}},
+}
+local route = nil
+-- The checkpoints reached so far.
+local reached = 0
+
+local function place_checkpoint()
+  local point = route and route[reached + 1]
+  if point then
+    ChangeCheckpointPosition(point[1], point[2])
+  end
+end
 
 -- One enemy of the stretch's wave, when the wave has one left, fewer than
 -- its number live and the last came long enough ago. It comes from a
@@ -53,6 +72,30 @@ local handlers = {
     stretch = 1
     sent = 0
     wait = 1.0
+    route = nil
+    reached = 0
+  end,
+  -- The mission played, from 0: its time, and its first checkpoint.
+  mission = function(number)
+    local mission = missions[tonumber(number)] or missions[0]
+    SetLevelTime(mission.time)
+    route = mission.route
+    place_checkpoint()
+  end,
+  -- The car became a wreck: the mission is lost.
+  death = function()
+    if level and not finished then
+      finished = true
+      SendCommandByName("main", "mission_lost", "dead")
+    end
+  end,
+  -- The time ran out before the last checkpoint: the mission is lost.
+  time_out = function()
+    if level and not finished then
+      finished = true
+      SendCommandByName("gamemenu", "mission_text", GetString("time_up"))
+      SendCommandByName("main", "mission_lost", "time")
+    end
   end,
   delete_object = function(handle)
     if level then
@@ -68,6 +111,7 @@ local handlers = {
       -- The road beyond this checkpoint sends the next wave.
       stretch = stage + 2
       sent = 0
+      reached = stage + 1
     end
     if stage and stage + 1 >= checkpoints then
       finished = true
@@ -108,6 +152,7 @@ while running do
       if due <= 0 then
         due = nil
         ShowCheckPoint()
+        place_checkpoint()
       end
     end
     wait = wait - dt

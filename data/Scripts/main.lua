@@ -1,4 +1,9 @@
--- The main script: runs for the whole game, one frame per Update.
+-- The main script: runs for the whole game, one frame per Update. It plays
+-- the intro, then shows one screen at a time over the demo scene and runs
+-- the game: a new or loaded game opens the shop, the shop the missions, a
+-- mission its level. A mission won goes back to the shop (after the last
+-- one, to the score table first); one lost (the car destroyed, or the time
+-- run out) ends the game at the score table.
 
 local running = true
 
@@ -30,9 +35,16 @@ local function show_models()
   ActivateObject(models[#models], 100)
 end
 
--- The screens over the scene, one at a time: the main menu ("mainmenu"),
--- the options, the keys and the save slots. Each is made once and kept;
--- its own script draws it and answers its buttons.
+local function ReleaseModels()
+  for _, model in ipairs(models) do
+    Release(model)
+  end
+  models = {}
+end
+
+-- The screens over the scene, one at a time, each with its own script that
+-- draws it and answers its buttons: "mainmenu", "options", "keys", "saves",
+-- "scores", "shop" and "missions". Each is made once and kept.
 local faces = {}
 local shown = nil
 
@@ -54,29 +66,57 @@ local function HideScreens()
   end
 end
 
--- Whether a game was started or loaded: there is progress to save.
+-- Whether a game is under way: begun or loaded, and not over. The main
+-- menu's Continue goes back to its shop.
 local underway = false
 
--- The main menu, with its Save button once a game is under way and a line
--- of news below. "Play" starts the first level.
-local function ShowMainMenu(hint)
+local function ShowMainMenu()
   Show("mainmenu")
   local menu = faces.mainmenu
-  SetWindowVisible(menu, "save", underway)
+  SetWindowVisible(menu, "continue", underway)
   UpdateInterfaceBuffers(menu)
-  SetText(menu, "save", underway and GetString("menu_save") or "")
-  SetText(menu, "hint", hint or "")
+  SetText(menu, "continue", underway and GetString("menu_continue") or "")
 end
 
--- The save slots, for loading or for saving.
-local function ShowSaves(mode)
+-- The shop. How it was reached decides what it does first (see shop.lua):
+-- "new", "loaded", "won" and "left" take the car as it is now, "won" also
+-- autosaves; "back" (from its own save slots or the missions) keeps the
+-- shop's car as the player left it.
+local function ShowShop(how)
+  Show("shop")
+  SendCommandByName("shop", "shop_open", how)
+end
+
+-- The save slots, for loading (from the main menu) or for saving (from the
+-- shop), and the screen they go back to.
+local savesFrom = "mainmenu"
+local function ShowSaves(mode, from)
+  savesFrom = from
   Show("saves")
   SendCommandByName("saves", "saves_mode", mode)
 end
 
--- Whether a level is being played.
+-- The score table; with a score, the game is over and the score may take
+-- its place in the table.
+local function ShowScores(score)
+  Show("scores")
+  if score then
+    SendCommandByName("scores", "scores_enter", tostring(score))
+  else
+    SendCommandByName("scores", "scores_show", "")
+  end
+end
+
+-- The mission in play: its number (from 0), whether it is the last one,
+-- and, once it is lost, the seconds left before the level goes.
 local playing = false
--- The in-game display, made at the first level and kept; its own script
+local mission = 0
+local lastMission = false
+local losing = nil
+-- Set while the score table shows after the last mission was won: the
+-- game goes on in the shop from there, not in the main menu.
+local complete = false
+-- The in-game display, made at the first mission and kept; its own script
 -- (gamemenu.lua) fills it while it is shown.
 local hud = nil
 
@@ -97,58 +137,97 @@ local function end_intro()
   end
 end
 
-local function ReleaseModels()
-  for _, model in ipairs(models) do
-    Release(model)
+-- The mission's level loaded with its enemies and started, its display
+-- shown before the start, whose first words go to its script; then the
+-- level's script hears which mission it runs.
+local function StartMission(number, level, file, last)
+  HideScreens()
+  ReleaseModels()
+  InitLevel(level)
+  LoadMissionInfo(file)
+  if not hud then
+    hud = CreateInterface("gamemenu", 0)
   end
-  models = {}
+  ActivateInterface(hud)
+  StartLevel()
+  SendCommandByName("level", "mission", tostring(number))
+  playing = true
+  mission = number
+  lastMission = last
+  losing = nil
 end
 
--- Out of the level and back to the menu, a frame later: the level's own
--- updates of this frame have run by then.
-local function LeaveLevel(hint)
+-- Out of the level, and a frame later the scene: the level's own updates
+-- of this frame have run by then, and no level loads in the frame that
+-- stopped one.
+local function LeaveLevel()
   playing = false
+  losing = nil
   DeactivateInterface(hud)
   StopLevel()
   DeleteLevel()
   Update()
   show_models()
-  ShowMainMenu(hint)
 end
 
--- Back from a screen over the main menu: the keys go back to the options.
+local function MissionWon()
+  local first = mission == GetCurrentMission()
+  if first then
+    SetCurrentMission(mission + 1)
+  end
+  LeaveLevel()
+  if first and lastMission then
+    -- The whole game done: the shop autosaves when the table is left.
+    complete = true
+    ShowScores(GetScore())
+  else
+    ShowShop("won")
+  end
+end
+
+-- The car destroyed or the time run out: the wreck burns a little while,
+-- then the game is over.
+local function MissionLost()
+  if playing and not losing then
+    losing = 2.5
+  end
+end
+
+-- Back from a screen (its Back button or Esc): the keys to the options,
+-- the missions and the slots opened from the shop to the shop, the table
+-- after the last mission won to the shop, the rest to the main menu.
 local function Back()
   if shown == "keys" then
     Show("options")
+  elseif shown == "missions" or (shown == "saves" and savesFrom == "shop") then
+    ShowShop("back")
+  elseif shown == "scores" and complete then
+    complete = false
+    ShowShop("won")
   elseif shown and shown ~= "mainmenu" then
     ShowMainMenu()
   end
 end
 
 local handlers = {
-  menu_play = function()
-    if playing then
-      return
-    end
-    HideScreens()
-    ReleaseModels()
-    InitLevel("level1")
-    -- The mission after the level: its sources stand at the level's points.
-    LoadMissionInfo("level1.mis")
-    -- Shown before the start, whose first words go to its script.
-    if not hud then
-      hud = CreateInterface("gamemenu", 0)
-    end
-    ActivateInterface(hud)
-    StartLevel()
-    playing = true
+  -- A new game: the car of player.dat, the starting money, the first
+  -- mission, no score; the difficulty the options chose.
+  menu_new = function()
+    SetDifficult(GetDifficulty())
+    InitPlayer()
+    SetMoney(2000)
+    SetKills(0)
+    SetCurrentMission(0)
     underway = true
+    ShowShop("new")
+  end,
+  menu_continue = function()
+    if underway then
+      ShowShop("back")
+    end
   end,
   menu_load = function()
-    ShowSaves("load")
-  end,
-  menu_save = function()
-    ShowSaves("save")
+    ShowSaves("load", "mainmenu")
   end,
   menu_options = function()
     Show("options")
@@ -156,21 +235,37 @@ local handlers = {
   menu_keys = function()
     Show("keys")
   end,
+  menu_scores = function()
+    ShowScores()
+  end,
   menu_back = Back,
-  -- The saves' script loaded a slot.
+  -- The saves' script loaded a slot: the game goes on in the shop.
   game_loaded = function(slot)
     underway = true
-    ShowMainMenu(GetString("game_loaded") .. " " .. slot)
+    ShowShop("loaded")
   end,
-  -- The level's script saw the last checkpoint: the progress goes to the
-  -- autosave's slot.
-  level_done = function()
-    if playing then
-      SaveGame("save13.sav")
-      LeaveLevel(GetString("level_autosaved"))
+  -- The shop's buttons: its car is committed by then.
+  shop_save = function()
+    ShowSaves("save", "shop")
+  end,
+  shop_go = function()
+    Show("missions")
+  end,
+  -- A mission chosen: its number, level, mission file and "1" for the last.
+  play_mission = function(number, level, file, last)
+    if not playing then
+      StartMission(tonumber(number) or 0, level, file, last == "1")
     end
   end,
-  -- The program is shutting down: the models go back.
+  -- The level's script saw the mission's last checkpoint, or its time run out.
+  level_done = function()
+    if playing and not losing then
+      MissionWon()
+    end
+  end,
+  mission_lost = MissionLost,
+  player_dead = MissionLost,
+  -- The program is shutting down: the models and screens go back.
   release_all = function()
     running = false
     if intro then
@@ -185,22 +280,27 @@ local handlers = {
       Release(hud)
       hud = nil
     end
-    for _, model in ipairs(models) do
-      Release(model)
-    end
-    models = {}
+    ReleaseModels()
   end,
   video_end = end_intro,
   any_key = end_intro,
-  -- An action and its state, "1" when pressed.
+  -- An action and its state, "1" when pressed. Esc leaves a mission for the
+  -- shop, unsaved; on a screen it goes back. The score table answers its
+  -- own keys while a name is typed.
   key_action = function(action, state)
-    if state == "1" then
-      if playing and action == "menu" then
-        LeaveLevel()
-      elseif action == "menu" and not intro then
+    if state ~= "1" then
+      return
+    end
+    if intro then
+      end_intro()
+    elseif action == "menu" then
+      if playing then
+        if not losing then
+          LeaveLevel()
+          ShowShop("left")
+        end
+      elseif shown ~= "scores" then
         Back()
-      else
-        end_intro()
       end
     end
   end,
@@ -211,6 +311,14 @@ while running do
     local handler = handlers[GetCurrentCommand(globalObject)]
     if handler then
       handler(GetCurrentParams(globalObject))
+    end
+  end
+  if losing then
+    losing = losing - GetDeltaTime()
+    if losing <= 0 then
+      LeaveLevel()
+      underway = false
+      ShowScores(GetScore())
     end
   end
   for _, model in ipairs(models) do

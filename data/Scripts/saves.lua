@@ -1,8 +1,8 @@
 -- The save slots' script: started when its interface is shown, it draws
 -- the interface every frame and lists the thirteen slots. The main script
--- says whether the player loads or saves ("saves_mode"). A loaded game goes
--- back to the main menu; slot 13 is the autosave's, written when a level
--- is complete, and not saved into by hand.
+-- says whether the player loads (from the main menu) or saves (from the
+-- shop) ("saves_mode"). A loaded game goes on in the shop; slot 13 is the
+-- autosave's, written by the shop, and not saved into by hand.
 
 local running = true
 -- The interface, held from its activation to its deactivation.

@@ -111,6 +111,13 @@ void CPLuaScript::SetFunctionTables(std::vector<const luaL_Reg*> tables)
     FunctionTables() = std::move(tables);
 }
 
+void CPLuaScript::RegisterFunctions(lua_State* L)
+{
+    lua_pushcfunction(L, HostUpdate);
+    lua_setglobal(L, "Update");
+    for (const luaL_Reg* table : FunctionTables()) RegisterTable(L, table);
+}
+
 CPLuaScript::CPLuaScript() = default;
 
 CPLuaScript::~CPLuaScript()
@@ -138,9 +145,7 @@ void CPLuaScript::CreateState()
         lua_call(m_state, 0, 0);
     }
     lua_atpanic(m_state, ScriptPanic);
-    lua_pushcfunction(m_state, HostUpdate);
-    lua_setglobal(m_state, "Update");
-    for (const luaL_Reg* table : FunctionTables()) RegisterTable(m_state, table);
+    RegisterFunctions(m_state);
 
     m_thread = lua_newthread(m_state);
     // Anchored in the registry so that the collector keeps it.

@@ -52,6 +52,10 @@ public:
     // in order, each ended by an empty row. The composition root installs
     // them; the host itself knows none of them.
     static void SetFunctionTables(std::vector<const luaL_Reg*> tables);
+    // Registers the global function "Update", then the installed tables'
+    // functions in table order, as globals of the state: what every new
+    // script state holds beside the standard libraries.
+    static void RegisterFunctions(lua_State* L);
 
 private:
     void CreateState();

@@ -1,6 +1,6 @@
-// The demo played for real: Play in the menu starts the first level with
-// its display, W drives the car to its first checkpoint, Esc goes back to
-// the menu and the program ends cleanly. A probe script beside the game's own writes the
+// The demo played for real: a new game through the shop to the first
+// mission, its level with its display, W drives the car to its first
+// checkpoint, Esc goes back to the shop and the program ends cleanly. A probe script beside the game's own writes the
 // player's position every half second and the commands it hears.
 #include <gtest/gtest.h>
 
@@ -18,18 +18,13 @@
 #include <vector>
 
 #include "platform/graphics/GraphicsTypes.h"
-#include "support/DemoView.h"
-#include "support/Process.h"
-#include "support/ScreenShot.h"
-#include "support/ScratchDir.h"
-#include "support/Xvfb.h"
+#include "support/DemoSession.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kGameDir = VEXMOOR_GAME_DIR;
-const std::string kProgram = kGameDir + "/vexmoor";
 
 using namespace demo;
 
@@ -77,20 +72,17 @@ class DriveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!x.Available()) GTEST_SKIP() << "Xvfb could not start";
+        if (!session.Available()) GTEST_SKIP() << "Xvfb could not start";
         // The shipped Data, with the probe's model and script added to it.
         const std::string game = kGameDir + "/Data";
-        dir.LinkFolder(game, "Data", {"Scripts", "Meshes"});
-        dir.Write("Data/Scripts/list.dat", ReadWholeFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
-        dir.Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +
-                                               ReadWholeFile(game + "/Scripts/main.lua"));
-        dir.Write("Data/Scripts/probe.lua", kProbe);
-        dir.Write("Data/Meshes/probe.rdf", "mesh = level1.msh\n[level1]\nscript = probe\n");
-        dir.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\nmouse = 0\r\n");
-        dir.Write("Actions.cfg", ReadWholeFile(game + "/Actions.cfg"));
+        session.Folder().Write("Data/Scripts/list.dat", ReadWholeFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
+        session.Folder().Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +
+                                                     ReadWholeFile(game + "/Scripts/main.lua"));
+        session.Folder().Write("Data/Scripts/probe.lua", kProbe);
+        session.Folder().Write("Data/Meshes/probe.rdf", "mesh = level1.msh\n[level1]\nscript = probe\n");
     }
 
-    std::string Probe() const { return dir.Exists("probe.txt") ? dir.Read("probe.txt") : ""; }
+    std::string Probe() const { return session.Folder().Exists("probe.txt") ? session.Folder().Read("probe.txt") : ""; }
 
     // Waits until the probe's file holds the text.
     bool WaitForProbe(const std::string& text, double seconds)
@@ -103,21 +95,7 @@ protected:
         return false;
     }
 
-    void Xdotool(const std::vector<std::string>& args)
-    {
-        int rc = 0;
-        const std::string output = x.Xdotool(args, &rc);
-        ASSERT_EQ(rc, 0) << output;
-    }
-
-    // Waits for the Play button to show a look over at least atLeast pixels.
-    Screen WaitForPlay(bool (*look)(plat::Color), int atLeast, int tries = 80)
-    {
-        return WaitForRegion(x, kButtonLeft, kPlayTop, kButtonRight, kPlayTop + kButtonHeight, look, atLeast, tries);
-    }
-
-    XvfbServer x{640, 480};
-    ScratchDir dir;
+    DemoSession session{{"Scripts", "Meshes"}};
 };
 
 struct Position {
@@ -136,7 +114,7 @@ std::vector<Position> Positions(const std::string& probe)
     return out;
 }
 
-TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
+TEST_F(DriveTest, DriveToTheFirstCheckpointAndBackToTheShop)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
 #if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
@@ -146,33 +124,27 @@ TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
     GTEST_SKIP() << "relative mouse motion under the sanitizers";
 #endif
 #endif
-    TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
-    ASSERT_TRUE(game.WaitForOutput("Main loop started", 60)) << game.Output();
-    const std::string window = x.WindowId("Vexmoor");
-    ASSERT_FALSE(window.empty());
-    Xdotool({"windowfocus", "--sync", window, "key", "space"});
-    WaitForPlay(NormalLook, 4000);
-
-    // Play: the cursor may land short under load; moved again until Play lights.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        x.MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
-        if (ButtonPixels(WaitForPlay(HoverLook, 4000, 20), kPlayTop, HoverLook) > 4000) break;
-    }
-    Xdotool({"click", "1"});
-    ASSERT_TRUE(WaitForProbe("pos ", 120)) << Probe() << game.Output();
+    ASSERT_TRUE(session.Start()) << session.Output();
+    // A new game, through the shop to the first mission.
+    session.Click(kNewGame);
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    session.Click(kShopMissions);
+    ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
+    session.Click(Mission(1));
+    ASSERT_TRUE(WaitForProbe("pos ", 120)) << Probe() << session.Output();
     const std::vector<Position> before = Positions(Probe());
     ASSERT_FALSE(before.empty());
     const Position start = before.back();
-    if (std::getenv("VEXMOOR_SCREENSHOT_START")) SaveShotIfAsked(GrabScreen(x), "VEXMOOR_SCREENSHOT_START");
+    if (std::getenv("VEXMOOR_SCREENSHOT_START")) SaveShotIfAsked(session.Shot(), "VEXMOOR_SCREENSHOT_START");
     EXPECT_NEAR(start.x, 0, 1);
     EXPECT_NEAR(start.y, 60, 1);
 
     // W held: the car drives along its start heading (-y) to the first
     // checkpoint (0, 20), and a second later the next one shows.
-    Xdotool({"windowfocus", "--sync", window, "keydown", "w"});
+    session.Hold("w");
     const bool reached = WaitForProbe("cmd check_point", 90);
-    Xdotool({"keyup", "w"});
-    ASSERT_TRUE(reached) << Probe() << game.Output();
+    session.Release("w");
+    ASSERT_TRUE(reached) << Probe() << session.Output();
     const std::string probe = Probe();
     EXPECT_NE(probe.find("cmd check_point 1,0.000000,20.000000,0"), std::string::npos) << probe;
     EXPECT_TRUE(WaitForProbe("cmd say_show", 30)) << Probe();
@@ -187,7 +159,7 @@ TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
 
     // On screen: the terrain, the car and the flag in the view, the minimap
     // in the lower right with the player's arrow in its middle.
-    const Screen shot = GrabScreen(x);
+    const Screen shot = session.Shot();
     ASSERT_GE(shot.width, 640u);
     SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
     EXPECT_GT(CountPixels(shot, 0, 0, 640, 280, Grass), 20000) << "no terrain";
@@ -195,18 +167,15 @@ TEST_F(DriveTest, PlayDriveToTheFirstCheckpointAndBackToTheMenu)
     EXPECT_GT(CountPixels(shot, 447, 287, 594, 434, Grass), 3000) << "no minimap";
     EXPECT_GT(CountPixels(shot, 447 + 53, 287 + 53, 447 + 94, 287 + 94, ArrowYellow), 10) << "no player arrow";
     // The display's panel in the lower left, the selected gun's icon on it.
-    EXPECT_GT(CountPixels(shot, 8, 410, 408, 416, PanelEdge), 600) << "no display panel";
+    EXPECT_GT(CountPixels(shot, 8, 410, 408, 416, PanelEdge), 600) << "no display panel\n" << session.Output();
     EXPECT_GT(CountPixels(shot, 20, 426, 84, 458, GunIcon), 200) << "no weapon icon";
 
-    // Esc: back to the menu.
-    Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
-    const Screen menu = WaitForPlay(NormalLook, 3000);
-    EXPECT_GT(ButtonPixels(menu, kPlayTop, NormalLook) + ButtonPixels(menu, kPlayTop, HoverLook), 3000)
-        << game.Output();
-
-    game.Signal(SIGTERM);
-    EXPECT_EQ(game.Wait(90), 0) << game.Output();
-    const std::string output = game.Output();
+    // Esc: back to the shop, then out through the menu.
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    session.Click(kShopMenu);
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+    const std::string output = session.Output();
     EXPECT_NE(output.find("Shutdown complete"), std::string::npos) << output;
     for (const char* kind : {"of CPGameObject", "of CPCamera", "of CPLevelBranch", "of CPPlayer", "of CPMiniMap"})
         EXPECT_EQ(output.find(kind), std::string::npos) << kind << "\n" << output;

@@ -71,17 +71,17 @@ TEST_F(MenuTest, HoverClickAndExit)
     ASSERT_FALSE(window.empty()) << game.Output();
     Xdotool({"windowfocus", "--sync", window});
 
-    // The menu: four buttons in their normal look (Save stays hidden until a
-    // game is under way), the title in white.
-    Screen shot = WaitForButton(kPlayTop, NormalLook);
+    // The menu: five buttons in their normal look (Continue stays hidden
+    // until a game is under way), the title in white.
+    Screen shot = WaitForButton(kNewTop, NormalLook);
     SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
-    for (int top : {kPlayTop, kLoadTop, kOptionsTop, kExitTop})
+    for (int top : {kNewTop, kLoadTop, kOptionsTop, kScoresTop, kExitTop})
         EXPECT_GT(ButtonPixels(shot, top, NormalLook), 4000) << "button at " << top;
-    EXPECT_LT(ButtonPixels(shot, kSaveTop, NormalLook), 4000) << "Save shown before a game is under way";
-    EXPECT_GT(CountPixels(shot, 160, 76, 480, 140, White), 100) << "no title";
-    EXPECT_GT(CountPixels(shot, 280, kPlayTop, 360, kPlayTop + 48, White), 40) << "no button text";
+    EXPECT_LT(ButtonPixels(shot, kContinueTop, NormalLook), 4000) << "Continue shown before a game is under way";
+    EXPECT_GT(CountPixels(shot, 160, 76, 480, 136, White), 100) << "no title";
+    EXPECT_GT(CountPixels(shot, 260, kNewTop, 380, kNewTop + 48, White), 40) << "no button text";
 
-    // Over Play: its hover look.
+    // Over New game: its hover look.
 #if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
 #if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
     // Under the sanitizers the relative motion that xdotool sends does not
@@ -92,9 +92,9 @@ TEST_F(MenuTest, HoverClickAndExit)
     GTEST_SKIP() << "relative mouse motion under the sanitizers";
 #endif
 #endif
-    x.MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
-    shot = WaitForButton(kPlayTop, HoverLook);
-    EXPECT_GT(ButtonPixels(shot, kPlayTop, HoverLook), 4000) << game.Output();
+    x.MoveCursorTo(kButtonLeft + 30, kNewTop + 20);
+    shot = WaitForButton(kNewTop, HoverLook);
+    EXPECT_GT(ButtonPixels(shot, kNewTop, HoverLook), 4000) << game.Output();
     EXPECT_LT(ButtonPixels(shot, kExitTop, HoverLook), 100);
 
     // A click on Options reaches the menu script, and the options show;
@@ -115,28 +115,27 @@ TEST_F(MenuTest, HoverClickAndExit)
     EXPECT_NE(game.Output().find("Shutdown complete"), std::string::npos) << game.Output();
 }
 
-TEST_F(MenuTest, PlayClearsTheMenu)
+TEST_F(MenuTest, NewGameOpensTheShop)
 {
     TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER"}));
     const std::string window = StartGame(game);
     ASSERT_FALSE(window.empty()) << game.Output();
     Xdotool({"windowfocus", "--sync", window});
-    WaitForButton(kPlayTop, NormalLook);
+    WaitForButton(kNewTop, NormalLook);
 
     // The cursor follows relative motion; on a slowed program a move can
-    // land short, so it is made again until Play shows its hover look.
+    // land short, so it is made again until New game shows its hover look.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        x.MoveCursorTo(kButtonLeft + 30, kPlayTop + 20);
-        if (ButtonPixels(WaitForButton(kPlayTop, HoverLook), kPlayTop, HoverLook) > 4000) break;
+        x.MoveCursorTo(kButtonLeft + 30, kNewTop + 20);
+        if (ButtonPixels(WaitForButton(kNewTop, HoverLook), kNewTop, HoverLook) > 4000) break;
     }
     Xdotool({"click", "1"});
-    Screen shot;
-    for (int i = 0; i < 40; ++i) {
-        shot = GrabScreen(x);
-        if (shot.width >= 640 && ButtonPixels(shot, kExitTop, NormalLook) < 100) break;
-        usleep(250000);
-    }
-    EXPECT_LT(ButtonPixels(shot, kExitTop, NormalLook), 100) << game.Output();
+    // The shop in its place: its Missions button where the menu had none,
+    // and the menu's title gone.
+    const Screen shot = WaitForRegion(x, kShopMissions.x, kShopMissions.y, kShopMissions.x + kShopMissions.w,
+                                      kShopMissions.y + kShopMissions.h, NormalLook, 3000);
+    EXPECT_GT(BoxPixels(shot, kShopMissions, NormalLook), 3000) << game.Output();
+    EXPECT_LT(CountPixels(shot, 160, 72, 480, 136, HoverLook), 100) << "the menu's title still shows";
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(60), 0) << game.Output();
 }

@@ -638,6 +638,37 @@ TEST_F(LevelPlayTest, ShakeEndsInItsThirdFrameAndTheListenerMovesFiveTimesASecon
     EXPECT_EQ(moves, 5);
 }
 
+TEST_F(LevelPlayTest, TheLevelsScriptsHearOnceThatTheTimeRanOut)
+{
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    Sent(0);
+    auto timeOuts = [&] {
+        int count = 0;
+        for (const ScriptCommand& c : Sent(0)) count += c.name == "time_out";
+        return count;
+    };
+    // 0.1 s left, 0.04 s a frame: out in the third frame, and said once.
+    level->timeLeft = 0.1f;
+    g_frameTime = 0.04f;
+    level->Update();
+    level->Update();
+    EXPECT_EQ(timeOuts(), 0);
+    level->Update();
+    EXPECT_EQ(timeOuts(), 1);
+    for (int i = 0; i < 5; ++i) level->Update();
+    EXPECT_EQ(timeOuts(), 0);
+    EXPECT_LT(level->timeLeft, 0);
+    // New time from the scripts: it can run out again; a frame of no time
+    // at exactly zero left counts as out.
+    level->timeLeft = 0.04f;
+    level->Update();
+    EXPECT_EQ(timeOuts(), 1);
+    level->timeLeft = 0;
+    level->Update();
+    EXPECT_EQ(timeOuts(), 0);
+}
+
 TEST_F(LevelPlayTest, MiniMapPlacesMarksAndBlinks)
 {
     CPPtr<CPMiniMap> map = new CPMiniMap();

@@ -104,11 +104,19 @@ TEST_F(DemoScriptsTest, TheJeepFiresDropsMinesSwitchesWeaponsAndTakesHits)
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].name, "super");
 
-    // A hit on the car costs its amount.
+    // A hit on the car costs its amount; the one that takes the last of
+    // its health makes it a wreck, and the main scripts hear of it.
     player->health = 100;
     scripts->SendCommandByObject(player->GetScript(), "damage", "30.000000");
     kernel->RunPass();
     EXPECT_FLOAT_EQ(player->health, 70);
+    EXPECT_FALSE(player->dead);
+    TakeCommandLog(*loggers[1]);
+    scripts->SendCommandByObject(player->GetScript(), "damage", "70.5");
+    kernel->RunPass();
+    EXPECT_FLOAT_EQ(player->health, 0);
+    EXPECT_TRUE(player->dead);
+    EXPECT_NE(TakeCommandLog(*loggers[1]).find("player_dead()"), std::string::npos);
 }
 
 TEST_F(DemoScriptsTest, TheLevelSendsItsWavesAndDropsBonusesWhereEnemiesDie)
@@ -158,6 +166,54 @@ TEST_F(DemoScriptsTest, TheLevelSendsItsWavesAndDropsBonusesWhereEnemiesDie)
     EXPECT_EQ(launches[0].position.x, 5.5f);
     EXPECT_EQ(launches[0].position.y, -6);
     g_frameTime = 0;
+    levelObject->Deactivate();
+    kernel->RunPass();
+}
+
+TEST_F(DemoScriptsTest, TheLevelRunsTheMissionItIsToldAndLosesItToTheWreckOrTheClock)
+{
+    data->levelTimeCoefficient = 1.5f;
+    CPPtr<CPGameObject> checkpoint = new CPGameObject("chk1_flag");
+    checkpoint->SetPosition({0, 20, 0});
+    level->currentCheckpoint = checkpoint;
+    CPPtr<CPGameObject> levelObject = new CPGameObject("level1");
+    Attach(*levelObject, "level1", "level.lua", "level");
+    CPLuaScript& main = *loggers[1];
+    CPLuaScript& menu = *loggers[0];
+
+    // The first mission keeps the level's checkpoints; the second moves the
+    // one shown off the road. Each sets its time, scaled by the level-time
+    // coefficient.
+    scripts->SendCommandByObject(levelObject->GetScript(), "mission", "0");
+    kernel->RunPass();
+    EXPECT_FLOAT_EQ(level->timeLeft, 300 * 1.5f);
+    EXPECT_EQ(checkpoint->GetPosition().x, 0);
+    EXPECT_EQ(checkpoint->GetPosition().y, 20);
+    scripts->SendCommandByObject(levelObject->GetScript(), "mission", "1");
+    kernel->RunPass();
+    EXPECT_FLOAT_EQ(level->timeLeft, 240 * 1.5f);
+    EXPECT_EQ(checkpoint->GetPosition().x, -45);
+    EXPECT_EQ(checkpoint->GetPosition().y, 45);
+
+    // Out of time: the display says so and the mission is lost, once.
+    TakeCommandLog(main);
+    TakeCommandLog(menu);
+    scripts->SendCommandByCategory("level", "time_out", "");
+    kernel->RunPass();
+    scripts->SendCommandByCategory("level", "time_out", "");
+    scripts->SendCommandByCategory("level", "death", "");
+    kernel->RunPass();
+    EXPECT_EQ(TakeCommandLog(main), "mission_lost(time);");
+    EXPECT_NE(TakeCommandLog(menu).find("mission_text("), std::string::npos);
+
+    // The next level: the car wrecked loses it.
+    levelObject->Deactivate();
+    kernel->RunPass();
+    levelObject->Activate(100);
+    kernel->RunPass();
+    scripts->SendCommandByCategory("level", "death", "");
+    kernel->RunPass();
+    EXPECT_EQ(TakeCommandLog(main), "mission_lost(dead);");
     levelObject->Deactivate();
     kernel->RunPass();
 }

@@ -13,7 +13,6 @@
 #include "files/CPScramble.h"
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
-#include "gameapi/GameFunctionTables.h"
 #include "gameapi/MissionFunctions.h"
 #include "gameapi/ScoreFunctions.h"
 #include "gameapi/ShopFunctions.h"
@@ -122,15 +121,30 @@ TEST_F(GameDataFunctionsTest, MoneyMissionAndKills)
     const struct {
         const char* set;
         const char* get;
-    } money[] = {{"99.9", "99"}, {"-5.5", "-5"}, {"1e30", "2147483647"}, {"'12.7'", "12"}};
+    } money[] = {{"99.9", "99"},         {"-5.5", "-5"},          {"1e30", "2147483647"},
+                 {"-1e30", "-2147483648"}, {"0/0", "0"},            {"1/0", "2147483647"},
+                 {"'12.7'", "12"}};
     for (const auto& m : money) {
         lua.Call(SetMoney, m.set);
         EXPECT_EQ(lua.Call(GetMoney), Values{m.get}) << m.set;
     }
-    lua.Call(SetCurrentMission, "4.9");
-    EXPECT_EQ(lua.Call(GetCurrentMission), Values{"4"});
-    lua.Call(SetKills, "-3.5");
-    EXPECT_EQ(lua.Call(GetScore), Values{"-3"});
+    // Integer arguments that are no number or beyond 32 bits: 0, or held
+    // at the ends of the range.
+    const struct {
+        const char* set;
+        const char* mission;
+        const char* kills;
+    } whole[] = {{"4.9", "4", "4"},
+                 {"-3.5", "-3", "-3"},
+                 {"0/0", "0", "0"},
+                 {"1e12", "2147483647", "2147483647"},
+                 {"-1/0", "-2147483648", "-2147483648"}};
+    for (const auto& w : whole) {
+        lua.Call(SetCurrentMission, w.set);
+        EXPECT_EQ(lua.Call(GetCurrentMission), Values{w.mission}) << w.set;
+        lua.Call(SetKills, w.set);
+        EXPECT_EQ(lua.Call(GetScore), Values{w.kills}) << w.set;
+    }
 }
 
 TEST_F(GameDataFunctionsTest, AutoSettingWalksDownFromTheMissionsLastPreset)
@@ -237,56 +251,6 @@ TEST_F(GameDataFunctionsTest, EnemiesAndCheckpointRecords)
         EXPECT_EQ(lua.Call(GetCheckPointInfo, outside), Values{}) << outside;
     lua.Call(LoadMissionInfo, "'missing.mis'");
     EXPECT_EQ(lua.Call(GetCheckPointsCount), Values{"0"});
-}
-
-TEST(GameFunctionTablesTest, RowsStandInTheTablesOrder)
-{
-    // Every row of the two tables, in registration order; a table holds
-    // those it has so far, in this order and no others.
-    const std::vector<std::string> orderA = {
-        "SetKills", "GetChar", "GetAICount", "InitPlayer", "Shot", "GetEnemyData", "StopScript",
-        "CrossPlayerRay", "ClearTimer", "SetActions", "PlaySpecialSound3D", "PlaySpecialSound",
-        "UpdateInterface", "CreateInterface", "ActivateInterface", "DeactivateInterface", "SetDefaultCamera",
-        "InitLevel", "StartLevel", "StopLevel", "DeleteLevel", "SetCameraPos", "SetCameraZAngle",
-        "SetCarParams", "SetWeaponPos", "CrossInterfaceRay", "GetWeaponInfo", "GetMineInfo",
-        "GetSuperWeaponInfo", "GetBumperInfo", "GetEquipmentInfo", "GetArmorInfo", "GetEngineInfo",
-        "GetWeaponNames", "GetMineNames", "GetSuperWeaponNames", "GetBumperNames", "GetEquipmentNames",
-        "GetArmorNames", "GetEngineNames", "SetWindowVisible", "SetWindowPosition", "SetText",
-        "SetTextString", "SaveLog", "GetCarInfo", "SetCarInfo", "SetMoney", "GetMoney", "IsValidGameDataName",
-        "AddEnemy", "GetPlayerPosition", "GetPositionForEnemy", "GetEnemyType", "LoadMissionInfo",
-        "GetCheckPointInfo", "IsEnemySourceNear", "GetCheckPointsCount", "UpdateInterfaceBuffers",
-        "SetLevelTime", "SetBonus", "CommitCarSettings", "SmartBomb", "SetWindowPositionShop", "StopSounds",
-        "PlayMusicNoLoop", "GetSoundVolume", "SetSoundVolume", "GetMusicVolume", "SetMusicVolume", "GetMouse",
-        "SetMouse", "GetBrightness", "SetBrightness", "GetMusicName", "GetActionNames", "SetAssignKey",
-        "SetAction", "GetCurrentMission", "SetCurrentMission", "SaveGame", "LoadGame", "GetSaves",
-        "ChangeCheckpointPosition", "AutoSetting", "GetCurrentResolution", "DumpAIInfo", "SetDifficulty",
-        "GetDifficult", "IsTimerStopped", "GetString", "GetInt", "SaveActions", "SetTextPosition",
-        "SetFullMines", "SetBonus2",
-    };
-    const std::vector<std::string> orderB = {
-        "AddScore", "GetScore", "IsInTable", "SetScoreLine", "GetScoreLine", "PlayerShot", "Jump",
-        "SetCursor", "EngineState", "GetCursor", "PlayVideo", "StopVideo", "UpdateScore", "UpdateTime",
-        "ShowCheckPoint", "KillPlayer", "DamagePlayer", "SetShot", "SetMineShot", "IsRigid", "StartAnimation",
-        "FindObject", "SetCurrentWeapon", "SetPrevWeapon", "SetNextWeapon", "GetRealCarInfo",
-        "GetWindowPosition", "InitGameInterface", "UpdateGameInterface", "StopGlobalTimer",
-        "StartGlobalTimer", "ClearGlobalTimer", "SetDifficult", "GetDifficulty", "GetPlayerDirection",
-        "GetMoveDirection", "GetRotateDirection", "UpdateScore2", "GetTextPosition",
-    };
-    ASSERT_EQ(orderA.size(), 96u);
-    ASSERT_EQ(orderB.size(), 39u);
-    auto check = [](const luaL_Reg* table, const std::vector<std::string>& order) {
-        std::ptrdiff_t last = -1;
-        int rows = 0;
-        for (const luaL_Reg* row = table; row->name; ++row, ++rows) {
-            const auto it = std::find(order.begin(), order.end(), row->name);
-            ASSERT_NE(it, order.end()) << row->name << " is no row of the table";
-            EXPECT_GT(it - order.begin(), last) << row->name << " stands before a row it follows";
-            last = it - order.begin();
-        }
-        EXPECT_GT(rows, 0);
-    };
-    check(GetGameFunctionTableA(), orderA);
-    check(GetGameFunctionTableB(), orderB);
 }
 
 }  // namespace

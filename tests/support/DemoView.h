@@ -1,25 +1,66 @@
-// Where the shipped demo shows things on a 640 × 480 test screen: the main
-// menu's buttons and their looks, and the ground of the scene behind the
-// menu under the default camera.
+// Where the shipped demo shows things on a 640 × 480 test screen: the
+// buttons of its screens and their looks, and the ground of the scene
+// behind the menus under the default camera.
 #pragma once
 #include "support/ScreenShot.h"
 
 namespace demo {
 
-// The layout's buttons (1024 × 768, anchored at the centre): 256 × 48 from
-// x 192, at y 156 (Play), 216 (Load), 276 (Save, hidden until a game is
-// under way), 336 (Options), 396 (Exit).
-constexpr int kButtonLeft = 192, kButtonRight = 192 + 256, kButtonHeight = 48;
-constexpr int kPlayTop = 156, kLoadTop = 216, kSaveTop = 276, kOptionsTop = 336, kExitTop = 396;
+// A box on the screen.
+struct Box {
+    int x, y, w, h;
+};
 
-// The button's looks in the menu texture: dark blue, amber when hovered.
+// The screens are laid out for 1024 × 768 and anchored at the centre: on
+// 640 × 480 a layout point (x, y) shows at (x − 192, y − 144).
+
+// The main menu's buttons, 256 × 48 from x 192, one every 54 pixels from
+// y 138: New game, Continue (shown while a game is under way), Load,
+// Options, Scores, Exit.
+constexpr int kButtonLeft = 192, kButtonRight = 192 + 256, kButtonHeight = 48;
+constexpr int kNewTop = 138, kContinueTop = 192, kLoadTop = 246, kOptionsTop = 300, kScoresTop = 354,
+              kExitTop = 408;
+constexpr Box MenuButton(int top) { return {kButtonLeft, top, kButtonRight - kButtonLeft, kButtonHeight}; }
+constexpr Box kNewGame = MenuButton(kNewTop), kContinue = MenuButton(kContinueTop), kLoad = MenuButton(kLoadTop),
+              kOptions = MenuButton(kOptionsTop), kScores = MenuButton(kScoresTop), kExit = MenuButton(kExitTop);
+
+// The shop: the seven catalogue tabs (from 1: weapons, mines, super
+// weapons, bumpers, equipment, armour, engines), the rows on sale and the
+// car's places (from 1), Buy and Sell, and the four buttons at the bottom.
+constexpr Box ShopTab(int i) { return {6 + 90 * (i - 1), 42, 86, 30}; }
+constexpr Box ShopItem(int i) { return {6, 102 + 30 * (i - 1), 310, 28}; }
+constexpr Box ShopPlace(int i) { return {324, 102 + 30 * (i - 1), 310, 28}; }
+constexpr Box kShopBuy{326, 312, 150, 36}, kShopSell{484, 312, 150, 36};
+constexpr Box kShopMenu{6, 432, 150, 40}, kShopSave{166, 432, 150, 40}, kShopAuto{326, 432, 150, 40},
+    kShopMissions{484, 432, 150, 40};
+// The money's text at the top right.
+constexpr Box kShopMoney{460, 6, 170, 30};
+
+// The missions (from 1) and their Back.
+constexpr Box Mission(int i) { return {30, 76 + 80 * (i - 1), 580, 64}; }
+constexpr Box kMissionsBack{30, 432, 160, 40};
+
+// The score table: row i (from 1) of place, name and score, its name, and Back.
+constexpr Box ScoreRow(int i) { return {80, 50 + 28 * (i - 1), 480, 26}; }
+constexpr Box ScoreName(int i) { return {148, 52 + 28 * (i - 1), 240, 22}; }
+constexpr Box kScoresBack{30, 432, 160, 40};
+
+// The looks of buttons in the menu texture: dark blue, amber when hovered;
+// the text drawn over them is white.
 inline bool NormalLook(plat::Color c) { return Blue(c) > Red(c) + 20 && Blue(c) < 120; }
 inline bool HoverLook(plat::Color c) { return Red(c) > 150 && Red(c) > Blue(c) + 80; }
+inline bool TextWhite(plat::Color c) { return Red(c) > 200 && Green(c) > 200 && Blue(c) > 200; }
 
-// Pixels of a look on the button whose top is at top.
+// Pixels of a look in a box.
+inline int BoxPixels(const Screen& s, const Box& b, bool (*look)(plat::Color))
+{
+    return CountPixels(s, b.x, b.y, b.x + b.w, b.y + b.h, look);
+}
+
+// Pixels of a look on the main menu's button whose top is at top.
 inline int ButtonPixels(const Screen& s, int top, bool (*look)(plat::Color))
 {
-    return CountPixels(s, kButtonLeft, top, kButtonRight, top + kButtonHeight, look);
+    return BoxPixels(s, MenuButton(top), look);
 }
 
 // The default camera: 120.5 units above the origin, 10° high, so that a

@@ -27,7 +27,6 @@ const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.
 constexpr int kCell = 32;
 constexpr int kTextureWidth = 16 * kCell;
 constexpr int kTextureHeight = 512;
-constexpr float kPixelHeight = 26.0f;
 
 bool WriteText(const std::string& path, const std::string& text)
 {
@@ -35,8 +34,9 @@ bool WriteText(const std::string& path, const std::string& text)
 }
 
 // The printable ASCII characters, one cell each in order; their white
-// glyphs carry the coverage in alpha.
-bool WriteFont(const std::string& dataFolder)
+// glyphs carry the coverage in alpha. The font is named by name, its glyphs
+// pixelHeight high.
+bool WriteFont(const std::string& dataFolder, const std::string& name, float pixelHeight)
 {
     std::ifstream in(kFontFile, std::ios::binary);
     const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -45,7 +45,7 @@ bool WriteFont(const std::string& dataFolder)
         std::fprintf(stderr, "vexgen: cannot read the font %s (package fonts-dejavu-core)\n", kFontFile);
         return false;
     }
-    const float scale = stbtt_ScaleForPixelHeight(&info, kPixelHeight);
+    const float scale = stbtt_ScaleForPixelHeight(&info, pixelHeight);
     int ascent = 0, descent = 0, gap = 0;
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
     const int baseline = static_cast<int>(std::lround(ascent * scale)) + 2;
@@ -78,8 +78,9 @@ bool WriteFont(const std::string& dataFolder)
         metrics += (ch == ' ' ? std::string("space") : std::string(1, static_cast<char>(ch))) + "\t" +
                    std::to_string(width) + "\n";
     }
-    bool ok = WriteAsset(dataFolder + "/Textures/menu.tga", plat::EncodeTga(kTextureWidth, kTextureHeight, texels.data()));
-    ok &= WriteText(dataFolder + "/Fonts/menu.fnt", metrics);
+    bool ok = WriteAsset(dataFolder + "/Textures/" + name + ".tga",
+                         plat::EncodeTga(kTextureWidth, kTextureHeight, texels.data()));
+    ok &= WriteText(dataFolder + "/Fonts/" + name + ".fnt", metrics);
     return ok;
 }
 
@@ -125,7 +126,10 @@ bool WriteMenuAssets(const std::string& dataFolder)
 {
     std::error_code ec;
     for (const char* folder : {"/Fonts", "/Textures", "/Meshes"}) std::filesystem::create_directories(dataFolder + folder, ec);
-    bool ok = WriteFont(dataFolder);
+    // "menu" for titles and buttons, "small" for the shop's lists and the
+    // score table.
+    bool ok = WriteFont(dataFolder, "menu", 26.0f);
+    ok &= WriteFont(dataFolder, "small", 18.0f);
     ok &= WriteMenuTexture(dataFolder);
     ok &= WriteCursor(dataFolder);
     return ok;

@@ -1,23 +1,26 @@
 -- The main menu's script: started when its interface is shown, it draws the
--- interface every frame and answers its buttons.
+-- interface every frame and answers its buttons. The main script changes
+-- screens; each button but Exit asks it for one.
 
 local running = true
 -- The interface, held from its activation to its deactivation.
 local menu = nil
 
--- The main script changes screens; each button asks it for one.
 local buttons = {
-  play = function()
-    SendCommandByName("main", "menu_play", "")
+  new = function()
+    SendCommandByName("main", "menu_new", "")
+  end,
+  continue = function()
+    SendCommandByName("main", "menu_continue", "")
   end,
   load = function()
     SendCommandByName("main", "menu_load", "")
   end,
-  save = function()
-    SendCommandByName("main", "menu_save", "")
-  end,
   options = function()
     SendCommandByName("main", "menu_options", "")
+  end,
+  scores = function()
+    SendCommandByName("main", "menu_scores", "")
   end,
   exit = function()
     KillAllTasks()
@@ -37,6 +40,7 @@ local handlers = {
   button = function(name)
     local action = buttons[name]
     if action and menu then
+      PlaySpecialSound("click")
       action()
     end
   end,

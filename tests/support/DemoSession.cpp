@@ -1,0 +1,108 @@
+#include "support/DemoSession.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGameDir = VEXMOOR_GAME_DIR;
+
+}  // namespace
+
+DemoSession::DemoSession(const std::vector<std::string>& open)
+{
+    // The saves folder afresh and empty, the score table a copy: what the
+    // game writes stays in this folder.
+    std::vector<std::string> opened = open;
+    opened.push_back("Saves");
+    m_dir.LinkFolder(kGameDir + "/Data", "Data", opened);
+    fs::remove_all(m_dir.Path() + "/Data/Saves");
+    fs::create_directories(m_dir.Path() + "/Data/Saves");
+    m_dir.Write("Data/scores.dat", ReadWholeFile(kGameDir + "/Data/scores.dat"));
+    m_dir.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\nmouse = 0\r\n");
+    m_dir.Write("Actions.cfg", ReadWholeFile(kGameDir + "/Data/Actions.cfg"));
+}
+
+DemoSession::~DemoSession()
+{
+    if (m_game) m_game->Wait(0);
+}
+
+bool DemoSession::Start()
+{
+    m_game = std::make_unique<TestProcess>(std::vector<std::string>{kGameDir + "/vexmoor"}, m_dir.Path(),
+                                           GameEnvironment({m_x.DisplayEnv(), "-SDL_VIDEODRIVER", "-VEXMOOR_LOG"}));
+    if (!m_game->WaitForOutput("Main loop started", 60)) return false;
+    m_window = m_x.WindowId("Vexmoor");
+    if (m_window.empty()) return false;
+    Key("space");
+    return WaitForLook(demo::kNewGame, demo::NormalLook);
+}
+
+bool DemoSession::WaitForLook(const demo::Box& b, bool (*look)(plat::Color), int tries)
+{
+    const Screen shot = WaitForRegion(m_x, b.x, b.y, b.x + b.w, b.y + b.h, look, (b.w * b.h + 1) / 2, tries);
+    if (shot.width >= 640 && demo::BoxPixels(shot, b, look) * 2 >= b.w * b.h) return true;
+    SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
+    return false;
+}
+
+bool DemoSession::Click(const demo::Box& b)
+{
+    bool lit = false;
+    for (int attempt = 0; attempt < 5 && !lit; ++attempt) {
+        m_x.MoveCursorTo(b.x + b.w / 3, b.y + b.h / 2);
+        lit = WaitForLook(b, demo::HoverLook, 12);
+    }
+    Xdotool({"click", "1"});
+    // The press and the release reach the game a frame or more apart.
+    usleep(300000);
+    return lit;
+}
+
+void DemoSession::Key(const std::string& key)
+{
+    Xdotool({"windowfocus", "--sync", m_window, "key", key});
+}
+
+void DemoSession::Hold(const std::string& key)
+{
+    Xdotool({"windowfocus", "--sync", m_window, "keydown", key});
+}
+
+void DemoSession::Release(const std::string& key)
+{
+    Xdotool({"keyup", key});
+}
+
+void DemoSession::Type(const std::string& text)
+{
+    Xdotool({"windowfocus", "--sync", m_window, "type", "--delay", "80", text});
+}
+
+bool DemoSession::WaitForFile(const std::string& path, const std::string& text, double seconds) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (m_dir.Exists(path) && m_dir.Read(path).find(text) != std::string::npos) return true;
+        usleep(250000);
+    }
+    return false;
+}
+
+int DemoSession::ExitFromMainMenu()
+{
+    if (!WaitForLook(demo::kExit, demo::NormalLook)) return -1;
+    Click(demo::kExit);
+    return m_game->Wait(60);
+}
+
+void DemoSession::Xdotool(const std::vector<std::string>& args)
+{
+    int rc = 0;
+    m_x.Xdotool(args, &rc);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The shipped demo played as a player plays it, for end-to-end tests: the
+// real program on a private 640 × 480 X server, in a scratch game folder
+// that holds the built game's Data linked in entry by entry (its saves and
+// score table the folder's own), started past its intro, with clicks that
+// wait for the button under the cursor to light, keys and typed text.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/DemoView.h"
+#include "support/Process.h"
+#include "support/ScratchDir.h"
+#include "support/ScreenShot.h"
+#include "support/Xvfb.h"
+
+class DemoSession {
+public:
+    // The folders of Data named in open are made afresh with a link to each
+    // of their files, so that the test may replace single files there
+    // (Folder().Write replaces a linked file).
+    explicit DemoSession(const std::vector<std::string>& open = {});
+    ~DemoSession();
+    DemoSession(const DemoSession&) = delete;
+    DemoSession& operator=(const DemoSession&) = delete;
+
+    // False (the test should skip) when the X server could not start.
+    bool Available() const { return m_x.Available(); }
+    const XvfbServer& X() const { return m_x; }
+    const ScratchDir& Folder() const { return m_dir; }
+
+    // Starts the program and skips its intro; true once the main menu shows.
+    bool Start();
+    TestProcess& Game() { return *m_game; }
+    std::string Output() { return m_game ? m_game->Output() : std::string(); }
+
+    // Takes shots until the box shows the look over at least half of it;
+    // a failed wait saves what it saw when VEXMOOR_SCREENSHOT is set.
+    bool WaitForLook(const demo::Box& box, bool (*look)(plat::Color), int tries = 60);
+    // Moves onto the button until it lights (a move can land short on a
+    // busy machine), then clicks it; false when it never lit.
+    bool Click(const demo::Box& box);
+    // Keys (xdotool's names) and text to the game's window.
+    void Key(const std::string& key);
+    // A key held down until released.
+    void Hold(const std::string& key);
+    void Release(const std::string& key);
+    void Type(const std::string& text);
+    Screen Shot() const { return GrabScreen(m_x); }
+    // Waits until the game folder's file exists and holds text.
+    bool WaitForFile(const std::string& path, const std::string& text = "", double seconds = 60) const;
+    // Clicks Exit on the main menu and waits for the program's end: its exit code.
+    int ExitFromMainMenu();
+
+private:
+    void Xdotool(const std::vector<std::string>& args);
+
+    XvfbServer m_x{640, 480};
+    ScratchDir m_dir;
+    std::unique_ptr<TestProcess> m_game;
+    std::string m_window;
+};
