@@ -6,7 +6,9 @@
 // scripts write down every "change_money", "mission_text2",
 // "update_game_interface" and "damage" they are told. The level is stopped
 // in the middle of the slow motion, which must leave the game at full
-// speed, and nothing of it may outlive the program.
+// speed, and nothing of it may outlive the program. A second run has the
+// car drop a mine behind it and a walker come up from behind, over the
+// mine.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -99,6 +101,93 @@ note('done')
 out:close()
 KillAllTasks()
 Update()
+)";
+
+// The mine run: the walker's model comes with the level's mission; the car
+// drops one mine (the car script does, once the file "drop" is there) and a
+// walker comes up behind it, where the mine has landed.
+const char* const kMineMain = R"(
+local out = io.open('main.txt', 'w')
+local function note(text) out:write(text, '\n') out:flush() end
+local function wait(seconds)
+  local t = 0
+  while t < seconds do Update() t = t + GetDeltaTime() end
+end
+local function given(name)
+  local f = io.open(name)
+  if f then f:close() return true end
+  return false
+end
+
+local menu = LoadRenderObject('menulog.rdf', 20)
+ActivateObject(menu, 100)
+note('level ' .. tostring(InitLevel('level1')))
+LoadMissionInfo('level1.mis')
+StartLevel()
+wait(1.5)
+local px, py = GetPlayerPosition()
+note(string.format('player %.2f %.2f', px, py))
+io.open('drop', 'w'):close()
+local t = 0
+while not given('dropped') and t < 10 do Update() t = t + GetDeltaTime() end
+wait(2)
+-- The car faces -y as the level starts it: behind it is +y.
+AddEnemy('walker', px, py + 12)
+note('walker ' .. GetAICount())
+t = 0
+while GetAICount() > 0 and t < 60 do Update() t = t + GetDeltaTime() end
+note(string.format('left %d after %.1f', GetAICount(), t))
+wait(1)
+StopLevel()
+DeleteLevel()
+DeactivateObject(menu)
+Release(menu)
+note('done')
+out:close()
+KillAllTasks()
+Update()
+)";
+
+// The car script of the mine run: one frame of the mine action once the
+// main script asks, and every "damage" written down.
+const char* const kMineCar = R"(
+local out = io.open('car.txt', 'w')
+local running = true
+local vehicle = nil
+local dropped = false
+while running do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    local params = {GetCurrentParams(globalObject)}
+    if command == 'damage' then out:write(command, ' ', table.concat(params, ','), '\n') out:flush() end
+    if command == 'add_object' then
+      vehicle = StringToPointer(params[1])
+    elseif command == 'delete_object' and vehicle then
+      SetMineShot(vehicle, false)
+      Release(vehicle)
+      vehicle = nil
+    elseif command == 'release_all' then
+      running = false
+    end
+  end
+  if vehicle then
+    local drop = false
+    if not dropped then
+      local f = io.open('drop')
+      if f then
+        f:close()
+        drop = true
+        dropped = true
+      end
+    elseif dropped == true then
+      io.open('dropped', 'w'):close()
+      dropped = 'told'
+    end
+    SetMineShot(vehicle, drop)
+  end
+  if running then Update() end
+end
+out:close()
 )";
 
 // Writes down what it is told that the test looks for, and gives back the
@@ -240,6 +329,28 @@ TEST_F(BlastsTest, FlashSmokeBonusesAndTheSmartBombInTheDemoLevel)
 
     EXPECT_NE(output.find("Live objects in all: 0"), std::string::npos) << output;
     EXPECT_NE(output.find("Shutdown complete"), std::string::npos) << output;
+}
+
+TEST_F(BlastsTest, AMineDroppedBehindTheCarGoesOffUnderAWalkerComingUpFromBehind)
+{
+    dir.Write("Data/Scripts/main.lua", kMineMain);
+    dir.Write("Data/Scripts/jeep.lua", kMineCar);
+    dir.Write("Data/Scripts/level.lua", Logger("level.txt", "enemy_death = true"));
+    TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER", "VEXMOOR_LOG=verbose"}));
+    EXPECT_EQ(game.Wait(240), 0) << game.Output();
+    const std::string steps = Read("main.txt");
+    ASSERT_NE(steps.find("done"), std::string::npos) << steps << game.Output();
+    EXPECT_NE(steps.find("walker 1"), std::string::npos) << steps;
+    // Killed by the blast well before a mine that no enemy trips would
+    // have lain out its minute.
+    EXPECT_NE(steps.find("left 0 after"), std::string::npos) << steps;
+    const std::string level = Read("level.txt");
+    EXPECT_NE(level.find("enemy_death walker"), std::string::npos) << level;
+    // The walker's reward reached the display.
+    EXPECT_NE(Read("menu.txt").find("change_money "), std::string::npos) << Read("menu.txt");
+    // The car stood three or four units from the mine: the blast reached it too.
+    EXPECT_NE(Read("car.txt").find("damage "), std::string::npos) << Read("car.txt");
+    EXPECT_NE(game.Output().find("Live objects in all: 0"), std::string::npos) << game.Output();
 }
 
 }  // namespace

@@ -62,7 +62,10 @@ TEST_F(DemoBlastsTest, EveryBlastRecordMakesItsPrototype)
         const char* name;
         int mode;
     } blasts[] = {{"rocket_exp1", 0}, {"rocket_exp2", 0}, {"rocket_exp3", 0}, {"player_death", 0},
-                  {"mine_exp1", 1},   {"mine_exp2", 1},   {"mine_exp3", 1}};
+                  // A quiet blast hurts only enemies that bleed oil: a mine
+                  // must kill walkers too, and an enemy blowing itself up
+                  // must hurt the car.
+                  {"mine_exp1", 0},   {"mine_exp2", 0},   {"mine_exp3", 0}};
     for (const auto& b : blasts) {
         auto* blast = Prototype<CPExplosion>(b.name);
         ASSERT_NE(blast, nullptr) << b.name;
