@@ -159,7 +159,14 @@ TEST_F(DriveTest, DriveToTheFirstCheckpointAndBackToTheShop)
 
     // On screen: the terrain, the car and the flag in the view, the minimap
     // in the lower right with the player's arrow in its middle.
-    const Screen shot = session.Shot();
+    // A loaded machine may grab a frame the display has not drawn into yet:
+    // a few grabs, a quarter second apart, until the panel shows.
+    Screen shot = session.Shot();
+    for (int tries = 0; tries < 12 && shot.width >= 640u && CountPixels(shot, 8, 410, 408, 416, PanelEdge) <= 600;
+         ++tries) {
+        usleep(250000);
+        shot = session.Shot();
+    }
     ASSERT_GE(shot.width, 640u);
     SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
     EXPECT_GT(CountPixels(shot, 0, 0, 640, 280, Grass), 20000) << "no terrain";
