@@ -29,10 +29,9 @@ namespace fs = std::filesystem;
 const std::string kGameDir = VEXMOOR_GAME_DIR;
 const std::string kProgram = kGameDir + "/vexmoor";
 
-// Each step waits for the test's go-ahead file, so that the screenshot is
-// taken while the step's effect is on the screen; a blast or bomb goes on
-// being set off until then.
-const char* const kMain = R"(
+// The main scripts' first lines: a log of the steps, a wait in game time
+// and a look for the test's files.
+const char* const kPrologue = R"(
 local out = io.open('main.txt', 'w')
 local function note(text) out:write(text, '\n') out:flush() end
 local function wait(seconds)
@@ -44,6 +43,22 @@ local function given(name)
   if f then f:close() return true end
   return false
 end
+)";
+
+// What the main scripts end with: the menu object let go, the step "done"
+// and the program ended.
+const char* const kEpilogue = R"(DeactivateObject(menu)
+Release(menu)
+note('done')
+out:close()
+KillAllTasks()
+Update()
+)";
+
+// Each step waits for the test's go-ahead file, so that the screenshot is
+// taken while the step's effect is on the screen; a blast or bomb goes on
+// being set off until then.
+const std::string kMain = kPrologue + std::string(R"(
 -- Repeats fire every period seconds until the test's file is there.
 local function keep(name, period, fire)
   local t = period
@@ -95,30 +110,12 @@ local game = 0
 while game < 2 do Update() game = game + GetDeltaTime() end
 note('clock1')
 DeleteLevel()
-DeactivateObject(menu)
-Release(menu)
-note('done')
-out:close()
-KillAllTasks()
-Update()
-)";
+)") + kEpilogue;
 
 // The mine run: the walker's model comes with the level's mission; the car
 // drops one mine (the car script does, once the file "drop" is there) and a
 // walker comes up behind it, where the mine has landed.
-const char* const kMineMain = R"(
-local out = io.open('main.txt', 'w')
-local function note(text) out:write(text, '\n') out:flush() end
-local function wait(seconds)
-  local t = 0
-  while t < seconds do Update() t = t + GetDeltaTime() end
-end
-local function given(name)
-  local f = io.open(name)
-  if f then f:close() return true end
-  return false
-end
-
+const std::string kMineMain = kPrologue + std::string(R"(
 local menu = LoadRenderObject('menulog.rdf', 20)
 ActivateObject(menu, 100)
 note('level ' .. tostring(InitLevel('level1')))
@@ -140,13 +137,7 @@ note(string.format('left %d after %.1f', GetAICount(), t))
 wait(1)
 StopLevel()
 DeleteLevel()
-DeactivateObject(menu)
-Release(menu)
-note('done')
-out:close()
-KillAllTasks()
-Update()
-)";
+)") + kEpilogue;
 
 // The car script of the mine run: one frame of the mine action once the
 // main script asks, and every "damage" written down.
