@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "LevelWriter.h"
+#include "support/CommandLogFile.h"
 #include "support/RunningGame.h"
 #include "support/ScreenShot.h"
 
@@ -147,39 +148,6 @@ if vehicle then Release(vehicle) end
 out:close()
 )";
 
-// Writes down what it is told that the test looks for (of the money, told
-// every frame, only new amounts), and gives back the object it is handed
-// when it is taken away.
-std::string Logger(const char* file, const char* commands)
-{
-    return std::string("local out = io.open('") + file + "', 'w')\n" + "local wanted = {" + commands + "}\n" +
-           R"(local held, money = nil, nil
-local running = true
-while running do
-  while SetNextCommand(globalObject) do
-    local command = GetCurrentCommand(globalObject)
-    local line = command .. ' ' .. table.concat({GetCurrentParams(globalObject)}, ',')
-    if wanted[command] and (command ~= 'change_money' or line ~= money) then
-      out:write(line, '\n')
-      out:flush()
-      if command == 'change_money' then money = line end
-    end
-    if command == 'add_object' then
-      held = StringToPointer(GetCurrentParams(globalObject))
-    elseif command == 'delete_object' and held then
-      Release(held)
-      held = nil
-    elseif command == 'release_all' then
-      running = false
-    end
-  end
-  if running then Update() end
-end
-if held then Release(held) end
-out:close()
-)";
-}
-
 // The tracer's beam and the bolt's streak burn white-hot over the ground;
 // the rockets' smoke is grey.
 bool Hot(plat::Color c) { return Red(c) > 235 && Green(c) > 215; }
@@ -256,8 +224,8 @@ protected:
                                             "gamemenu t_interface interface\n");
         game.Write("Data/Scripts/main.lua", kMain);
         game.Write("Data/Scripts/jeep.lua", kJeep);
-        game.Write("Data/Scripts/crate.lua", Logger("crate.txt", "damage = true"));
-        game.Write("Data/Scripts/gamemenu.lua", Logger("menu.txt", "change_money = true"));
+        game.Write("Data/Scripts/crate.lua", CommandLogFile("crate.txt", "damage = true"));
+        game.Write("Data/Scripts/gamemenu.lua", CommandLogFile("menu.txt", "change_money = true"));
         game.Write("config.cfg", "screenWidth = 1024\r\nscreenHeight = 768\r\nfullScreen = 0\r\nbloom = 0\r\n");
         game.Write("Actions.cfg", "");
     }
@@ -297,8 +265,8 @@ TEST_F(ShotsTest, EachWeaponShowsItsShotsBreaksTheCrateAndKillsTheWalker)
             std::remove((game.Folder() + "/" + file).c_str());
         // The weapon in the first slot and an engine; no other weapon, mine,
         // armour or equipment.
-        game.Write("Data/player.dat",
-                   std::string(weapon.name) + "\nnone\nnone\nnone\nnone\nnone\nengine1\nnone\n0\nnone\nnone\n0\n0\n0\n");
+        game.Write("Data/player.dat", std::string(weapon.name) +
+                                          "\nnone\nnone\nnone\nnone\nnone\nengine1\nnone\n0\nnone\nnone\n0\n0\n0\n");
         game.Start({"VEXMOOR_LOG=verbose"});
 
         ASSERT_TRUE(WaitForPhase("ready", 90)) << Text("jeep.txt") << game.Output();
