@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/CommandLogFile.h"
 #include "support/Process.h"
 #include "support/ScreenShot.h"
 #include "support/ScratchDir.h"
@@ -181,35 +182,6 @@ end
 out:close()
 )";
 
-// Writes down what it is told that the test looks for, and gives back the
-// object it is handed when it is taken away.
-std::string Logger(const char* file, const char* commands)
-{
-    return std::string("local out = io.open('") + file + "', 'w')\n" +
-           "local wanted = {" + commands + "}\n" +
-           R"(local held = nil
-local running = true
-while running do
-  while SetNextCommand(globalObject) do
-    local command = GetCurrentCommand(globalObject)
-    local params = {GetCurrentParams(globalObject)}
-    if wanted[command] then out:write(command, ' ', table.concat(params, ','), '\n') out:flush() end
-    if command == 'add_object' then
-      held = StringToPointer(params[1])
-    elseif command == 'delete_object' and held then
-      Release(held)
-      held = nil
-    elseif command == 'release_all' then
-      running = false
-    end
-  end
-  if running then Update() end
-end
-if held then Release(held) end
-out:close()
-)";
-}
-
 bool Bright(plat::Color c) { return Red(c) > 220 && Green(c) > 190; }
 bool Smoke(plat::Color c)
 {
@@ -227,9 +199,9 @@ protected:
         dir.Write("Data/Scripts/list.dat", "main t_system\njeep t_level action_listener\nlevel t_level level\n"
                                            "gamemenu t_interface interface\n");
         dir.Write("Data/Scripts/main.lua", kMain);
-        dir.Write("Data/Scripts/gamemenu.lua",
-                  Logger("menu.txt", "change_money = true, mission_text2 = true, update_game_interface = true"));
-        dir.Write("Data/Scripts/jeep.lua", Logger("car.txt", "damage = true"));
+        dir.Write("Data/Scripts/gamemenu.lua", CommandLogFile("menu.txt", "change_money = true, mission_text2 = true, "
+                                                                          "update_game_interface = true"));
+        dir.Write("Data/Scripts/jeep.lua", CommandLogFile("car.txt", "damage = true"));
         dir.Write("Data/Meshes/menulog.rdf", "mesh = crate.msh\n[crate]\nscript = gamemenu\n");
         dir.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\n");
         dir.Write("Actions.cfg", "");
