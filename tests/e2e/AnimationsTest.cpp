@@ -9,8 +9,9 @@
 
 #include "support/DemoView.h"
 #include "support/Process.h"
-#include "support/ScreenShot.h"
+#include "support/Sanitizers.h"
 #include "support/ScratchDir.h"
+#include "support/ScreenShot.h"
 #include "support/Xvfb.h"
 
 namespace {
@@ -64,13 +65,11 @@ TEST(AnimationsTest, DemoWalkerRunsTheDoorSwingsAndTheFireBurnsWhileTheRestStand
     EXPECT_GT(walker, 20) << "the walker does not move";
     EXPECT_GT(door, 20) << "the door does not move";
     EXPECT_GT(fire, 20) << "the fire does not burn";
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-    // Under the sanitizers the scene takes many seconds to settle (the menu
-    // comes over it late), so only the moving things are checked there.
-    still = 0;
-#endif
-#endif
+    if (kUnderSanitizers) {
+        // Under the sanitizers the scene takes many seconds to settle (the menu
+        // comes over it late), so only the moving things are checked there.
+        still = 0;
+    }
     EXPECT_EQ(still, 0) << "what stands still changed";
 
     game.Signal(SIGTERM);

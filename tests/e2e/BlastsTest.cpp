@@ -299,7 +299,8 @@ TEST_F(BlastsTest, AMineDroppedBehindTheCarGoesOffUnderAWalkerComingUpFromBehind
     dir.Write("Data/Scripts/main.lua", kMineMain);
     dir.Write("Data/Scripts/jeep.lua", kMineCar);
     dir.Write("Data/Scripts/level.lua", CommandLogFile("level.txt", "enemy_death = true"));
-    TestProcess game({kProgram}, dir.Path(), GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER", "VEXMOOR_LOG=verbose"}));
+    TestProcess game({kProgram}, dir.Path(),
+                     GameEnvironment({x.DisplayEnv(), "-SDL_VIDEODRIVER", "VEXMOOR_LOG=verbose"}));
     EXPECT_EQ(game.Wait(240), 0) << game.Output();
     const std::string steps = Read("main.txt");
     ASSERT_NE(steps.find("done"), std::string::npos) << steps << game.Output();

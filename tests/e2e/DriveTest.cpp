@@ -19,6 +19,7 @@
 
 #include "platform/graphics/GraphicsTypes.h"
 #include "support/DemoSession.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -116,14 +117,12 @@ std::vector<Position> Positions(const std::string& probe)
 
 TEST_F(DriveTest, DriveToTheFirstCheckpointAndBackToTheShop)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-    // Relative mouse motion does not reach the slowed program's cursor on
-    // this display (see the menu's test); the drive itself is covered by
-    // the level's tests.
-    GTEST_SKIP() << "relative mouse motion under the sanitizers";
-#endif
-#endif
+    if (kUnderSanitizers) {
+        // Relative mouse motion does not reach the slowed program's cursor on
+        // this display (see the menu's test); the drive itself is covered by
+        // the level's tests.
+        GTEST_SKIP() << "relative mouse motion under the sanitizers";
+    }
     ASSERT_TRUE(session.Start()) << session.Output();
     // A new game, through the shop to the first mission.
     session.Click(kNewGame);

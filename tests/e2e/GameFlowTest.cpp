@@ -13,6 +13,7 @@
 
 #include "files/CPFileReader.h"
 #include "support/DemoSession.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -141,14 +142,12 @@ protected:
     void SetUp() override
     {
         if (!session.Available()) GTEST_SKIP() << "Xvfb could not start";
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-        // Relative mouse motion does not reach the slowed program's cursor
-        // on this display (see the menu's test); the scripts' functions are
-        // covered by their own tests.
-        GTEST_SKIP() << "relative mouse motion under the sanitizers";
-#endif
-#endif
+        if (kUnderSanitizers) {
+            // Relative mouse motion does not reach the slowed program's cursor
+            // on this display (see the menu's test); the scripts' functions are
+            // covered by their own tests.
+            GTEST_SKIP() << "relative mouse motion under the sanitizers";
+        }
         session.Folder().Write("Data/player.dat", kPlayer);
     }
 

@@ -13,11 +13,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LevelWriter.h"
+#include "support/CommandLogFile.h"
 #include "support/RunningGame.h"
 #include "support/ScreenShot.h"
 
@@ -94,19 +94,6 @@ UpdateGameInterface = function(face)
   end
 end
 )";
-
-// The amounts of money the display has been told, in order: the one the
-// level starts with, then each change (the car's income, none here, is
-// told every frame: the probe writes down only new amounts).
-std::vector<double> Money(const std::string& log)
-{
-    std::vector<double> amounts;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-        for (const char* command : {"set_money ", "change_money "})
-            if (line.rfind(command, 0) == 0) amounts.push_back(std::stod(line.substr(std::string(command).size())));
-    return amounts;
-}
 
 class JeepWeaponsTest : public ::testing::Test {
 protected:

@@ -10,8 +10,9 @@
 #include "platform/graphics/GraphicsTypes.h"
 #include "support/DemoView.h"
 #include "support/Process.h"
-#include "support/ScreenShot.h"
+#include "support/Sanitizers.h"
 #include "support/ScratchDir.h"
+#include "support/ScreenShot.h"
 #include "support/Xvfb.h"
 
 namespace {
@@ -82,16 +83,14 @@ TEST_F(MenuTest, HoverClickAndExit)
     EXPECT_GT(CountPixels(shot, 260, kNewTop, 380, kNewTop + 48, White), 40) << "no button text";
 
     // Over New game: its hover look.
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-    // Under the sanitizers the relative motion that xdotool sends does not
-    // reach the slowed program's cursor on this display; the routing itself
-    // is covered by the interface tests.
-    game.Signal(SIGTERM);
-    game.Wait(60);
-    GTEST_SKIP() << "relative mouse motion under the sanitizers";
-#endif
-#endif
+    if (kUnderSanitizers) {
+        // Under the sanitizers the relative motion that xdotool sends does not
+        // reach the slowed program's cursor on this display; the routing itself
+        // is covered by the interface tests.
+        game.Signal(SIGTERM);
+        game.Wait(60);
+        GTEST_SKIP() << "relative mouse motion under the sanitizers";
+    }
     x.MoveCursorTo(kButtonLeft + 30, kNewTop + 20);
     shot = WaitForButton(kNewTop, HoverLook);
     EXPECT_GT(ButtonPixels(shot, kNewTop, HoverLook), 4000) << game.Output();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/RunningGame.h"
+#include "support/TextCount.h"
 
 // What a new player runs into: scripts that never yield, bad settings, lost
 // files, the wrong folder, no display. Each case checks the exit code, what
@@ -29,13 +30,6 @@ const std::string kGameDir = VEXMOOR_GAME_DIR;
 bool Has(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
-}
-
-int Count(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 bool WaitForFile(const RunningGame& game, const std::string& path, double seconds = 60)

@@ -19,6 +19,7 @@
 #include "files/CPScramble.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "support/DemoSession.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -79,14 +80,12 @@ protected:
     void SetUp() override
     {
         if (!session.Available()) GTEST_SKIP() << "Xvfb could not start";
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-        // Relative mouse motion does not reach the slowed program's cursor
-        // on this display (see the menu's test); the functions behind these
-        // menus are covered by the script-function tests.
-        GTEST_SKIP() << "relative mouse motion under the sanitizers";
-#endif
-#endif
+        if (kUnderSanitizers) {
+            // Relative mouse motion does not reach the slowed program's cursor
+            // on this display (see the menu's test); the functions behind these
+            // menus are covered by the script-function tests.
+            GTEST_SKIP() << "relative mouse motion under the sanitizers";
+        }
     }
 
     const ScratchDir& dir() const { return session.Folder(); }

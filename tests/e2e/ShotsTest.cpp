@@ -16,14 +16,15 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LevelWriter.h"
 #include "support/CommandLogFile.h"
 #include "support/RunningGame.h"
+#include "support/Sanitizers.h"
 #include "support/ScreenShot.h"
+#include "support/TextCount.h"
 
 namespace {
 
@@ -180,23 +181,6 @@ const Weapon kWeapons[] = {
     {"firethrower", Hot, 12, "VEXMOOR_SHOT_BOLT", "damage 20.000000\n", 2},
 };
 
-// The amounts of money the menu's stand-in heard, in order.
-std::vector<double> Money(const std::string& log)
-{
-    std::vector<double> amounts;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("change_money ", 0) == 0) amounts.push_back(std::stod(line.substr(13)));
-    return amounts;
-}
-
-int Count(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 class ShotsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -252,13 +236,11 @@ protected:
 
 TEST_F(ShotsTest, EachWeaponShowsItsShotsBreaksTheCrateAndKillsTheWalker)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-    // The slowed program takes minutes over the four runs, and its screen
-    // lags behind its shots; the shots' rules are covered by the unit tests.
-    GTEST_SKIP() << "four program runs under the sanitizers";
-#endif
-#endif
+    if (kUnderSanitizers) {
+        // The slowed program takes minutes over the four runs, and its screen
+        // lags behind its shots; the shots' rules are covered by the unit tests.
+        GTEST_SKIP() << "four program runs under the sanitizers";
+    }
     for (const Weapon& weapon : kWeapons) {
         SCOPED_TRACE(weapon.name);
         for (const char* file : {"go_ready", "go_show", "jeep.txt", "crate.txt", "menu.txt"})

@@ -1,5 +1,7 @@
 #pragma once
+#include <sstream>
 #include <string>
+#include <vector>
 
 // A script for the real program that writes the commands it is told, of
 // those named in commands (a Lua table's fields, "damage = true, ..."), to
@@ -35,4 +37,16 @@ end
 if held then Release(held) end
 out:close()
 )";
+}
+
+// The amounts of money a log of this form has been told, in order: the one
+// a level starts with ("set_money") and each change ("change_money").
+inline std::vector<double> Money(const std::string& log)
+{
+    std::vector<double> amounts;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        for (const char* command : {"set_money ", "change_money "})
+            if (line.rfind(command, 0) == 0) amounts.push_back(std::stod(line.substr(std::string(command).size())));
+    return amounts;
 }

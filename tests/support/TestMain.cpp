@@ -4,15 +4,7 @@
 
 #include "LsanSuppressions.h"
 #include "script/EngineFunctions.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEXMOOR_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VEXMOOR_ASAN 1
-#endif
+#include "support/Sanitizers.h"
 
 // Leaks inside system libraries we do not own; ours are still reported.
 extern "C" const char* __lsan_default_suppressions()
