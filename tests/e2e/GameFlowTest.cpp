@@ -14,6 +14,7 @@
 #include "files/CPFileReader.h"
 #include "support/DemoSession.h"
 #include "support/Sanitizers.h"
+#include "support/TimedScript.h"
 
 namespace {
 
@@ -63,33 +64,7 @@ end
 // The car's script of the losing test: a second into the mission the car
 // has a score that enters the table and is destroyed; the shipped level's
 // script hears of the wreck and gives the mission up.
-const char* const kDoomedCar = R"(
-local car = nil
-local t = 0
-local running = true
-while running do
-  while SetNextCommand(globalObject) do
-    local command = GetCurrentCommand(globalObject)
-    if command == "add_object" then
-      car = StringToPointer(GetCurrentParams(globalObject))
-      t = 0
-    elseif command == "delete_object" and car then
-      Release(car)
-      car = nil
-    elseif command == "release_all" then
-      running = false
-      if car then Release(car) end
-    end
-  end
-  t = t + GetDeltaTime()
-  if car and t > 1 and t < 100 then
-    t = 100
-    SetKills(3333)
-    KillPlayer(car)
-  end
-  if running then Update() end
-end
-)";
+const std::string kDoomedCar = TimedScript("1", "SetKills(3333) KillPlayer(held)");
 
 // The score table as the game keeps it in Data/scores.dat.
 std::vector<std::pair<std::string, std::int32_t>> ReadScores(const std::string& path)

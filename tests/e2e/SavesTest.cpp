@@ -20,6 +20,7 @@
 #include "platform/graphics/GraphicsTypes.h"
 #include "support/DemoSession.h"
 #include "support/Sanitizers.h"
+#include "support/TimedScript.h"
 
 namespace {
 
@@ -260,32 +261,7 @@ TEST_F(SavesTest, TheShopAutosavesIntoSlotThirteenOnTheWayToAMissionAndAfterItIs
 {
     // The level's script, winning the mission two seconds in as its last
     // checkpoint would.
-    session.Folder().Write("Data/Scripts/level.lua", R"(
-local level = nil
-local t = 0
-local running = true
-while running do
-  while SetNextCommand(globalObject) do
-    local command = GetCurrentCommand(globalObject)
-    if command == "add_object" then
-      level = StringToPointer(GetCurrentParams(globalObject))
-      t = 0
-    elseif command == "delete_object" and level then
-      Release(level)
-      level = nil
-    elseif command == "release_all" then
-      running = false
-      if level then Release(level) end
-    end
-  end
-  t = t + GetDeltaTime()
-  if level and t > 2 and t < 100 then
-    t = 100
-    SendCommandByName("main", "level_done", "")
-  end
-  if running then Update() end
-end
-)");
+    session.Folder().Write("Data/Scripts/level.lua", TimedScript("2", R"(SendCommandByName("main", "level_done", ""))"));
 
     ASSERT_NO_FATAL_FAILURE(Start());
     session.Click(kNewGame);
