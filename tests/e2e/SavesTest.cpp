@@ -261,7 +261,8 @@ TEST_F(SavesTest, TheShopAutosavesIntoSlotThirteenOnTheWayToAMissionAndAfterItIs
 {
     // The level's script, winning the mission two seconds in as its last
     // checkpoint would.
-    session.Folder().Write("Data/Scripts/level.lua", TimedScript("2", R"(SendCommandByName("main", "level_done", ""))"));
+    session.Folder().Write("Data/Scripts/level.lua",
+                           TimedScript("2", R"(SendCommandByName("main", "level_done", ""))"));
 
     ASSERT_NO_FATAL_FAILURE(Start());
     session.Click(kNewGame);
