@@ -124,9 +124,16 @@ TEST_F(MenuTest, NewGameOpensTheShop)
 
     // The cursor follows relative motion; on a slowed program a move can
     // land short, so it is made again until New game shows its hover look.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    bool hovered = false;
+    for (int attempt = 0; attempt < 3 && !hovered; ++attempt) {
         x.MoveCursorTo(kButtonLeft + 30, kNewTop + 20);
-        if (ButtonPixels(WaitForButton(kNewTop, HoverLook), kNewTop, HoverLook) > 4000) break;
+        hovered = ButtonPixels(WaitForButton(kNewTop, HoverLook), kNewTop, HoverLook) > 4000;
+    }
+    if (!hovered && kUnderSanitizers) {
+        // As in the test above: there the motion may never reach the cursor.
+        game.Signal(SIGTERM);
+        game.Wait(60);
+        GTEST_SKIP() << "relative mouse motion under the sanitizers";
     }
     Xdotool({"click", "1"});
     // The shop in its place: its Missions button where the menu had none,
