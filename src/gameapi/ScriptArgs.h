@@ -7,15 +7,16 @@
 #include <string>
 
 #include "core/TruncToInt.h"
+#include "script/ScriptNumbers.h"
 
 namespace GameFunctions {
 
 using ::TruncToInt;
 
-// An integer argument: the number truncated toward zero.
+// An integer argument: the number truncated toward zero (saturated).
 inline std::int32_t ArgInt(lua_State* L, int index)
 {
-    return TruncToInt(static_cast<double>(lua_tonumber(L, index)));
+    return IntArg(L, index);
 }
 
 // A float argument: the number narrowed to single precision.

@@ -6,6 +6,7 @@
 #include "core/CPLog.h"
 #include "core/CPResult.h"
 #include "core/CPSettings.h"
+#include "core/TruncToInt.h"
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
@@ -113,7 +114,7 @@ void CPInterface::ReadLayout(std::string_view text, std::int32_t layer)
     m_light.ambient = {0, 0, 0, 0};
     m_light.range = 10000.0f;
 
-    if (g_materialManager) m_renderObject->SetMaterial(g_materialManager->GetMaterial(layer + 200, effect, {textureName}));
+    if (g_materialManager) m_renderObject->SetMaterial(g_materialManager->GetMaterial(AddSaturated(layer, 200), effect, {textureName}));
     if (CPScriptManager* scripts = GetScriptManager()) SetScript(scripts->GetScript(scriptName));
 
     while (lines.ReadLine(line)) {
@@ -138,7 +139,7 @@ void CPInterface::ReadLayout(std::string_view text, std::int32_t layer)
             const std::string name = NextField(fields);
             const std::string model = NextField(fields);
             CPPtr<CPGameObject> cursor;
-            if (g_modelLoader) g_modelLoader->LoadModel(cursor, model, layer + 206);
+            if (g_modelLoader) g_modelLoader->LoadModel(cursor, model, AddSaturated(layer, 206));
             // A model that could not be made at all is left out.
             if (!cursor) {
                 GetLog()->Write(0, "Interface %s: cursor model %s could not be loaded\n", m_name.c_str(), model.c_str());
