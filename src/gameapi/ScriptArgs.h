@@ -33,14 +33,6 @@ inline std::string ArgText(lua_State* L, int index)
     return text ? std::string(text, length) : std::string();
 }
 
-// A name argument that must be a string (a number is refused too): any
-// other value raises the script error before the function does anything.
-inline std::string ArgString(lua_State* L, int index)
-{
-    if (lua_type(L, index) != LUA_TSTRING) luaL_typerror(L, index, lua_typename(L, LUA_TSTRING));
-    return ArgText(L, index);
-}
-
 // A checked text argument: a value that is neither text nor number raises
 // "string expected" and the call does not return.
 inline std::string ArgCheckedText(lua_State* L, int index)
