@@ -336,16 +336,40 @@ TEST(RobustnessTest, LeftoversOfInterruptedWritesAreRemovedAtStart)
     waitpid(gone, nullptr, 0);
     const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
 
-    RunningGame game;
+    // Every folder the game writes into: the game folder (settings and
+    // bindings), Data (the score table) and Data/Saves.
+    RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+    game.LinkData();
     game.Write(".config.cfg.tmp-" + dead + "-0", "half a file");
     game.Write(".Actions.cfg.tmp-" + dead + "-3", "half a file");
     game.Write(".config.cfg.tmp-" + alive + "-1", "another copy is writing this");
     game.Write("notes.tmp-" + dead + "-2", "not the game's");
+    for (int i = 0; i < 13; ++i) game.Write("Data/.scores.dat.tmp-" + dead + "-" + std::to_string(i), "half a table");
+    game.Write("Data/.scores.dat.tmp-" + alive + "-0", "another copy is writing this");
+    game.Write("Data/Saves/.save3.sav.tmp-" + dead + "-7", "half a save");
+    game.Write("Data/Saves/.save13.sav.tmp-" + dead + "-8", "half a save");
+    const std::vector<std::string> data = game.Files("Data");
     game.Start();
     ASSERT_TRUE(game.WaitFor("Main loop started")) << game.Output();
     EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
+
+    // What is left in each folder: the other copy's writes and what is not the game's.
+    const auto leftovers = [&](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const std::string& name : game.Files(folder))
+            if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+        return names;
+    };
+    EXPECT_EQ(leftovers("."), (std::vector<std::string>{".config.cfg.tmp-" + alive + "-1", "notes.tmp-" + dead + "-2"}));
+    EXPECT_EQ(leftovers("Data"), std::vector<std::string>{".scores.dat.tmp-" + alive + "-0"});
+    EXPECT_EQ(leftovers("Data/Saves"), std::vector<std::string>{});
     EXPECT_EQ(game.Files(), (std::vector<std::string>{".config.cfg.tmp-" + alive + "-1", "Actions.cfg", "Data",
                                                       "config.cfg", "notes.tmp-" + dead + "-2"}));
+    // The game's own files in Data are untouched.
+    for (const std::string& name : data) {
+        if (name.find(".tmp-") != std::string::npos) continue;
+        EXPECT_TRUE(game.Exists("Data/" + name)) << name;
+    }
 }
 
 TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
