@@ -83,6 +83,10 @@ void CPInterface::Load(const std::string& name, std::int32_t layer)
         RebuildBuffers();
         return;
     }
+    // A layout without a line (an empty file, comments alone) shows nothing.
+    std::string first;
+    if (!CPLineReader(file.GetText().data(), file.GetText().size()).ReadLine(first))
+        GetLog()->Write(kLogWarning, "Interface %s: %s holds no layout; nothing of it is shown\n", name.c_str(), path);
     ReadLayout(file.GetText(), layer);
 }
 
