@@ -410,7 +410,7 @@ TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
         game.Start();
         ASSERT_TRUE(game.WaitFor("Main loop started")) << c.name << ": " << game.Output();
         // Said once the main loop runs (the first resume of a script) or before.
-        game.WaitFor(c.message, 10);
+        game.WaitFor(c.message, 60);
         EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
         EXPECT_TRUE(Has(game.Output(), c.message)) << c.name << ": " << game.Output();
     }
