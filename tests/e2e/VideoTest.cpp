@@ -15,6 +15,7 @@
 #include "IntroVideo.h"
 #include "platform/video/VideoWriter.h"
 #include "support/Process.h"
+#include "support/RunningGame.h"
 #include "support/ScratchDir.h"
 #include "support/ScreenShot.h"
 #include "support/Xvfb.h"
@@ -86,6 +87,22 @@ void WriteIntro(const std::string& path, int seconds)
         for (int y = 0; y < kIntroHeight; ++y)
             std::fill(pixels + y * kIntroWidth, pixels + (y + 1) * kIntroWidth,
                       y < kIntroBandHeight ? kIntroBandColour : 0xff8a5a6eu);
+    };
+    std::string detail;
+    ASSERT_TRUE(plat::WriteVideo(path, source, detail)) << detail;
+}
+
+// A short intro of any size whose top row is the band.
+void WriteSmallIntro(const std::string& path, int width, int height)
+{
+    plat::VideoSource source;
+    source.width = width;
+    source.height = height;
+    source.framesPerSecond = 5;
+    source.frameCount = 10;
+    source.drawFrame = [=](int, std::uint32_t* pixels) {
+        std::fill(pixels, pixels + width, kIntroBandColour);
+        std::fill(pixels + width, pixels + width * height, 0xff8a5a6eu);
     };
     std::string detail;
     ASSERT_TRUE(plat::WriteVideo(path, source, detail)) << detail;
@@ -166,6 +183,36 @@ TEST_F(VideoTest, AKeyOrAClickSkipsTheIntro)
         else
             XDoTool({"mousemove", "--window", "%1", "400", "300", "click", "1"});
         EXPECT_EQ(FindBand(WaitForBand(m_x, false, 60)).count, 0) << "still showing after the " << way;
+    }
+}
+
+// Frames the scaler once wrote past the end of: a script plays each video
+// through the intro's interface, hears its end and ends the game, which
+// exits as usual.
+TEST(VideoSizesTest, VideosOfTinyAndOddSizesPlayToTheirEnd)
+{
+    for (const auto& [width, height] : {std::pair{2, 2}, std::pair{17, 3}, std::pair{318, 240}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+        game.LinkData({"Scripts", "Video"});
+        WriteSmallIntro(game.Folder() + "/Data/Video/small.avi", width, height);
+        game.Write("Data/Scripts/main.lua",
+                   "local face = CreateInterface('intro', 0)\n"
+                   "ActivateInterface(face)\n"
+                   "PlayVideo('small.avi')\n"
+                   "while true do\n"
+                   "  while SetNextCommand(globalObject) do\n"
+                   "    if GetCurrentCommand(globalObject) == 'video_end' then\n"
+                   "      io.open('ended.txt', 'w'):close()\n"
+                   "      StopVideo() DeactivateInterface(face) Release(face) KillAllTasks()\n"
+                   "    end\n"
+                   "  end\n"
+                   "  Update()\n"
+                   "end\n");
+        game.Start();
+        EXPECT_EQ(game.Wait(180), 0) << game.Output();
+        EXPECT_TRUE(game.Exists("ended.txt")) << game.Output();
+        EXPECT_EQ(game.Output().find("Sanitizer"), std::string::npos) << game.Output();
     }
 }
 
