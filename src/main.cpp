@@ -9,15 +9,11 @@
 #include "platform/system/Shell.h"
 #include "platform/system/Window.h"
 
-int main(int /*argc*/, char** /*argv*/)
-{
-    // Before the window system starts, so that a signal's quit takes the
-    // same path as the window's close, also in the middle of a script.
-    plat::InstallQuitSignals();
-    GetLog()->Init();
-    // The sound library's probing of absent devices is nothing a player can act on.
-    if (!GetLog()->IsVerbose()) setenv("ALSOFT_LOGLEVEL", "0", 0);
+namespace {
 
+// The game from finding its folder to the last singleton gone; the exit code.
+int RunGame()
+{
     if (!EnterGameFolder()) return 2;
     // Without a display the window system would fall back to an invisible
     // window; running without one is asked for by naming a driver.
@@ -37,8 +33,24 @@ int main(int /*argc*/, char** /*argv*/)
     application->Run();
     const int exitCode = application->GetExitCode();
     delete application;
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** /*argv*/)
+{
+    // Before the window system starts, so that a signal's quit takes the
+    // same path as the window's close, also in the middle of a script.
+    plat::InstallQuitSignals();
+    GetLog()->Init();
+    // The sound library's probing of absent devices is nothing a player can act on.
+    if (!GetLog()->IsVerbose()) setenv("ALSOFT_LOGLEVEL", "0", 0);
+
+    const int exitCode = RunGame();
 
     g_appExiting = 1;
-    if (exitCode == 0) plat::OpenWebPage(GetPublisherPage());
+    // At every exit, a failed start included, once everything is gone.
+    plat::OpenWebPage(GetPublisherPage());
     return exitCode;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
@@ -32,6 +33,9 @@ bool PreloadThroughTask(const std::string& kind)
     AI_Task* task = AI_Task::Get();
     return task && task->PreloadEnemyModel(kind);
 }
+
+// The fields of one line of Data\ai.dat.
+constexpr std::size_t kAIDataFields = 20;
 
 // A number of the AI files: one that is no number (inf, nan) reads as 0,
 // and one beyond a million is held there. Speeds, ranges, pushes and
@@ -132,9 +136,15 @@ void AI_Task::LoadAIData()
 
 void AI_Task::ReadAIData(std::string_view text)
 {
+    // A line short of its fields (random bytes, a record cut short) is taken
+    // as it stands, its missing fields 0; the player is told which.
+    std::vector<std::pair<std::string, std::size_t>> shortLines;
+    std::size_t wholeLines = 0;
     ForEachDataLine(text, [&](const std::string& line) {
         const DataFields f(line, " ");
         const std::string& kind = f.Text(0);
+        if (f.Count() < kAIDataFields) shortLines.emplace_back(kind, f.Count());
+        else ++wholeLines;
         AI_TypeDesc fresh;
         fresh.health = Number(f, 1);
         fresh.groundHeight = Number(f, 2);
@@ -159,6 +169,18 @@ void AI_Task::ReadAIData(std::string_view text)
         fresh.animationSpeed = Number(f, 19);
         typeDescs[kind].CopyFrom(fresh);
     });
+    if (!shortLines.empty() && wholeLines == 0) {
+        GetLog()->Write(kLogWarning,
+                        "Data\\ai.dat: none of its %zu lines holds the %zu fields of an enemy kind; the missions' "
+                        "enemies may not be placed\n",
+                        shortLines.size(), kAIDataFields);
+    } else {
+        for (const auto& [kind, count] : shortLines)
+            GetLog()->Write(kLogWarning,
+                            "Data\\ai.dat: the line of the enemy kind \"%s\" is cut short (%zu of %zu fields); the "
+                            "missing ones read as 0\n",
+                            kind.c_str(), count, kAIDataFields);
+    }
 
     typeDescs.ForEach([this](const std::string& kind, AI_TypeDesc& type) {
         CPPtr<AI_Entity> prototype = new AI_Entity(kind, {0, 0, type.groundHeight + 0.3f}, type.baseDirection);

@@ -300,9 +300,15 @@ HRESULT CNInput::WriteActions(const std::string& fileName) const
 
 void CNInput::SaveActions()
 {
-    // A file that cannot be written stays as it was, and is read back so.
-    WriteActions(kActionsFile);
-    LoadActions(kActionsFile);
+    if (SUCCEEDED(WriteActions(kActionsFile))) {
+        LoadActions(kActionsFile);
+        return;
+    }
+    // The old file stays as it was; reading it back would undo what the
+    // player just chose, so the bindings are read from themselves instead.
+    GetLog()->Write(kLogError, "%s could not be written; the keys as set are kept until the game ends\n",
+                    kActionsFile);
+    ReadActions(FormatActions());
 }
 
 void CNInput::SetAction(const std::string& text, const std::string& keyName)

@@ -55,7 +55,8 @@ public:
     // One line per action name, in their order, in the file's form.
     std::string FormatActions() const;
     HRESULT WriteActions(const std::string& fileName) const;
-    // Writes Actions.cfg and reads it back, so the keys work as written.
+    // Writes Actions.cfg and reads it back, so the keys work as written;
+    // when it cannot be written, the bindings as set work for the session.
     void SaveActions();
     // The action that held the key falls back to "undefined", then the
     // action whose assignment name is text takes the key. Keyboard keys

@@ -168,7 +168,9 @@ void CPAVIPlayer::Update()
         const std::uint8_t* source = m_stream->GetPixels();
         auto* dest = static_cast<std::uint8_t*>(locked.bits);
         const int sourcePitch = m_stream->GetPitch();
-        const std::size_t row = static_cast<std::size_t>(std::min(sourcePitch, locked.pitch));
+        // The frame's own pixels only: its rows carry padding past the width.
+        const int rowBytes = m_videoWidth * (m_textureDepth == 32 ? 4 : 2);
+        const std::size_t row = static_cast<std::size_t>(std::min({rowBytes, sourcePitch, locked.pitch}));
         for (std::int32_t y = 0; y < m_videoHeight; ++y) {
             std::memcpy(dest, source, row);
             source += sourcePitch;

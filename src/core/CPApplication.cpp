@@ -49,9 +49,9 @@ CPApplication::~CPApplication()
 
 void CPApplication::Init()
 {
-    // Of writes a kill cut short: the settings, the bindings and the saves.
-    plat::RemoveStaleTemporaryFiles("");
-    plat::RemoveStaleTemporaryFiles("Data\\Saves");
+    // Of writes a kill cut short, in every folder the game writes into: the
+    // settings and the bindings, the score table, the saves.
+    for (const char* folder : {"", "Data", "Data\\Saves"}) plat::RemoveStaleTemporaryFiles(folder);
     CPFileSystem::Mount();  // a damaged archive leaves the others serving
     if (!GetLog()->Init()) return;
     new CPSettings();

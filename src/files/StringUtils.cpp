@@ -105,3 +105,12 @@ float ParseFloat(std::string_view text)
     float value = 0.0f;
     return ParseLeadingFloat(text, value) ? value : 0.0f;
 }
+
+void CutAtCharacter(std::string& text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes) return;
+    std::size_t cut = maxBytes;
+    // Continuation bytes (10xxxxxx) belong to the character before them.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+}

@@ -17,6 +17,10 @@ bool IsNumber(std::string_view text);
 // Every character a digit or "-" (the empty text answers true).
 bool IsInteger(std::string_view text);
 
+// Cuts text to at most maxBytes bytes, never inside a UTF-8 character:
+// a character the cut would split goes whole.
+void CutAtCharacter(std::string& text, std::size_t maxBytes);
+
 // The number at the start of text, read the way the data files expect
 // whatever the user's locale: leading blanks skipped, an optional sign,
 // then as many characters as form the number; the rest is ignored.

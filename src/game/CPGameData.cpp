@@ -199,7 +199,8 @@ bool CPGameData::LoadScores()
     if (FAILED(reader.Load())) return false;
     std::vector<ScoreEntry> table(kScoreCount);
     for (ScoreEntry& entry : table) {
-        entry.name = reader.ReadString().substr(0, kScoreNameLength);
+        entry.name = reader.ReadString();
+        CutAtCharacter(entry.name, kScoreNameLength);
         entry.score = reader.ReadInt();
     }
     // Part of a table would mix with the defaults: all twelve or nothing.

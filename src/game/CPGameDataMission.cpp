@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/CPLog.h"
 #include "files/CPFileReader.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
@@ -66,8 +67,11 @@ void CPGameData::LoadMissionInfo(const std::string& name)
 void CPGameData::LoadMissionInfo(const std::string& name, const SourcePoints* points)
 {
     missionRecords.clear();
-    CPFileReader reader("Data\\Levels\\" + name, false);
+    const std::string path = "Data\\Levels\\" + name;
+    CPFileReader reader(path, false);
     if (FAILED(reader.Load())) {
+        GetLog()->Write(kLogWarning, "%s could not be read: the mission has no checkpoints and no enemies\n",
+                        path.c_str());
         // The old sources belong to another mission, maybe another level.
         enemySources.Clear();
         return;

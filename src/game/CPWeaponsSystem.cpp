@@ -226,7 +226,13 @@ CPPtr<CPWeaponObject> CPWeaponsSystem::CreatePrototype(const std::string& name, 
     if (!make) return {};
     CPPtr<CPWeaponObject> object = make(name);
     // A record its class cannot run would stay in play for ever.
-    if (!object || !object->Init(parameters)) return {};
+    if (!object || !object->Init(parameters)) {
+        GetLog()->Write(kLogWarning,
+                        "Data\\weapons.dat: the record \"%s\" (%s) cannot run and is left out: a speed, lifetime "
+                        "or size of 0, below 0 or no number, or a field missing; nothing fires it\n",
+                        name.c_str(), typeWord.c_str());
+        return {};
+    }
     return object;
 }
 

@@ -156,7 +156,7 @@ int GetEnemyType(lua_State* L)
         y = point.position.y;
     } else {
         // Nothing to draw from: no type, and nowhere to put it.
-        const CheckPointInfo* record = data->GetMissionRecord(recordNumber - 1);
+        const CheckPointInfo* record = data->GetMissionRecord(AddSaturated(recordNumber, -1));
         if (!record) return answer("", false, 0, 0);
         bool drawn = false;
         for (int draw = 0; draw < kMaxTypeDraws && !drawn; ++draw) {

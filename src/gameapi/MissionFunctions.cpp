@@ -1,10 +1,38 @@
 #include "gameapi/MissionFunctions.h"
 
+#include <set>
+
+#include "AI/AI_Task.h"
+#include "core/CPLog.h"
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
 #include "gameapi/ScriptArgs.h"
 
 namespace GameFunctions {
+
+namespace {
+
+// An enemy kind of the mission that no line of Data\ai.dat defines would be
+// drawn and never placed: each is named once, with the mission's file.
+void WarnOfUndefinedKinds(const CPGameData& data, const std::string& name)
+{
+    const AI_Task* task = AI_Task::Get();
+    if (!task || !task->dataLoaded) return;
+    std::set<std::string> kinds;
+    for (const CheckPointInfo& record : data.missionRecords)
+        for (const EnemyGroup& group : record.enemyGroups) kinds.insert(group.name);
+    data.enemySources.ForEach([&](const std::string&, const std::vector<EnemySource>& sources) {
+        for (const EnemySource& source : sources)
+            for (const EnemyGroup& group : source.enemyGroups) kinds.insert(group.name);
+    });
+    for (const std::string& kind : kinds)
+        if (!task->prototypes.Find(kind))
+            GetLog()->Write(kLogWarning,
+                            "Data\\Levels\\%s: the enemy kind \"%s\" has no line in Data\\ai.dat; none is placed\n",
+                            name.c_str(), kind.c_str());
+}
+
+}  // namespace
 
 int GetEnemyData(lua_State* L)
 {
@@ -22,7 +50,11 @@ int GetEnemyData(lua_State* L)
 
 int LoadMissionInfo(lua_State* L)
 {
-    if (CPGameData* data = GetGameData()) data->LoadMissionInfo(ArgText(L, 1));
+    CPGameData* data = GetGameData();
+    if (!data) return 0;
+    const std::string name = ArgText(L, 1);
+    data->LoadMissionInfo(name);
+    WarnOfUndefinedKinds(*data, name);
     return 0;
 }
 

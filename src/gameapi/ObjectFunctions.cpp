@@ -57,7 +57,7 @@ int StartAnimation(lua_State* L)
 int FindObject(lua_State* L)
 {
     // The name is checked before anything else, a null object included.
-    const std::string name = ArgString(L, 2);
+    const std::string name = ArgCheckedText(L, 2);
     CPGameObject* object = ToObject<CPGameObject>(L, 1);
     CPPtr<CPGameObject> found = object ? object->FindChild(name) : CPPtr<CPGameObject>();
     // The script's reference, given back with Release.

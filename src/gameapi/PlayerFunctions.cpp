@@ -127,7 +127,7 @@ int SetMineShot(lua_State* L)
 
 int SetCurrentWeapon(lua_State* L)
 {
-    const std::string name = ArgString(L, 2);
+    const std::string name = ArgCheckedText(L, 2);
     if (CPPlayer* player = ToObject<CPPlayer>(L, 1)) player->currentWeapon = player->FindChild(name);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/CPSettings.h"
+#include "files/StringUtils.h"
 #include "game/CPGameData.h"
 #include "gameapi/ScriptArgs.h"
 
@@ -43,8 +44,9 @@ int SetScoreLine(lua_State* L)
     ScoreEntry* entry = data->GetScoreEntry(ArgInt(L, 3));
     if (!entry) return 0;
     if (name == "noname") name = data->GetText("noname");
-    // A name typed on and on would grow the table and its file without end.
-    name.resize(std::min(name.size(), CPGameData::kScoreNameLength));
+    // A name typed on and on would grow the table and its file without end;
+    // the cut keeps whole characters.
+    CutAtCharacter(name, CPGameData::kScoreNameLength);
     *entry = {name, score};
     data->SaveScores();
     return 0;
@@ -78,7 +80,13 @@ int GetDifficulty(lua_State* L)
 
 int SetDifficulty(lua_State* L)
 {
-    difficulty = ArgInt(L, 1);
+    // Held to the setting's range, as config.cfg is read with it: a value
+    // outside would hold for the run and be refused at the next start.
+    std::int32_t value = ArgInt(L, 1);
+    double low = 0, high = 0;
+    if (CPSettings::GetRange("difficulty", low, high))
+        value = std::clamp(value, static_cast<std::int32_t>(low), static_cast<std::int32_t>(high));
+    difficulty = value;
     return 0;
 }
 

@@ -7,15 +7,16 @@
 #include <string>
 
 #include "core/TruncToInt.h"
+#include "script/ScriptNumbers.h"
 
 namespace GameFunctions {
 
 using ::TruncToInt;
 
-// An integer argument: the number truncated toward zero.
+// An integer argument: the number truncated toward zero (saturated).
 inline std::int32_t ArgInt(lua_State* L, int index)
 {
-    return TruncToInt(static_cast<double>(lua_tonumber(L, index)));
+    return IntArg(L, index);
 }
 
 // A float argument: the number narrowed to single precision.
@@ -30,14 +31,6 @@ inline std::string ArgText(lua_State* L, int index)
     std::size_t length = 0;
     const char* text = lua_tolstring(L, index, &length);
     return text ? std::string(text, length) : std::string();
-}
-
-// A name argument that must be a string (a number is refused too): any
-// other value raises the script error before the function does anything.
-inline std::string ArgString(lua_State* L, int index)
-{
-    if (lua_type(L, index) != LUA_TSTRING) luaL_typerror(L, index, lua_typename(L, LUA_TSTRING));
-    return ArgText(L, index);
 }
 
 // A checked text argument: a value that is neither text nor number raises

@@ -20,6 +20,7 @@
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "script/ScriptHandles.h"
+#include "script/ScriptNumbers.h"
 #include "Sound/CPMusic.h"
 #include "ui/CPInterface.h"
 
@@ -210,7 +211,7 @@ int SplitString(lua_State* L)
 int LoadRenderObject(lua_State* L)
 {
     const char* name = luaL_checkstring(L, 1);
-    const auto base = static_cast<std::int32_t>(luaL_checknumber(L, 2));
+    const std::int32_t base = CheckedIntArg(L, 2);
     CPPtr<CPGameObject> model;
     if (g_modelLoader) g_modelLoader->LoadModel(model, name, base);
     if (model) model->AddRef();
@@ -232,17 +233,12 @@ int SetAnimation(lua_State* L)
 {
     CPGameObject* object = ToObject<CPGameObject>(L, 1);
     if (!object) return 0;
-    // Truncated toward zero; out of range (or not a number) reads as 0.
-    const auto integer = [L](int i) {
-        const double v = lua_tonumber(L, i);
-        return v > -2147483648.0 && v < 2147483648.0 ? static_cast<std::int32_t>(v) : 0;
-    };
     AnimationStart request;
     const char* name = lua_tostring(L, 2);
     request.name = name ? name : "";
     request.speed = static_cast<float>(lua_tonumber(L, 3));
-    request.repeatCount = integer(4);
-    request.firstReportFrame = integer(5);
+    request.repeatCount = IntArg(L, 4);
+    request.firstReportFrame = IntArg(L, 5);
     request.notifyScript = ToObject<CPLuaScript>(L, 6);
     request.secondReportFrame = -1;
     request.startDelay = 0;
@@ -260,7 +256,7 @@ int GetParentObject(lua_State* L)
 int ActivateObject(lua_State* L)
 {
     if (CPGameObject* object = ToObject<CPGameObject>(L, 1))
-        object->Activate(static_cast<std::int32_t>(lua_tonumber(L, 2)));
+        object->Activate(IntArg(L, 2));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "core/CPLog.h"
 #include "core/CPResult.h"
 #include "core/CPSettings.h"
+#include "core/TruncToInt.h"
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
@@ -82,6 +83,10 @@ void CPInterface::Load(const std::string& name, std::int32_t layer)
         RebuildBuffers();
         return;
     }
+    // A layout without a line (an empty file, comments alone) shows nothing.
+    std::string first;
+    if (!CPLineReader(file.GetText().data(), file.GetText().size()).ReadLine(first))
+        GetLog()->Write(kLogWarning, "Interface %s: %s holds no layout; nothing of it is shown\n", name.c_str(), path);
     ReadLayout(file.GetText(), layer);
 }
 
@@ -113,7 +118,7 @@ void CPInterface::ReadLayout(std::string_view text, std::int32_t layer)
     m_light.ambient = {0, 0, 0, 0};
     m_light.range = 10000.0f;
 
-    if (g_materialManager) m_renderObject->SetMaterial(g_materialManager->GetMaterial(layer + 200, effect, {textureName}));
+    if (g_materialManager) m_renderObject->SetMaterial(g_materialManager->GetMaterial(AddSaturated(layer, 200), effect, {textureName}));
     if (CPScriptManager* scripts = GetScriptManager()) SetScript(scripts->GetScript(scriptName));
 
     while (lines.ReadLine(line)) {
@@ -138,7 +143,7 @@ void CPInterface::ReadLayout(std::string_view text, std::int32_t layer)
             const std::string name = NextField(fields);
             const std::string model = NextField(fields);
             CPPtr<CPGameObject> cursor;
-            if (g_modelLoader) g_modelLoader->LoadModel(cursor, model, layer + 206);
+            if (g_modelLoader) g_modelLoader->LoadModel(cursor, model, AddSaturated(layer, 206));
             // A model that could not be made at all is left out.
             if (!cursor) {
                 GetLog()->Write(0, "Interface %s: cursor model %s could not be loaded\n", m_name.c_str(), model.c_str());

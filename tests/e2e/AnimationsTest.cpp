@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,8 +44,15 @@ TEST(AnimationsTest, DemoWalkerRunsTheDoorSwingsAndTheFireBurnsWhileTheRestStand
     x.Xdotool({"search", "--sync", "--name", "^Vexmoor$", "windowfocus", "--sync", "key", "space"}, &rc);
     ASSERT_EQ(rc, 0);
     // The models, then the menu over them, need a few frames to settle (many
-    // seconds under the sanitizers).
-    usleep(7000000);
+    // seconds under the sanitizers): the wait is for the menu's first button.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool menu = false;
+    while (!menu && std::chrono::steady_clock::now() < end) {
+        const Screen shot = GrabScreen(x);
+        menu = 2 * demo::BoxPixels(shot, demo::kNewGame, demo::NormalLook) >= demo::kNewGame.w * demo::kNewGame.h;
+        if (!menu) usleep(250000);
+    }
+    ASSERT_TRUE(menu) << "the main menu never showed";
 
     // Shots half a second apart: what moves shows in some pair of them.
     std::vector<Screen> shots;

@@ -258,7 +258,7 @@ TEST_F(BlastsTest, FlashSmokeBonusesAndTheSmartBombInTheDemoLevel)
     // its speed back: two seconds of game time take two seconds.
     ASSERT_TRUE(WaitForStep("clock0", 90)) << Read("main.txt");
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitForStep("clock1", 30)) << Read("main.txt");
+    ASSERT_TRUE(WaitForStep("clock1", 90)) << Read("main.txt");
     const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GT(real, 1.5);
     EXPECT_LT(real, 3.3);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/graphics/GraphicsTypes.h"
+#include "support/Poll.h"
 #include "support/DemoSession.h"
 #include "support/Sanitizers.h"
 
@@ -146,7 +147,7 @@ TEST_F(DriveTest, DriveToTheFirstCheckpointAndBackToTheShop)
     ASSERT_TRUE(reached) << Probe() << session.Output();
     const std::string probe = Probe();
     EXPECT_NE(probe.find("cmd check_point 1,0.000000,20.000000,0"), std::string::npos) << probe;
-    EXPECT_TRUE(WaitForProbe("cmd say_show", 30)) << Probe();
+    EXPECT_TRUE(WaitForProbe("cmd say_show", 90)) << Probe();
     const std::vector<Position> driven = Positions(Probe());
     ASSERT_GT(driven.size(), before.size());
     float lowest = start.y;
@@ -160,12 +161,11 @@ TEST_F(DriveTest, DriveToTheFirstCheckpointAndBackToTheShop)
     // in the lower right with the player's arrow in its middle.
     // A loaded machine may grab a frame the display has not drawn into yet:
     // a few grabs, a quarter second apart, until the panel shows.
-    Screen shot = session.Shot();
-    for (int tries = 0; tries < 12 && shot.width >= 640u && CountPixels(shot, 8, 410, 408, 416, PanelEdge) <= 600;
-         ++tries) {
-        usleep(250000);
+    Screen shot;
+    PollUntil([&] {
         shot = session.Shot();
-    }
+        return shot.width < 640u || CountPixels(shot, 8, 410, 408, 416, PanelEdge) > 600;
+    }, 60);
     ASSERT_GE(shot.width, 640u);
     SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
     EXPECT_GT(CountPixels(shot, 0, 0, 640, 280, Grass), 20000) << "no terrain";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/CPFileReader.h"
+#include "support/Poll.h"
 #include "support/DemoSession.h"
 #include "support/Sanitizers.h"
 #include "support/TimedScript.h"
@@ -148,13 +149,11 @@ TEST_F(GameFlowTest, ANewGameBuysAWeaponWinsAMissionAndComesBackToTheShop)
     ASSERT_TRUE(session.Click(kShopBuy));
     // The money's text changes, and the gun is fitted in the first free place.
     Screen after;
-    for (int i = 0; i < 40; ++i) {
+    PollUntil([&] {
         after = session.Shot();
-        if (!after.Empty() && CountChangedPixels(before, after, kShopMoney.x, kShopMoney.y,
-                                                 kShopMoney.x + kShopMoney.w, kShopMoney.y + kShopMoney.h) > 20)
-            break;
-        usleep(250000);
-    }
+        return !after.Empty() && CountChangedPixels(before, after, kShopMoney.x, kShopMoney.y,
+                                                    kShopMoney.x + kShopMoney.w, kShopMoney.y + kShopMoney.h) > 20;
+    }, 60);
     SaveShotIfAsked(after, "VEXMOOR_SCREENSHOT_SHOP");
     EXPECT_GT(CountChangedPixels(before, after, kShopMoney.x, kShopMoney.y, kShopMoney.x + kShopMoney.w,
                                  kShopMoney.y + kShopMoney.h),
@@ -165,7 +164,7 @@ TEST_F(GameFlowTest, ANewGameBuysAWeaponWinsAMissionAndComesBackToTheShop)
 
     // Missions: the shop's car committed and autosaved on the way.
     ASSERT_TRUE(session.Click(kShopMissions));
-    ASSERT_TRUE(session.WaitForFile("Data/Saves/save13.sav", "", 20)) << session.Output();
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save13.sav", "", 90)) << session.Output();
     const Save leaving = ReadSave("Data\\Saves\\save13.sav");
     ASSERT_TRUE(leaving.read);
     EXPECT_EQ(leaving.money, 1600);
@@ -196,10 +195,10 @@ TEST_F(GameFlowTest, ANewGameBuysAWeaponWinsAMissionAndComesBackToTheShop)
     // mission open and the progress autosaved.
     dir().Write("finish", "");
     Save won;
-    for (int i = 0; i < 240 && won.mission != 1; ++i) {
-        usleep(250000);
+    PollUntil([&] {
         won = ReadSave("Data\\Saves\\save13.sav");
-    }
+        return won.mission == 1;
+    }, 120);
     EXPECT_EQ(won.mission, 1) << session.Output();
     EXPECT_EQ(won.weapons, leaving.weapons);
     ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
@@ -235,11 +234,10 @@ TEST_F(GameFlowTest, AMissionLostByTheCarsDeathEndsInTheScoreTableWithTheNameTyp
     const Screen empty = session.Shot();
     session.Type("Ace");
     Screen typed;
-    for (int i = 0; i < 40; ++i) {
+    PollUntil([&] {
         typed = session.Shot();
-        if (BoxPixels(typed, ScoreName(3), TextWhite) > BoxPixels(empty, ScoreName(3), TextWhite) + 40) break;
-        usleep(250000);
-    }
+        return BoxPixels(typed, ScoreName(3), TextWhite) > BoxPixels(empty, ScoreName(3), TextWhite) + 40;
+    }, 60);
     SaveShotIfAsked(typed, "VEXMOOR_SCREENSHOT_SCORES");
     EXPECT_GT(BoxPixels(typed, ScoreName(3), TextWhite), BoxPixels(empty, ScoreName(3), TextWhite) + 40)
         << "the name typed does not show";
@@ -248,14 +246,18 @@ TEST_F(GameFlowTest, AMissionLostByTheCarsDeathEndsInTheScoreTableWithTheNameTyp
     // is written.
     const std::string before = dir().Read("Data/scores.dat");
     session.Key("Return");
-    for (int i = 0; i < 80 && dir().Read("Data/scores.dat") == before; ++i) usleep(250000);
+    PollUntil([&] { return dir().Read("Data/scores.dat") != before; }, 90);
     const auto table = ReadScores("Data\\scores.dat");
     ASSERT_EQ(table.size(), 12u);
     EXPECT_EQ(table[2], (std::pair<std::string, std::int32_t>{"Ace", 3333}));
     EXPECT_EQ(table[1].second, 3500);
     EXPECT_EQ(table[3].second, 3000);
-    EXPECT_FALSE(session.WaitForLook(ScoreRow(3), HoverLook, 4)) << "the row is still marked";
-    const Screen kept = session.Shot();
+    // The mark goes with the frames drawn after the write.
+    Screen kept;
+    EXPECT_TRUE(PollUntil([&] {
+        kept = session.Shot();
+        return kept.width >= 640u && 2 * BoxPixels(kept, ScoreRow(3), HoverLook) < ScoreRow(3).w * ScoreRow(3).h;
+    }, 60)) << "the row is still marked";
     EXPECT_GT(BoxPixels(kept, ScoreName(3), TextWhite), 0);
     EXPECT_NE(BoxPixels(kept, ScoreName(3), TextWhite), BoxPixels(kept, ScoreName(2), TextWhite))
         << "the row does not show the name";

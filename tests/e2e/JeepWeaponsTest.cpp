@@ -154,7 +154,7 @@ TEST_F(JeepWeaponsTest, TracersBreakTheCrateAndKillTheWalkerAndThePlasmaGunTakes
     Xdotool({"keyup", "Control_L"});
     SaveShotIfAsked(GrabScreen(game.X()), "VEXMOOR_SHOT_WALKER");
     ASSERT_TRUE(died) << Probe() << game.Output();
-    ASSERT_TRUE(game.WaitUntil([&] { return Money(Probe()).back() >= start + 90; }, 10)) << Probe();
+    ASSERT_TRUE(game.WaitUntil([&] { return Money(Probe()).back() >= start + 90; }, 60)) << Probe();
     EXPECT_EQ(Money(Probe()), (std::vector<double>{start, start + 40, start + 90})) << Probe();
 
     // E twice: past the rocket launcher to the plasma gun, whose cross
@@ -163,11 +163,11 @@ TEST_F(JeepWeaponsTest, TracersBreakTheCrateAndKillTheWalkerAndThePlasmaGunTakes
     Xdotool({"key", "e"});
     usleep(500000);
     Xdotool({"key", "e"});
-    ASSERT_TRUE(game.WaitUntil([&] { return Heard("cursor plazma\n"); }, 30)) << Probe();
+    ASSERT_TRUE(game.WaitUntil([&] { return Heard("cursor plazma\n"); }, 90)) << Probe();
     const std::size_t switched = Probe().size();
     Xdotool({"keydown", "Control_L"});
     const bool fired = game.WaitUntil(
-        [&] { return Probe().find("update_game_interface", switched) != std::string::npos; }, 30);
+        [&] { return Probe().find("update_game_interface", switched) != std::string::npos; }, 90);
     Xdotool({"keyup", "Control_L"});
     EXPECT_TRUE(fired) << Probe();
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/graphics/GraphicsTypes.h"
+#include "support/Poll.h"
 #include "support/DemoView.h"
 #include "support/Process.h"
 #include "support/ScreenShot.h"
@@ -50,11 +51,11 @@ TEST(ModelsTest, DemoScriptShowsItsModelsLitAndTexturedWhereItPlacesThem)
     // The crate stands at (−9, −5), 3 units across; the grass fills the rest.
     Screen shot;
     double crate = 0;
-    for (int i = 0; i < 40 && crate < 0.5; ++i) {
-        usleep(250000);
+    PollUntil([&] {
         shot = GrabScreen(x);
         if (shot.width >= 640 && shot.height >= 480) crate = Share(shot, -9, -5, 12, Orange);
-    }
+        return crate >= 0.5;
+    }, 60);
     ASSERT_GE(shot.width, 640u);
     SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
     EXPECT_GT(crate, 0.5) << "no crate at its place";

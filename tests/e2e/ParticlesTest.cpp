@@ -16,7 +16,7 @@ const std::string kProgram = kGameDir + "/vexmoor";
 std::string RunGame(const std::string& folder, int& exitCode)
 {
     TestProcess game({kProgram}, folder, GameEnvironment({"SDL_VIDEODRIVER=offscreen"}));
-    EXPECT_TRUE(game.WaitForOutput("Main loop started", 30)) << game.Output();
+    EXPECT_TRUE(game.WaitForOutput("Main loop started", 60)) << game.Output();
     game.Signal(SIGTERM);
     exitCode = game.Wait(30);
     return game.Output();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Poll.h"
 #include "support/RunningGame.h"
 
 namespace {
@@ -30,10 +31,7 @@ TEST(RendererTest, PresentsStatisticsSurvivesMinimiseAndWritesTheLoweredAnisotro
     x.WindowGeometry("Vexmoor", &rc);
     ASSERT_EQ(rc, 0);
     int blue = 0;
-    for (int i = 0; i < 40 && blue <= 0; ++i) {
-        usleep(250000);
-        blue = BluePixels(x);
-    }
+    PollUntil([&] { return (blue = BluePixels(x)) > 0; }, 60);
     EXPECT_GT(blue, 50) << "no statistics text on screen";
 
     auto xdotool = [&](const std::string& action) {
@@ -46,10 +44,7 @@ TEST(RendererTest, PresentsStatisticsSurvivesMinimiseAndWritesTheLoweredAnisotro
     xdotool("windowactivate");
     xdotool("windowfocus");
     int after = 0;
-    for (int i = 0; i < 40 && after <= 0; ++i) {
-        usleep(250000);
-        after = BluePixels(x);
-    }
+    PollUntil([&] { return (after = BluePixels(x)) > 0; }, 60);
     EXPECT_GT(after, 50) << "no frames after the restore";
 
     EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();

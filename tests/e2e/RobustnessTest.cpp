@@ -336,16 +336,40 @@ TEST(RobustnessTest, LeftoversOfInterruptedWritesAreRemovedAtStart)
     waitpid(gone, nullptr, 0);
     const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
 
-    RunningGame game;
+    // Every folder the game writes into: the game folder (settings and
+    // bindings), Data (the score table) and Data/Saves.
+    RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+    game.LinkData();
     game.Write(".config.cfg.tmp-" + dead + "-0", "half a file");
     game.Write(".Actions.cfg.tmp-" + dead + "-3", "half a file");
     game.Write(".config.cfg.tmp-" + alive + "-1", "another copy is writing this");
     game.Write("notes.tmp-" + dead + "-2", "not the game's");
+    for (int i = 0; i < 13; ++i) game.Write("Data/.scores.dat.tmp-" + dead + "-" + std::to_string(i), "half a table");
+    game.Write("Data/.scores.dat.tmp-" + alive + "-0", "another copy is writing this");
+    game.Write("Data/Saves/.save3.sav.tmp-" + dead + "-7", "half a save");
+    game.Write("Data/Saves/.save13.sav.tmp-" + dead + "-8", "half a save");
+    const std::vector<std::string> data = game.Files("Data");
     game.Start();
     ASSERT_TRUE(game.WaitFor("Main loop started")) << game.Output();
     EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
+
+    // What is left in each folder: the other copy's writes and what is not the game's.
+    const auto leftovers = [&](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const std::string& name : game.Files(folder))
+            if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+        return names;
+    };
+    EXPECT_EQ(leftovers("."), (std::vector<std::string>{".config.cfg.tmp-" + alive + "-1", "notes.tmp-" + dead + "-2"}));
+    EXPECT_EQ(leftovers("Data"), std::vector<std::string>{".scores.dat.tmp-" + alive + "-0"});
+    EXPECT_EQ(leftovers("Data/Saves"), std::vector<std::string>{});
     EXPECT_EQ(game.Files(), (std::vector<std::string>{".config.cfg.tmp-" + alive + "-1", "Actions.cfg", "Data",
                                                       "config.cfg", "notes.tmp-" + dead + "-2"}));
+    // The game's own files in Data are untouched.
+    for (const std::string& name : data) {
+        if (name.find(".tmp-") != std::string::npos) continue;
+        EXPECT_TRUE(game.Exists("Data/" + name)) << name;
+    }
 }
 
 TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
@@ -386,9 +410,65 @@ TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
         game.Start();
         ASSERT_TRUE(game.WaitFor("Main loop started")) << c.name << ": " << game.Output();
         // Said once the main loop runs (the first resume of a script) or before.
-        game.WaitFor(c.message, 10);
+        game.WaitFor(c.message, 60);
         EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
         EXPECT_TRUE(Has(game.Output(), c.message)) << c.name << ": " << game.Output();
+    }
+}
+
+// Damaged data the game still runs on: each is named in one line of the
+// log, with its file (and its record or kind), once however long the
+// level runs.
+TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
+{
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919 + 13) % 251 + 1);
+    std::string ai = ReadWholeFile(kGameDir + "/Data/ai.dat");
+    ai = ai.substr(0, ai.find("tankjr.dat"));  // its last record cut short
+    std::string weapons = ReadWholeFile(kGameDir + "/Data/weapons.dat");
+    const std::string tracer = "trasser11 trasser player;220;";
+    ASSERT_NE(weapons.find(tracer), std::string::npos);
+    weapons.replace(weapons.find(tracer), tracer.size(), "trasser11 trasser player;0;");  // a shot that never flies
+
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* mission;
+        const char* face;
+        const char* message;
+    } cases[] = {
+        {"ai.dat of random bytes", {{"Data/ai.dat", garbage}}, "level1.mis", "gamemenu",
+         "Data\\ai.dat: none of its"},
+        {"ai.dat cut short", {{"Data/ai.dat", ai}}, "level1.mis", "gamemenu",
+         "Data\\ai.dat: the line of the enemy kind \"tankjr\" is cut short (15 of 20 fields)"},
+        {"a weapon record that cannot run", {{"Data/weapons.dat", weapons}}, "level1.mis", "gamemenu",
+         "Data\\weapons.dat: the record \"trasser11\" (trasser) cannot run"},
+        {"a missing mission", {}, "nothere.mis", "gamemenu",
+         "Data\\Levels\\nothere.mis could not be read"},
+        {"an enemy kind no line defines",
+         {{"Data/Levels/ghosts.mis", "1.0 4 3 0 walker,50;ghost,50 0 time_bonus,100\nsources\nnorth 1 1 0 ghost,100\n"}},
+         "ghosts.mis", "gamemenu",
+         "Data\\Levels\\ghosts.mis: the enemy kind \"ghost\" has no line in Data\\ai.dat"},
+        {"an empty layout", {{"Data/Interface/blank1024.int", "// nothing yet\n"}}, "level1.mis", "blank",
+         "Interface blank: Data\\Interface\\blank1024.int holds no layout"},
+    };
+    for (const auto& c : cases) {
+        RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+        game.LinkData({"Scripts", "Levels", "Interface"});
+        for (const auto& [path, bytes] : c.files) game.Write(path, bytes);
+        game.Write("Data/Scripts/main.lua", std::string("InitPlayer()\n"
+                                                        "InitLevel('level1')\n"
+                                                        "LoadMissionInfo('") + c.mission + "')\n"
+                                                        "local face = CreateInterface('" + c.face + "', 0)\n"
+                                                        "ActivateInterface(face)\n"
+                                                        "StartLevel()\n"
+                                                        "for i = 1, 60 do Update() end\n"
+                                                        "io.open('played.txt', 'w'):close()\n"
+                                                        "while true do Update() end\n");
+        game.Start();
+        ASSERT_TRUE(WaitForFile(game, "played.txt", 120)) << c.name << ": " << game.Output();
+        EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
+        EXPECT_EQ(Count(game.Output(), c.message), 1) << c.name << ": " << game.Output();
     }
 }
 

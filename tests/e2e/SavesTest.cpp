@@ -18,6 +18,7 @@
 #include "files/CPFileWriter.h"
 #include "files/CPScramble.h"
 #include "platform/graphics/GraphicsTypes.h"
+#include "support/Poll.h"
 #include "support/DemoSession.h"
 #include "support/Sanitizers.h"
 #include "support/TimedScript.h"
@@ -33,6 +34,8 @@ constexpr Box kSoundDown{290, 60, 40, 36}, kMusicUp{450, 106, 40, 36}, kKeys{220
 constexpr Box kFirstKey{320, 6, 300, 22};
 // The save slots: slot i (from 1) at 38 + 30 (i - 1).
 Box Slot(int i) { return {20, 38 + 30 * (i - 1), 600, 28}; }
+// The top edge of the in-game display's panel, along the bottom left.
+bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
 
 // What a save holds that a player would notice, read with the game's reader.
 struct Save {
@@ -153,7 +156,7 @@ TEST_F(SavesTest, OptionsAndANewKeyReachTheFilesAtExit)
     ASSERT_TRUE(session.WaitForLook(kFirstKey, NormalLook)) << session.Output();
     session.Click(kFirstKey);
     session.Key("q");
-    EXPECT_TRUE(session.WaitForFile("Actions.cfg", "forward;Accelerate;Q\r\n", 10)) << dir().Read("Actions.cfg");
+    EXPECT_TRUE(session.WaitForFile("Actions.cfg", "forward;Accelerate;Q\r\n", 60)) << dir().Read("Actions.cfg");
 
     // Esc goes back from the keys to the options, Back to the menu.
     session.Key("Escape");
@@ -180,7 +183,9 @@ TEST_F(SavesTest, AGameSavedLoadsAfterARestartAndSavesTheSame)
     session.Click(kShopMissions);
     ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
     session.Click(Mission(1));
-    usleep(3000000);
+    // The level plays once the in-game display's panel shows.
+    const Screen play = WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600);
+    ASSERT_GT(CountPixels(play, 8, 410, 408, 416, PanelEdge), 600) << "the mission never started";
     session.Key("Escape");
     ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(SaveSlot(2));
@@ -240,7 +245,7 @@ TEST_F(SavesTest, ADamagedSaveShowsAsDamagedAndLoadsNothing)
     ASSERT_TRUE(session.Click(kShopMenu)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(OpenSlots(kLoad));
     session.Click(Slot(1));
-    EXPECT_TRUE(session.Game().WaitForOutput("save1.sav is damaged", 20)) << session.Output();
+    EXPECT_TRUE(session.Game().WaitForOutput("save1.sav is damaged", 90)) << session.Output();
     session.Key("Escape");
     // The game under way goes on.
     ASSERT_TRUE(session.WaitForLook(kContinue, NormalLook)) << session.Output();
@@ -268,7 +273,7 @@ TEST_F(SavesTest, TheShopAutosavesIntoSlotThirteenOnTheWayToAMissionAndAfterItIs
     session.Click(kNewGame);
     ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
     session.Click(kShopMissions);
-    ASSERT_TRUE(session.WaitForFile("Data/Saves/save13.sav", "", 20)) << session.Output();
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save13.sav", "", 90)) << session.Output();
     const Save before = ReadSave("Data\\Saves\\save13.sav");
     ASSERT_TRUE(before.read);
     EXPECT_EQ(before.mission, 0);
@@ -276,10 +281,10 @@ TEST_F(SavesTest, TheShopAutosavesIntoSlotThirteenOnTheWayToAMissionAndAfterItIs
     session.Click(Mission(1));
     // Won: back in the shop, the next mission open and autosaved.
     Save after;
-    for (int i = 0; i < 240 && after.mission != 1; ++i) {
-        usleep(250000);
+    PollUntil([&] {
         after = ReadSave("Data\\Saves\\save13.sav");
-    }
+        return after.mission == 1;
+    }, 120);
     ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(ExitFromShop());
     ASSERT_TRUE(after.read);

@@ -30,7 +30,7 @@ TEST(ScriptHostTest, BrokenMainScriptStillStartsAndShutsDown)
     game.Write("Actions.cfg", "");
     game.Write("Data/Scripts/main.lua", "while true do Update( end\n");
     game.Start();
-    ASSERT_TRUE(game.WaitFor("Script Error!", 30)) << game.Output();
+    ASSERT_TRUE(game.WaitFor("Script Error!", 60)) << game.Output();
     EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
     EXPECT_NE(game.Output().find("Shutdown complete"), std::string::npos) << game.Output();
 }

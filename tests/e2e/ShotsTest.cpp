@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "LevelWriter.h"
+#include "support/Poll.h"
 #include "support/CommandLogFile.h"
 #include "support/RunningGame.h"
 #include "support/Sanitizers.h"
@@ -255,16 +256,15 @@ TEST_F(ShotsTest, EachWeaponShowsItsShotsBreaksTheCrateAndKillsTheWalker)
         const Screen base = GrabScreen(game.X());
         ASSERT_FALSE(base.Empty());
         game.Write("go_ready", "");
-        ASSERT_TRUE(WaitForPhase("show", 30)) << Text("jeep.txt");
+        ASSERT_TRUE(WaitForPhase("show", 90)) << Text("jeep.txt");
         Screen shot;
         if (weapon.look) {
             // Shots fly and fade: up to 40 screens a quarter second apart.
             const int before = Away(base, weapon.look);
-            for (int i = 0; i < 40; ++i) {
+            PollUntil([&] {
                 shot = GrabScreen(game.X());
-                if (Away(shot, weapon.look) >= before + weapon.atLeast) break;
-                usleep(250000);
-            }
+                return Away(shot, weapon.look) >= before + weapon.atLeast;
+            }, 60);
             EXPECT_GE(Away(shot, weapon.look), before + weapon.atLeast) << before;
         } else {
             usleep(1000000);

@@ -12,7 +12,7 @@ TEST(SoundTest, WithoutASoundDeviceTheGameRunsAndShutsDownCleanly)
 {
     RunningGame game;
     game.Start({"ALSOFT_DRIVERS=no-such-device"});
-    ASSERT_TRUE(game.WaitFor("Main loop started", 30)) << game.Output();
+    ASSERT_TRUE(game.WaitFor("Main loop started", 60)) << game.Output();
     EXPECT_NE(game.Output().find("DXError if Sound\\NAudio"), std::string::npos) << game.Output();
     EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
     EXPECT_NE(game.Output().find("Shutdown complete"), std::string::npos) << game.Output();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "IntroVideo.h"
+#include "platform/video/VideoWriter.h"
 #include "support/Process.h"
+#include "support/RunningGame.h"
 #include "support/ScratchDir.h"
 #include "support/ScreenShot.h"
 #include "support/Xvfb.h"
@@ -22,7 +26,8 @@ const std::string kGameDir = VEXMOOR_GAME_DIR;
 const std::string kProgram = kGameDir + "/vexmoor";
 
 // The band along the top of every frame of the intro (tools/vexgen).
-constexpr int kBandR = 0x20, kBandG = 0x40, kBandB = 0xa0;
+constexpr int kBandR = (kIntroBandColour >> 16) & 0xff, kBandG = (kIntroBandColour >> 8) & 0xff,
+              kBandB = kIntroBandColour & 0xff;
 
 bool InBand(plat::Color c)
 {
@@ -53,17 +58,54 @@ Band FindBand(const Screen& screen)
     return band;
 }
 
-// Polls the screen until the band shows (or stops showing); the last shot.
+// Grabs the screen until the band shows (or stops showing), for as long as
+// the clock allows however slow each grab is; the last shot.
 Screen WaitForBand(const XvfbServer& x, bool shown, double seconds)
 {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     Screen shot;
-    for (int i = 0; i < static_cast<int>(seconds * 5); ++i) {
+    do {
         shot = GrabScreen(x);
         const int count = FindBand(shot).count;
         if (!shot.Empty() && (shown ? count > 20000 : count == 0)) break;
-        usleep(200000);
-    }
+        usleep(100000);
+    } while (std::chrono::steady_clock::now() < end);
     return shot;
+}
+
+// An intro of the shipped one's size and band, with a dusk colour under the
+// band, that lasts long enough to be seen by grabs of a loaded machine,
+// which may take seconds each (the shipped one plays for four).
+void WriteIntro(const std::string& path, int seconds)
+{
+    plat::VideoSource source;
+    source.width = kIntroWidth;
+    source.height = kIntroHeight;
+    source.framesPerSecond = 5;
+    source.frameCount = 5 * seconds;
+    source.drawFrame = [](int, std::uint32_t* pixels) {
+        for (int y = 0; y < kIntroHeight; ++y)
+            std::fill(pixels + y * kIntroWidth, pixels + (y + 1) * kIntroWidth,
+                      y < kIntroBandHeight ? kIntroBandColour : 0xff8a5a6eu);
+    };
+    std::string detail;
+    ASSERT_TRUE(plat::WriteVideo(path, source, detail)) << detail;
+}
+
+// A short intro of any size whose top row is the band.
+void WriteSmallIntro(const std::string& path, int width, int height)
+{
+    plat::VideoSource source;
+    source.width = width;
+    source.height = height;
+    source.framesPerSecond = 5;
+    source.frameCount = 10;
+    source.drawFrame = [=](int, std::uint32_t* pixels) {
+        std::fill(pixels, pixels + width, kIntroBandColour);
+        std::fill(pixels + width, pixels + width * height, 0xff8a5a6eu);
+    };
+    std::string detail;
+    ASSERT_TRUE(plat::WriteVideo(path, source, detail)) << detail;
 }
 
 class VideoTest : public ::testing::Test {
@@ -71,10 +113,9 @@ protected:
     void SetUp() override
     {
         if (!m_x.Available()) GTEST_SKIP() << "Xvfb could not start";
-        std::filesystem::create_directory_symlink(kGameDir + "/Data", m_dir.Path() + "/Data");
+        m_dir.LinkFolder(kGameDir + "/Data", "Data", {"Video"});
         m_dir.Write("config.cfg", "screenWidth = 800\r\nscreenHeight = 600\r\nbloom = 1\r\n");
         m_dir.Write("Actions.cfg", "fire;Fire;mlb\r\n");
-        StartGame();
     }
     void TearDown() override { StopGame(); }
 
@@ -109,37 +150,69 @@ protected:
 
 TEST_F(VideoTest, TheIntroPlaysAtStartThroughItsInterfaceAndEndsByItself)
 {
+    WriteIntro(m_dir.Path() + "/Data/Video/intro.avi", 12);
+    StartGame();
     // The intro's interface stretches its one window, which shows the
     // "video" texture, over the 800 x 600 screen: the picture's band is its
-    // top sixth, 100 rows of 800 pixels, and the rest of the picture (a dusk
-    // sky over hills) fills the window under it.
-    const Screen shot = WaitForBand(m_x, true, 10);
+    // top sixth, 100 rows of 800 pixels, and the rest of the picture fills
+    // the window under it.
+    const Screen shot = WaitForBand(m_x, true, 60);
     SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
     const Band band = FindBand(shot);
     ASSERT_GT(band.count, 40000) << "no frame of the intro on screen";
     EXPECT_NEAR(band.right - band.left + 1, 800, 3);
     EXPECT_NEAR(band.bottom - band.top + 1, 100, 4);
     EXPECT_GT(SharePixels(shot, band.left, band.bottom + 10, band.right + 1, band.top + 590, NotBlack), 0.95);
-    // Four seconds long: "video_end" reaches the main script, which stops it.
-    EXPECT_EQ(FindBand(WaitForBand(m_x, false, 15)).count, 0) << "the intro did not end";
+    // Twelve seconds long: "video_end" reaches the main script, which stops it.
+    EXPECT_EQ(FindBand(WaitForBand(m_x, false, 12 + 60)).count, 0) << "the intro did not end";
 }
 
 TEST_F(VideoTest, AKeyOrAClickSkipsTheIntro)
 {
+    // Long enough that only the skip ends it while the test looks.
+    WriteIntro(m_dir.Path() + "/Data/Video/intro.avi", 300);
     for (const char* way : {"key", "click"}) {
         SCOPED_TRACE(way);
-        if (std::string(way) == "click") {
-            // Again from the start: a second run of the game.
-            StopGame();
-            StartGame();
-        }
-        ASSERT_GT(FindBand(WaitForBand(m_x, true, 10)).count, 20000);
+        // From the start: a run of the game for each way.
+        StopGame();
+        StartGame();
+        ASSERT_GT(FindBand(WaitForBand(m_x, true, 60)).count, 20000);
         XDoTool({"windowactivate", "--sync"});
         if (std::string(way) == "key")
             XDoTool({"key", "--window", "%1", "space"});
         else
             XDoTool({"mousemove", "--window", "%1", "400", "300", "click", "1"});
-        EXPECT_EQ(FindBand(WaitForBand(m_x, false, 6.0)).count, 0) << "still showing after the " << way;
+        EXPECT_EQ(FindBand(WaitForBand(m_x, false, 60)).count, 0) << "still showing after the " << way;
+    }
+}
+
+// Frames the scaler once wrote past the end of: a script plays each video
+// through the intro's interface, hears its end and ends the game, which
+// exits as usual.
+TEST(VideoSizesTest, VideosOfTinyAndOddSizesPlayToTheirEnd)
+{
+    for (const auto& [width, height] : {std::pair{2, 2}, std::pair{17, 3}, std::pair{318, 240}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+        game.LinkData({"Scripts", "Video"});
+        WriteSmallIntro(game.Folder() + "/Data/Video/small.avi", width, height);
+        game.Write("Data/Scripts/main.lua",
+                   "local face = CreateInterface('intro', 0)\n"
+                   "ActivateInterface(face)\n"
+                   "PlayVideo('small.avi')\n"
+                   "while true do\n"
+                   "  while SetNextCommand(globalObject) do\n"
+                   "    if GetCurrentCommand(globalObject) == 'video_end' then\n"
+                   "      io.open('ended.txt', 'w'):close()\n"
+                   "      StopVideo() DeactivateInterface(face) Release(face) KillAllTasks()\n"
+                   "    end\n"
+                   "  end\n"
+                   "  Update()\n"
+                   "end\n");
+        game.Start();
+        EXPECT_EQ(game.Wait(180), 0) << game.Output();
+        EXPECT_TRUE(game.Exists("ended.txt")) << game.Output();
+        EXPECT_EQ(game.Output().find("Sanitizer"), std::string::npos) << game.Output();
     }
 }
 

@@ -212,6 +212,26 @@ TEST_F(GameDataFunctionsTest, ScoresEnterAtTheirPlaceAndIndicesOutsideTheTableNa
     for (int i = 0; i < 500; ++i) typed += "ab";
     lua.Call(SetScoreLine, "'" + typed + "', 5, 10");
     EXPECT_EQ(lua.Call(GetScoreLine, "10"), (Values{typed.substr(0, 64), "5"}));
+    // The cut keeps whole characters: one of two or three bytes that would
+    // straddle the 64th byte goes whole.
+    auto repeat = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    const struct {
+        std::string typed, kept;
+    } names[] = {
+        {"a" + repeat("\xc3\xa9", 40), "a" + repeat("\xc3\xa9", 31)},           // é: 63 bytes kept
+        {repeat("\xc3\xa9", 40), repeat("\xc3\xa9", 32)},                       // ends on the 64th byte
+        {"a" + repeat("\xe2\x82\xac", 30), "a" + repeat("\xe2\x82\xac", 21)},  // €: 64 bytes kept
+        {"ab" + repeat("\xe2\x82\xac", 30), "ab" + repeat("\xe2\x82\xac", 20)},  // 62 bytes kept
+        {"\xf0\x9f\x9a\x97" + repeat("x", 61) + "\xf0\x9f\x9a\x97", "\xf0\x9f\x9a\x97" + repeat("x", 60)},
+    };
+    for (const auto& name : names) {
+        lua.Call(SetScoreLine, "'" + name.typed + "', 6, 10");
+        EXPECT_EQ(lua.Call(GetScoreLine, "10"), (Values{name.kept, "6"})) << name.typed;
+    }
 
     CPGameData reread;
     ASSERT_TRUE(reread.LoadScores());
@@ -233,6 +253,17 @@ TEST_F(GameDataFunctionsTest, DifficultyFlagAndSettingAreApart)
     EXPECT_FLOAT_EQ(data.playerDamageCoefficient, 3.0f);
     lua.Call(SetDifficulty, "0");
     EXPECT_EQ(lua.Call(GetDifficulty), Values{"false"});
+
+    // The setting is held to its range, 0 to 1, as config.cfg is read with.
+    const struct {
+        const char* arg;
+        int want;
+    } settings[] = {{"2", 1}, {"1.9", 1}, {"1e308", 1}, {"1/0", 1}, {"-1", 0}, {"-1e308", 0}, {"0/0", 0}, {"0.5", 0}};
+    for (const auto& c : settings) {
+        difficulty = 1 - c.want;
+        lua.Call(SetDifficulty, c.arg);
+        EXPECT_EQ(difficulty, c.want) << c.arg;
+    }
 }
 
 TEST_F(GameDataFunctionsTest, EnemiesAndCheckpointRecords)

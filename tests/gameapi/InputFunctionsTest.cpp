@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "Input/CNInput.h"
+#include "Input/KeyNameTable.h"
 #include "core/CPManagedObject.h"
 #include "game/CPGameData.h"
 #include "gameapi/InputFunctions.h"
@@ -60,6 +65,37 @@ TEST_F(InputFunctionsTest, AKeyAssignedAndSavedIsThereAfterARestart)
     input = new CNInput();
     ASSERT_EQ(input->LoadActions("Actions.cfg"), S_OK);
     EXPECT_EQ(lua.Call(GetActionNames), after);
+}
+
+TEST_F(InputFunctionsTest, AKeyWhoseSaveFailsIsKeptForTheGameAndTheFileNamed)
+{
+    const std::string old = "forward;Accelerate;W\r\nfire;Fire;mlb\r\nbackward;Brake;S\r\nleft;Left;A\r\n"
+                            "right;Right;D\r\nmine;Mine;mrb\r\nmenu;Menu;Escape\r\nnext_weapon;Next weapon;E\r\n";
+    dir.Write("Actions.cfg", old);
+    input = new CNInput();
+    ASSERT_EQ(input->LoadActions("Actions.cfg"), S_OK);
+    lua.Call(SetAction, "'Accelerate', 'Q'");
+
+    // A disk that takes a log line but not the file.
+    ASSERT_GT(old.size(), 120u);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 120;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    lua.Call(SaveActions);
+    const std::string log = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(dir.Read("Actions.cfg"), old);
+    EXPECT_NE(log.find("Actions.cfg could not be written"), std::string::npos) << log;
+    // The key chosen works: in the menu and on the keyboard.
+    EXPECT_EQ(lua.Call(GetActionNames).at(1), "{Q,Left button,S,A,D,Right button,Escape,E}");
+    EXPECT_EQ(input->GetKeyBinding(LookupKeyCode("Q")).text, "forward");
+    EXPECT_FALSE(input->GetKeyBinding(LookupKeyCode("W")).bound);
 }
 
 }  // namespace

@@ -287,27 +287,39 @@ TEST_F(PlayerFunctionsTest, WeaponsSwitchByStepAndByName)
     EXPECT_EQ(player->currentWeapon, player->FindChild("lgun"));
     lua.Run("SetCurrentWeapon(player, 'rocket')");
     EXPECT_FALSE(player->currentWeapon);
-    // Only a string names one; nothing changes before the error.
+    // A text or a number names one (a number as its text); anything else
+    // raises before anything changes.
     lua.Run("SetCurrentWeapon(player, 'hmgun')");
-    for (const char* name : {"5", "nil", "{}"}) {
+    for (const char* name : {"nil", "{}", "true"}) {
         const Values r = lua.Run(std::string("SetCurrentWeapon(player, ") + name + ")");
         ASSERT_EQ(r.size(), 1u);
         EXPECT_NE(r[0].find("string expected"), std::string::npos) << r[0];
         EXPECT_EQ(player->currentWeapon, player->FindChild("hmgun"));
     }
-    EXPECT_NE(lua.Run("SetCurrentWeapon(nil, 5)").at(0).find("string expected"), std::string::npos);
-    EXPECT_EQ(lua.Run("SetCurrentWeapon(nil, 'lgun') return 1"), Values{"1"});
+    CPPtr<CPGameObject> numbered = new CPGameObject("5");
+    player->AddChild(numbered);
+    EXPECT_EQ(lua.Run("SetCurrentWeapon(player, 5) return 1"), Values{"1"});
+    EXPECT_EQ(player->currentWeapon, numbered);
+    EXPECT_NE(lua.Run("SetCurrentWeapon(nil, {})").at(0).find("string expected"), std::string::npos);
+    EXPECT_EQ(lua.Run("SetCurrentWeapon(nil, 5) SetCurrentWeapon(nil, 'lgun') return 1"), Values{"1"});
 }
 
 TEST_F(PlayerFunctionsTest, FindObjectChecksItsNameAndHandsTheScriptAReference)
 {
-    // The name is checked first, even with no object to look in.
-    for (const char* call : {"FindObject(nil, 7)", "FindObject(player, 7)", "FindObject(player, true)",
-                             "FindObject(player)"}) {
+    // The name is checked first, even with no object to look in: a text or
+    // a number (as its text), nothing else.
+    for (const char* call : {"FindObject(nil, {})", "FindObject(player, true)", "FindObject(player)"}) {
         const Values r = lua.Run(std::string("return ") + call);
         ASSERT_EQ(r.size(), 1u) << call;
         EXPECT_NE(r[0].find("string expected"), std::string::npos) << call << ": " << r[0];
     }
+    EXPECT_EQ(lua.Run("return FindObject(nil, 7)"), Values{"null"});
+    CPPtr<CPGameObject> numbered = new CPGameObject("7");
+    player->AddChild(numbered);
+    const int held = numbered->GetRefCount();
+    EXPECT_EQ(lua.Object("return FindObject(player, 7)"), numbered.Get());
+    EXPECT_EQ(numbered->GetRefCount(), held + 1);
+    numbered->Release();
     EXPECT_EQ(lua.Run("return FindObject(nil, 'lgun')"), Values{"null"});
     EXPECT_EQ(lua.Run("return FindObject(player, 'nothing')"), Values{"null"});
 

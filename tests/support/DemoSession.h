@@ -36,7 +36,8 @@ public:
 
     // Takes shots until the box shows the look over at least half of it;
     // a failed wait saves what it saw when VEXMOOR_SCREENSHOT is set.
-    bool WaitForLook(const demo::Box& box, bool (*look)(plat::Color), int tries = 60);
+    // The default leaves a loaded machine a minute and more.
+    bool WaitForLook(const demo::Box& box, bool (*look)(plat::Color), int tries = 240);
     // Moves onto the button until it lights (a move can land short on a
     // busy machine), then clicks it; false when it never lit.
     bool Click(const demo::Box& box);

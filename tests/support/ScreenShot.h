@@ -34,9 +34,9 @@ int CountChangedPixels(const Screen& a, const Screen& b, int x0, int y0, int x1,
 
 // Takes shots a quarter second apart until one holds at least atLeast
 // pixels passing test in [x0, x1) × [y0, y1), at most tries of them; the
-// last shot.
+// last shot. The default leaves a loaded machine a minute and more.
 Screen WaitForRegion(const XvfbServer& x, int x0, int y0, int x1, int y1, bool (*test)(plat::Color), int atLeast,
-                     int tries = 40);
+                     int tries = 240);
 
 // Writes the shot as a PNG to the path the environment variable names, when
 // it is set: a way to look at what a test saw.

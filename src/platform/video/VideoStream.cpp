@@ -11,7 +11,6 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <vector>
 
 #include "platform/sound/AvError.h"
 #include "platform/sound/MusicStream.h"
@@ -38,6 +37,9 @@ constexpr int kPacketsPerUpdate = 256;
 // Seconds a frame may follow the one before it.
 constexpr double kLongestGap = 10.0;
 
+// Row alignment of the frame surface: the widest vector the scaler uses.
+constexpr int kSurfaceAlign = 64;
+
 }  // namespace
 
 struct VideoStream::Impl {
@@ -55,8 +57,10 @@ struct VideoStream::Impl {
     int width = 0, height = 0;
     VideoPixels pixels = VideoPixels::X8R8G8B8;
     AVPixelFormat outFormat = AV_PIX_FMT_BGR0;
-    int pitch = 0;
-    std::vector<std::uint8_t> surface;
+    // Laid out by the media library: its scaler writes whole vector blocks,
+    // so each row is aligned and padded and the image has slack at its end.
+    std::uint8_t* surface[4] = {nullptr, nullptr, nullptr, nullptr};
+    int pitches[4] = {0, 0, 0, 0};
 
     bool hasPending = false;
     double pendingTime = 0.0;
@@ -78,6 +82,7 @@ struct VideoStream::Impl {
         av_frame_free(&shown);
         av_packet_free(&packet);
         sws_freeContext(scaler);
+        av_freep(&surface[0]);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
     }
@@ -134,8 +139,12 @@ struct VideoStream::Impl {
             return false;
         }
         outFormat = pixels == VideoPixels::X8R8G8B8 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGB565LE;
-        pitch = width * (pixels == VideoPixels::X8R8G8B8 ? 4 : 2);
-        surface.assign(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height), 0);
+        if (av_image_alloc(surface, pitches, width, height, outFormat, kSurfaceAlign) < 0) {
+            detail = "out of memory";
+            return false;
+        }
+        const int size = av_image_get_buffer_size(outFormat, width, height, kSurfaceAlign);
+        std::fill_n(surface[0], size > 0 ? size : 0, std::uint8_t{0});
         return true;
     }
 
@@ -195,9 +204,7 @@ struct VideoStream::Impl {
         scaler = sws_getCachedContext(scaler, shown->width, shown->height, static_cast<AVPixelFormat>(shown->format),
                                       width, height, outFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) return false;
-        std::uint8_t* planes[4] = {surface.data(), nullptr, nullptr, nullptr};
-        int pitches[4] = {pitch, 0, 0, 0};
-        return sws_scale(scaler, shown->data, shown->linesize, 0, shown->height, planes, pitches) > 0;
+        return sws_scale(scaler, shown->data, shown->linesize, 0, shown->height, surface, pitches) > 0;
     }
 
     Frame Update()
@@ -303,12 +310,12 @@ VideoStream::Frame VideoStream::Update()
 
 const std::uint8_t* VideoStream::GetPixels() const
 {
-    return m_impl->surface.data();
+    return m_impl->surface[0];
 }
 
 int VideoStream::GetPitch() const
 {
-    return m_impl->pitch;
+    return m_impl->pitches[0];
 }
 
 bool VideoStream::HasSound() const

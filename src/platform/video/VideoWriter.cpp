@@ -8,7 +8,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/sound/AvError.h"
 #include "platform/system/FileSystem.h"
@@ -69,9 +71,9 @@ bool Fail(std::string& detail, const std::string& path, const char* what, int rc
 
 bool WriteVideo(const std::string& path, const VideoSource& source, std::string& detail)
 {
-    if (source.width < 2 || source.height < 2 || source.width % 2 || source.height % 2 ||
-        source.framesPerSecond < 1 || source.frameCount < 1 || !source.drawFrame)
-        return Fail(detail, path, "no frames of an even size to encode");
+    if (source.width < 1 || source.height < 1 || source.framesPerSecond < 1 || source.frameCount < 1 ||
+        !source.drawFrame)
+        return Fail(detail, path, "no frames to encode");
 
     const std::string target = ResolvePath(path);
     const std::string temporary = target + ".part";
@@ -129,21 +131,33 @@ bool WriteVideo(const std::string& path, const VideoSource& source, std::string&
     e.frame = av_frame_alloc();
     if (!e.packet || !e.frame) return Fail(detail, path, "out of memory");
 
-    // The picture: each drawn frame converted to the encoder's layout.
-    e.scaler = sws_getContext(source.width, source.height, AV_PIX_FMT_BGR0, source.width, source.height,
-                              AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    // The picture: each drawn frame converted to the encoder's layout. The
+    // conversion runs at the even size around the frame, its last column
+    // and row repeated, so that the colour of an odd edge is the edge's own.
+    const int evenWidth = source.width + (source.width & 1), evenHeight = source.height + (source.height & 1);
+    e.scaler = sws_getContext(evenWidth, evenHeight, AV_PIX_FMT_BGR0, evenWidth, evenHeight, AV_PIX_FMT_YUV420P,
+                              SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!e.scaler) return Fail(detail, path, "the picture converter cannot be set up");
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height));
+    std::vector<std::uint32_t> drawn(static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height));
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(evenWidth) * static_cast<std::size_t>(evenHeight));
     for (int n = 0; n < source.frameCount; ++n) {
-        source.drawFrame(n, pixels.data());
+        source.drawFrame(n, drawn.data());
+        for (int y = 0; y < evenHeight; ++y) {
+            const std::uint32_t* from = drawn.data() + static_cast<std::size_t>(std::min(y, source.height - 1)) * source.width;
+            std::uint32_t* to = pixels.data() + static_cast<std::size_t>(y) * evenWidth;
+            std::copy(from, from + source.width, to);
+            if (evenWidth > source.width) to[source.width] = from[source.width - 1];
+        }
         av_frame_unref(e.frame);
         e.frame->format = AV_PIX_FMT_YUV420P;
-        e.frame->width = source.width;
-        e.frame->height = source.height;
+        e.frame->width = evenWidth;
+        e.frame->height = evenHeight;
         if ((rc = av_frame_get_buffer(e.frame, 0)) < 0) return Fail(detail, path, "out of memory", rc);
         const std::uint8_t* planes[1] = {reinterpret_cast<const std::uint8_t*>(pixels.data())};
-        const int pitches[1] = {source.width * 4};
-        sws_scale(e.scaler, planes, pitches, 0, source.height, e.frame->data, e.frame->linesize);
+        const int pitches[1] = {evenWidth * 4};
+        sws_scale(e.scaler, planes, pitches, 0, evenHeight, e.frame->data, e.frame->linesize);
+        e.frame->width = source.width;
+        e.frame->height = source.height;
         e.frame->pts = n;
         if ((rc = e.Encode(e.video, e.videoStream, e.frame)) < 0) return Fail(detail, path, "a frame cannot be encoded", rc);
     }

@@ -9,8 +9,8 @@ namespace plat {
 // What a video file is made of: frames drawn one at a time as 0xXXRRGGBB
 // pixels, top row first, and an optional mono 16-bit sound track.
 struct VideoSource {
-    int width = 0;   // even
-    int height = 0;  // even
+    int width = 0;
+    int height = 0;
     int framesPerSecond = 25;
     int frameCount = 0;
     // Fills width × height pixels of frame n.
