@@ -53,13 +53,13 @@ TEST_F(EnemyAttackTest, AMeleeHitLandsWithinItsReachAtHeightOneAndAHalf)
     struct Case {
         const char* what;
         float gap;
-        float carHeight;  // of its origin; its box reaches 0.1 above
+        float carHeight;  // of its origin; its box reaches 0.5 above
         bool lands;
     };
     const Case cases[] = {{"2.9 away", 2.9f, 0, true},
                           {"3.1 away", 3.1f, 0, false},
-                          {"below the ray", 2.0f, 1.3f, false},
-                          {"just over it", 2.0f, 1.45f, true}};
+                          {"below the ray", 2.0f, 0.9f, false},
+                          {"just over it", 2.0f, 1.05f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Logs();

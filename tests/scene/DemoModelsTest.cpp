@@ -86,9 +86,9 @@ TEST_F(DemoModelsTest, CarHasItsBodyAndFourWheelsWhereThePhysicsExpectsThem)
     }
 
     // Rays find the car over its whole length up to 1.5 above the ground
-    // plane and beyond, where the enemies' melee rays run, and around its
-    // origin, where their line of sight ends; the physics keeps its lower
-    // shape.
+    // plane and beyond, where the enemies' melee rays run, around its
+    // origin, where their line of sight ends, and 0.3 above it, where their
+    // shots aim; the physics keeps its lower shape.
     CPPtr<CPGameObject> hull = jeep->FindChild("hull");
     ASSERT_TRUE(hull);
     jeep->UpdateTransform();
@@ -98,7 +98,7 @@ TEST_F(DemoModelsTest, CarHasItsBodyAndFourWheelsWhereThePhysicsExpectsThem)
     EXPECT_LE(box.minimum.y, -2.0f + 1e-4f);
     EXPECT_GE(box.maximum.y, 2.0f - 1e-4f);
     EXPECT_GT(box.maximum.z, -2.17f + 1.5f);
-    EXPECT_GT(box.maximum.z, 0.0f);
+    EXPECT_GT(box.maximum.z, 0.3f);
     EXPECT_LT(body->geometries[0].position[2] + body->geometries[0].sizeZ / 2, -2.17f + 1.5f);
 }
 

@@ -135,13 +135,13 @@ Node Jeep()
     jeep.shapes.push_back(BoxShape({0, 0, -1.6f}, 2.0f, 4.0f, 0.6f));
     jeep.shapes.push_back(BoxShape({0, 0.4f, -1.0f}, 1.6f, 2.0f, 0.8f));
     // The chassis is drawn up to 1.57 above the ground at rest. Rays find
-    // the car in one box over its whole length up to the weapons on its
-    // roof, its origin inside: the enemies' melee rays run 1.5 above the
-    // ground, and their line of sight ends at the origin. Only the lower
-    // parts are physics shapes.
+    // the car in one box over its whole length up to above the weapons on
+    // its roof, its origin inside: the enemies' melee rays run 1.5 above
+    // the ground, their line of sight ends at the origin and their shots
+    // aim 0.3 above it. Only the lower parts are physics shapes.
     meshgen::AddBox(jeep, {-1.0f, -2.0f, -1.6f}, {1.0f, 2.0f, -0.6f});
     Node hull = Named("hull");
-    hull.shapes.push_back(BoxShape({0, 0, -1.6f}, 2.0f, 4.0f, 1.7f));
+    hull.shapes.push_back(BoxShape({0, 0, -1.6f}, 2.0f, 4.0f, 2.1f));
     jeep.children.push_back(hull);
     meshgen::AddBox(jeep, {-0.8f, -0.6f, -1.0f}, {0.8f, 1.4f, -0.2f});
     const struct {
