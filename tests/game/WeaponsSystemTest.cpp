@@ -185,6 +185,11 @@ TEST_F(WeaponsSystemTest, PoolsHandOutLastInFirstOut)
     EXPECT_EQ(weapons->GetPool("p")->size(), 2u);
     Fire("nothing such");
     EXPECT_TRUE(weapons->GetLive().empty());
+
+    // Every launch counts, fresh clone or reused; a name no line defines
+    // launches nothing.
+    EXPECT_EQ(weapons->GetLaunchCount("p"), 3u);
+    EXPECT_EQ(weapons->GetLaunchCount("nothing such"), 0u);
 }
 
 TEST_F(WeaponsSystemTest, ObjectsMadeDuringThePassAreUpdatedInIt)
