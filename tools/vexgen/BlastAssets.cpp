@@ -69,15 +69,18 @@ Color Fireball(float u, float v, std::uint32_t frame, std::uint32_t x, std::uint
     return Argb(a, r, g, b);
 }
 
-// A bonus crate's face: a dark frame round a bright field in the kind's
-// colour, with a white ring in the middle to read from afar.
+// A bonus crate's face in four frames, two by two: a dark frame round a
+// bright field in the kind's colour, with a white ring in the middle that
+// pulses out and back, so that a pickup draws the eye from afar.
 std::vector<std::uint8_t> BonusFace(float r, float g, float b)
 {
-    return Atlas(32, 1, [=](float u, float v, std::uint32_t, std::uint32_t, std::uint32_t) {
-        const bool frame = u < 0.12f || u > 0.88f || v < 0.12f || v > 0.88f;
-        if (frame) return Argb(1, 0.15f, 0.15f, 0.18f);
+    return Atlas(64, 2, [=](float u, float v, std::uint32_t frame, std::uint32_t, std::uint32_t) {
+        const bool edge = u < 0.12f || u > 0.88f || v < 0.12f || v > 0.88f;
+        if (edge) return Argb(1, 0.15f, 0.15f, 0.18f);
         const float d = std::hypot(u - 0.5f, v - 0.5f);
-        if (d > 0.17f && d < 0.27f) return Argb(1, 1, 1, 1);
+        static const float kRadius[4] = {0.16f, 0.22f, 0.28f, 0.22f};
+        const float radius = kRadius[frame % 4];
+        if (d > radius - 0.05f && d < radius + 0.05f) return Argb(1, 1, 1, 1);
         return Argb(1, r, g, b);
     });
 }
