@@ -85,6 +85,7 @@ TEST_F(DemoModelsTest, TheirVertexEffectsChangeWhatIsDrawn)
                  {"wall.rdf", "glass", "movingtex", Changes::Coordinates},
                  {"bonus_time.rdf", "", "anim", Changes::Coordinates},
                  {"bonus_money.rdf", "", "anim", Changes::Coordinates},
+                 {"bonus_mine.rdf", "", "anim", Changes::Coordinates},
                  {"bonus_armor.rdf", "", "anim", Changes::Coordinates},
                  {"bonus_super.rdf", "", "anim", Changes::Coordinates},
                  {"bonus_laser.rdf", "", "anim", Changes::Coordinates},

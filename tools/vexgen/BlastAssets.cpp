@@ -69,6 +69,24 @@ Color Fireball(float u, float v, std::uint32_t frame, std::uint32_t x, std::uint
     return Argb(a, r, g, b);
 }
 
+// A plasma burst in sixteen frames: a white-violet flash that swells into
+// a ring of crackling arcs and thins out.
+Color PlasmaBurst(float u, float v, std::uint32_t frame, std::uint32_t x, std::uint32_t y)
+{
+    const float t = static_cast<float>(frame) / 15.0f;
+    const float dx = u - 0.5f, dy = v - 0.5f;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const float angle = std::atan2(dy, dx);
+    const float ring = 0.12f + 0.33f * std::sqrt(t);
+    const float arcs = std::pow(std::fabs(std::sin(angle * 9 + t * 7 + d * 30)), 6.0f);
+    const float grain = static_cast<float>(NoiseByte(x / 2, y / 2)) / 255.0f;
+    const float core = std::clamp(1 - d / (0.22f * (1 - t) + 0.01f), 0.0f, 1.0f);
+    const float shell = std::clamp(1 - std::fabs(d - ring) * 14, 0.0f, 1.0f) * (0.6f + 0.4f * arcs);
+    const float a = std::clamp(core + shell * (1 - t) + 0.15f * grain * shell, 0.0f, 1.0f);
+    const float white = core * core;
+    return Argb(a, 0.55f + 0.45f * white, 0.35f + 0.65f * white, 1);
+}
+
 // A bonus crate's face in four frames, two by two: a dark frame round a
 // bright field in the kind's colour, with a white ring in the middle that
 // pulses out and back, so that a pickup draws the eye from afar.
@@ -186,6 +204,7 @@ bool WriteBlastAssets(const std::string& dataFolder)
     bool ok = true;
 
     ok &= WriteAsset(textures + "/explosion.tga", Atlas(256, 4, Fireball));
+    ok &= WriteAsset(textures + "/plasma_burst.tga", Atlas(256, 4, PlasmaBurst));
     // The EMP's crackling blue.
     ok &= WriteAsset(textures + "/emp.tga", Atlas(64, 1, [](float u, float v, std::uint32_t, std::uint32_t x, std::uint32_t y) {
         const float arc = std::pow(std::fabs(std::sin(u * 25 + 6 * v) * std::sin(v * 19 - 4 * u)), 8.0f);
@@ -199,7 +218,8 @@ bool WriteBlastAssets(const std::string& dataFolder)
                    {"bonus_money", 0.2f, 0.8f, 0.3f},
                    {"bonus_armor", 0.9f, 0.2f, 0.15f},
                    {"bonus_super", 1.0f, 0.85f, 0.1f},
-                   {"bonus_laser", 0.7f, 0.3f, 0.95f}};
+                   {"bonus_laser", 0.7f, 0.3f, 0.95f},
+                   {"bonus_mine", 1.0f, 0.5f, 0.1f}};
     for (const auto& bonus : bonuses) {
         ok &= WriteAsset(textures + "/" + bonus.name + ".tga", BonusFace(bonus.r, bonus.g, bonus.b));
         ok &= WriteAsset(meshes + "/" + bonus.name + ".msh", meshgen::EncodeMesh({BonusCrate(bonus.name)}));
