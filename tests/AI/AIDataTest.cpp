@@ -370,6 +370,8 @@ TEST(AIDemoDataTest, TheShippedKindsLoadWithTheirAttacksAndSounds)
             ASSERT_TRUE(info) << kind;
             EXPECT_NE(info->textD, "") << kind;
             EXPECT_NE(info->textE, "") << kind;
+            // The mission's words that name it: a comma would part them.
+            EXPECT_EQ((info->textD + info->textE).find(','), std::string::npos) << kind;
             EXPECT_GT(info->numberA, 0) << kind;
         });
     }
