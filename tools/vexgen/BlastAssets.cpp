@@ -205,11 +205,16 @@ bool WriteBlastAssets(const std::string& dataFolder)
 
     ok &= WriteAsset(textures + "/explosion.tga", Atlas(256, 4, Fireball));
     ok &= WriteAsset(textures + "/plasma_burst.tga", Atlas(256, 4, PlasmaBurst));
+    // The plasma burst's flash: a violet glow, its alpha falling outward.
+    ok &= WriteAsset(textures + "/plasma_glow.tga", Atlas(64, 1, [](float u, float v, std::uint32_t, std::uint32_t, std::uint32_t) {
+        const float d = std::min(1.0f, std::hypot(u - 0.5f, v - 0.5f) * 2);
+        return Argb((1 - d) * (1 - d), 0.7f, 0.45f, 1);
+    }));
     // The EMP's crackling blue.
     ok &= WriteAsset(textures + "/emp.tga", Atlas(64, 1, [](float u, float v, std::uint32_t, std::uint32_t x, std::uint32_t y) {
         const float arc = std::pow(std::fabs(std::sin(u * 25 + 6 * v) * std::sin(v * 19 - 4 * u)), 8.0f);
         const float grain = static_cast<float>(NoiseByte(x, y)) / 255.0f;
-        return Argb(0.35f + 0.65f * std::max(arc, grain * 0.3f), 0.5f + 0.5f * arc, 0.75f + 0.25f * arc, 1);
+        return Argb(0.35f + 0.65f * std::max(arc, grain * 0.3f), 0.1f + 0.7f * arc, 0.35f + 0.55f * arc, 1);
     }));
     const struct {
         const char* name;
