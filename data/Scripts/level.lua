@@ -31,6 +31,21 @@ local route = nil
 -- The checkpoints reached so far.
 local reached = 0
 
+-- The kinds come so far this mission: the first of each is announced by
+-- its name and line in the enemy table.
+local announced = {}
+
+local function announce(kind)
+  if announced[kind] then
+    return
+  end
+  announced[kind] = true
+  local _, name, _, _, line = GetEnemyData(kind)
+  if name ~= "" then
+    SendCommandByName("gamemenu", "mission_text", line ~= "" and name .. ": " .. line or name)
+  end
+end
+
 local function place_checkpoint()
   local point = route and route[reached + 1]
   if point then
@@ -59,6 +74,7 @@ local function send_enemy()
   end
   if found then
     AddEnemy(kind, x, y)
+    announce(kind)
     sent = sent + 1
     wait = interval
   end
@@ -74,6 +90,7 @@ local handlers = {
     wait = 1.0
     route = nil
     reached = 0
+    announced = {}
   end,
   -- The mission played, from 0: its time, and its first checkpoint.
   mission = function(number)

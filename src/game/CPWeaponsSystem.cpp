@@ -241,6 +241,12 @@ const std::vector<CPPtr<CPWeaponObject>>* CPWeaponsSystem::GetPool(const std::st
     return m_pools.Find(name);
 }
 
+std::uint32_t CPWeaponsSystem::GetLaunchCount(const std::string& name) const
+{
+    const std::uint32_t* count = m_launches.Find(name);
+    return count ? *count : 0;
+}
+
 void CPWeaponsSystem::Create(const std::string& name, const Vector3* position, const Vector3* direction,
                              float damageOverride, CPPtr<CPGameObject> owner, const float* speedReference,
                              bool homing)
@@ -262,6 +268,7 @@ void CPWeaponsSystem::Create(const std::string& name, const Vector3* position, c
     }
 
     StartShake(object->GetName(), position);
+    if (++m_launches[name] == 1) GetLog()->Write(kLogVerbose, "First launch of \"%s\"\n", name.c_str());
 
     ++m_createDepth;
     object->Launch(position, direction, damageOverride, std::move(owner), speedReference, homing);

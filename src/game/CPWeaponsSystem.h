@@ -68,6 +68,9 @@ public:
     static std::vector<std::string> SplitParameters(const std::string& text);
 
     const std::list<CPPtr<CPWeaponObject>>& GetLive() const { return m_live; }
+    // How many times the record was launched since the start; the first
+    // launch of each is noted in the verbose log.
+    std::uint32_t GetLaunchCount(const std::string& name) const;
     // The pool of a record; null when no line defined it.
     const std::vector<CPPtr<CPWeaponObject>>* GetPool(const std::string& name) const;
 
@@ -80,6 +83,7 @@ private:
 
     std::list<CPPtr<CPWeaponObject>> m_live;
     CPStringMap<std::vector<CPPtr<CPWeaponObject>>> m_pools{100};
+    CPStringMap<std::uint32_t> m_launches{100};
     int m_createDepth = 0;
     static CPWeaponsSystem* s_instance;
 };

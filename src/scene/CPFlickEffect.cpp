@@ -24,8 +24,11 @@ void CPFlickEffect::Update(float dt)
 void CPFlickEffect::Apply(CPVertex* destination, const CPVertex* source, std::uint32_t count)
 {
     Update(g_frameTime);
+    // Bounds past a byte's could carry the level beyond one.
+    const std::uint32_t alpha = m_level > 255 ? 255 : m_level;
     for (std::uint32_t i = 0; i < count; ++i) {
         destination[i] = source[i];
+        destination[i].diffuse = (alpha << 24) | 0x00FFFFFFu;
         destination[i].tu2 = (source[i].normal.x + 1) / 2;
         destination[i].tv2 = (source[i].normal.y + 1) / 2;
     }

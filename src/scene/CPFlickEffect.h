@@ -4,7 +4,9 @@
 #include "scene/CPVertexEffect.h"
 
 // Looks the second texture up by the vertex normal (a hemisphere map) and
-// keeps a flickering level between low and high.
+// flickers: its level, between low and high, becomes the alpha of the
+// vertex colour (white), as a fade's does, so a glowing part drawn by its
+// alpha brightens and dims with it.
 class CPFlickEffect : public CPVertexEffect {
 public:
     CPFlickEffect(float speed, std::int32_t low, std::int32_t high);

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "AI/AI_Task.h"
 #include "core/CPManagedObject.h"
+#include "files/CPLineReader.h"
+#include "game/CPEnemyTable.h"
+#include "game/CPWeaponsSystem.h"
 #include "Sound/CNAudio.h"
 #include "support/ScratchDir.h"
 
@@ -259,8 +265,10 @@ TEST_F(AIDataTest, NoAiDatLeavesNoKinds)
     EXPECT_FALSE(task->PreloadEnemyModel("walker"));
 }
 
-// The shipped kinds: a walker that bites twice, a scavenger with a machine
-// gun and a small tank with rockets, every sound they name in Sounds.dat.
+// The shipped kinds: a walker that bites twice, a heavy walker that bites
+// and spits plasma, a giant walker that stomps, sprays tracers and bleeds
+// xelth, a scavenger with a machine gun and a small tank with tracers and
+// rockets, every sound they name in Sounds.dat.
 TEST(AIDemoDataTest, TheShippedKindsLoadWithTheirAttacksAndSounds)
 {
     const auto previous = std::filesystem::current_path();
@@ -268,11 +276,13 @@ TEST(AIDemoDataTest, TheShippedKindsLoadWithTheirAttacksAndSounds)
     {
         CPPtr<AI_Task> task = new AI_Task();
         task->LoadAIData();
-        EXPECT_EQ(task->typeDescs.Size(), 3u);
+        EXPECT_EQ(task->typeDescs.Size(), 5u);
         const AI_TypeDesc* walker = task->typeDescs.Find("walker");
+        const AI_TypeDesc* heavy = task->typeDescs.Find("walker_2");
+        const AI_TypeDesc* giant = task->typeDescs.Find("walker3");
         const AI_TypeDesc* scav = task->typeDescs.Find("scav");
         const AI_TypeDesc* tank = task->typeDescs.Find("tankjr");
-        ASSERT_TRUE(walker && scav && tank);
+        ASSERT_TRUE(walker && heavy && giant && scav && tank);
 
         EXPECT_TRUE(walker->melee);
         EXPECT_FALSE(walker->canFire);
@@ -288,9 +298,29 @@ TEST(AIDemoDataTest, TheShippedKindsLoadWithTheirAttacksAndSounds)
         EXPECT_GE(scav->fireAttack.firstReportFrame, 0);
 
         EXPECT_TRUE(tank->canFire);
-        EXPECT_EQ(tank->weaponWord, "rocket");
+        EXPECT_EQ(tank->weaponWord, "rocket1_1");
         EXPECT_GE(tank->fireAttack.secondReportFrame, 0);
-        for (const AI_TypeDesc* t : {walker, scav, tank}) {
+        EXPECT_EQ(tank->splashWord, "oil1");
+
+        // The heavy and the giant walker bite or stomp up close and shoot
+        // from farther off; the giant bleeds xelth.
+        for (const AI_TypeDesc* t : {heavy, giant}) {
+            EXPECT_TRUE(t->melee);
+            EXPECT_TRUE(t->canFire);
+            EXPECT_GE(t->fireAttack.firstReportFrame, 0);
+            EXPECT_GT(t->meleeAttack1.damage, 0);
+            EXPECT_GT(t->fireRange, 10.0f);
+        }
+        EXPECT_EQ(heavy->weaponWord, "plasma");
+        EXPECT_EQ(heavy->meleeCount, 1);
+        EXPECT_EQ(heavy->splashWord, "blood1");
+        EXPECT_EQ(giant->weaponWord, "shotgun");
+        EXPECT_EQ(giant->meleeCount, 2);
+        EXPECT_GT(giant->meleeAttack2.damage, 0);
+        EXPECT_EQ(giant->splashWord, "xelth1");
+        EXPECT_GT(giant->health, heavy->health);
+        EXPECT_GT(heavy->health, walker->health);
+        for (const AI_TypeDesc* t : {walker, heavy, giant, scav, tank}) {
             EXPECT_GT(t->health, 0);
             EXPECT_GT(t->maxSpeed, 0);
             EXPECT_GT(t->sightRange, 0);
@@ -298,7 +328,7 @@ TEST(AIDemoDataTest, TheShippedKindsLoadWithTheirAttacksAndSounds)
             EXPECT_GT(t->animationSpeed, 0);
             EXPECT_NEAR(Vector3::Length(t->baseDirection), 1, 1e-6);
         }
-        for (const char* fireSound : {"scav", "tankjr"}) EXPECT_TRUE(task->typeDescs.Find(fireSound)->animationSounds.Find("fire"));
+        for (const char* fireSound : {"scav", "tankjr", "walker_2", "walker3"}) EXPECT_TRUE(task->typeDescs.Find(fireSound)->animationSounds.Find("fire"));
 
         // Every sound named is one the audio manager knows.
         auto* audio = new CNAudio();
@@ -314,6 +344,36 @@ TEST(AIDemoDataTest, TheShippedKindsLoadWithTheirAttacksAndSounds)
         });
         audio->GetNamedSounds().Clear();
         delete audio;
+
+        // Every kind has its model, the records its hits splash, and its
+        // line in the enemy table, which names it to the player; the table
+        // holds no kind that the game does not have.
+        std::set<std::string> records;
+        {
+            std::ifstream in("Data/weapons.dat");
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string bytes = text.str();
+            CPLineReader lines(bytes.data(), bytes.size());
+            std::string line;
+            WeaponRecordLine record;
+            while (lines.ReadLine(line))
+                if (CPWeaponsSystem::SplitLine(line, record)) records.insert(record.name);
+        }
+        CPEnemyTable table;
+        ASSERT_TRUE(table.Load("data\\enemies.dat"));
+        EXPECT_EQ(table.Size(), task->typeDescs.Size());
+        task->typeDescs.ForEach([&](const std::string& kind, const AI_TypeDesc& t) {
+            EXPECT_TRUE(task->PreloadEnemyModel(kind)) << kind;
+            EXPECT_TRUE(records.count(t.splashWord)) << kind << ": " << t.splashWord;
+            const EnemyInfo* info = table.Find(kind);
+            ASSERT_TRUE(info) << kind;
+            EXPECT_NE(info->textD, "") << kind;
+            EXPECT_NE(info->textE, "") << kind;
+            // The mission's words that name it: a comma would part them.
+            EXPECT_EQ((info->textD + info->textE).find(','), std::string::npos) << kind;
+            EXPECT_GT(info->numberA, 0) << kind;
+        });
     }
     CPManagedObject::CollectGarbage();
     std::filesystem::current_path(previous);

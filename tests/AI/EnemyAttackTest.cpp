@@ -53,13 +53,13 @@ TEST_F(EnemyAttackTest, AMeleeHitLandsWithinItsReachAtHeightOneAndAHalf)
     struct Case {
         const char* what;
         float gap;
-        float carHeight;  // of its origin; its box reaches 0.1 above
+        float carHeight;  // of its origin; its box reaches 0.5 above
         bool lands;
     };
     const Case cases[] = {{"2.9 away", 2.9f, 0, true},
                           {"3.1 away", 3.1f, 0, false},
-                          {"below the ray", 2.0f, 1.3f, false},
-                          {"just over it", 2.0f, 1.45f, true}};
+                          {"below the ray", 2.0f, 0.9f, false},
+                          {"just over it", 2.0f, 1.05f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Logs();
@@ -225,6 +225,7 @@ TEST_F(EnemyAttackTest, ShotgunPelletsScatterWithinFourTenthsOfARadian)
 TEST_F(EnemyAttackTest, TheRocketRuleFiresASpecialRocketFromTheTenthReportOn)
 {
     AI_Entity& e = Facing("tankjr", 20, State::Fire);
+    e.weaponWord = "rocket";
     e.PlayAnimation("fire", true, true, 4, 10);
     int sinceRocket = 0, rockets = 0;
     for (int report = 1; report <= 300; ++report) {
@@ -388,7 +389,7 @@ TEST_F(EnemyAttackTest, TheBodysDrawableMakesTheShotsAtItsReportFrames)
 // attack happens.
 TEST_F(EnemyAttackTest, TheShippedReportFramesLieWithinTheirAnimations)
 {
-    for (const char* kind : {"walker", "scav", "tankjr"}) {
+    for (const char* kind : {"walker", "walker_2", "walker3", "scav", "tankjr"}) {
         SCOPED_TRACE(kind);
         const AI_Entity& p = **task->prototypes.Find(kind);
         auto* drawable = dynamic_cast<CPAnimatedObject*>(p.body->GetDrawable());
@@ -398,7 +399,8 @@ TEST_F(EnemyAttackTest, TheShippedReportFramesLieWithinTheirAnimations)
             const AI_AttackDesc* desc;
         };
         std::vector<Attack> attacks;
-        if (p.melee) attacks = {{"melee1", &p.meleeAttack1}, {"melee2", &p.meleeAttack2}};
+        if (p.melee) attacks.push_back({"melee1", &p.meleeAttack1});
+        if (p.melee && p.meleeCount > 1) attacks.push_back({"melee2", &p.meleeAttack2});
         if (p.canFire) attacks.push_back({"fire", &p.fireAttack});
         ASSERT_FALSE(attacks.empty());
         for (const Attack& a : attacks) {

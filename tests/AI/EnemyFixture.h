@@ -57,7 +57,7 @@ protected:
         data->Load();
         physics = new CPPhysics();
         weapons = new CPWeaponsSystem();
-        for (const char* record : kRecords) weapons->AddPrototype(record, new LaunchLog(record, shots));
+        MakeRecords();
         task = new AI_Task();
         level = new CPLevel();
         ASSERT_TRUE(level->Load("level1"));
@@ -65,7 +65,8 @@ protected:
         player = level->GetPlayer();
         ASSERT_TRUE(player);
         player->SetScript(loggers[2]);
-        for (const char* kind : {"walker", "scav", "tankjr"}) ASSERT_TRUE(task->PreloadEnemyModel(kind));
+        for (const char* kind : {"walker", "walker_2", "walker3", "scav", "tankjr"})
+            ASSERT_TRUE(task->PreloadEnemyModel(kind));
         Frames(5);
         Logs();
     }
@@ -88,6 +89,13 @@ protected:
         CPManagedObject::CollectGarbage();
         g_frameTime = 0;
         AI_LiveWalkerCount = 0;
+    }
+
+    // The weapons system's records: by default ones that only write down
+    // where they were launched.
+    virtual void MakeRecords()
+    {
+        for (const char* record : kRecords) weapons->AddPrototype(record, new LaunchLog(record, shots));
     }
 
     // n frames of play at 60 a second, every task in its order.

@@ -63,7 +63,7 @@ TEST_F(LevelAITest, TheDemoLevelBuildsTheGridAndRunsTheTaskFromStartToStop)
     level = new CPLevel();
     ASSERT_TRUE(level->Load("level1"));
     EXPECT_TRUE(task->dataLoaded);
-    EXPECT_EQ(task->prototypes.Size(), 3u);
+    EXPECT_EQ(task->prototypes.Size(), 5u);
     EXPECT_EQ(task->GetGridWidth(), 100);
     EXPECT_EQ(task->GetGridHeight(), 100);
     EXPECT_EQ(task->cellSize, 2.0f);

@@ -90,7 +90,7 @@ keep('go_smoke', 1, function() end)
 -- A blast beside the car: its script hears of the damage.
 Shot('rocket_exp1', menu, px + 2, py, 0, 1, 0, 0)
 wait(0.5)
-for _, name in ipairs({'money_bonus', 'super_bonus', 'laser_bonus', 'armor_bonus'}) do
+for _, name in ipairs({'money_bonus', 'super_bonus', 'laser_u', 'armor_bonus'}) do
   px, py = GetPlayerPosition()
   SetBonus2(px, py, name)
   wait(0.6)

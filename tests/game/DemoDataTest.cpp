@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 
+#include "files/CPLineReader.h"
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
+#include "game/CPWeaponsSystem.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -113,6 +118,33 @@ TEST_F(DemoDataTest, MissionsNameKnownEnemiesAndCoverTheirDraws)
             for (const EnemySource& source : *sources)
                 for (const EnemyGroup& g : source.enemyGroups) EXPECT_TRUE(enemies.Find(g.name)) << g.name;
         }
+    }
+}
+
+// What the missions drop where enemies die are records of the weapons
+// system: the pickups, the weapon upgrade "laser_u" and the mine refill
+// "mine_bonus" among them.
+TEST_F(DemoDataTest, MissionsDropOnlyRecordsOfTheWeaponsSystem)
+{
+    std::ifstream in(std::string(VEXMOOR_SOURCE_DIR) + "/data/weapons.dat");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string bytes = text.str();
+    CPLineReader lines(bytes.data(), bytes.size());
+    std::set<std::string> records;
+    std::string line;
+    WeaponRecordLine record;
+    while (lines.ReadLine(line))
+        if (CPWeaponsSystem::SplitLine(line, record)) records.insert(record.name);
+    for (const char* pickup : {"laser_u", "mine_bonus"}) EXPECT_TRUE(records.count(pickup)) << pickup;
+
+    SourcePoints points;
+    for (const char* key : {"north", "south", "east", "west"}) points[key] = plat::Vec3{0, 0, 0};
+    for (const char* world : {"moon", "mars", "jupiter", "neptune", "saturn", "venus", "level"}) {
+        SCOPED_TRACE(world);
+        data.LoadMissionInfo(std::string(world) + "1.mis", &points);
+        for (const CheckPointInfo& info : data.missionRecords)
+            for (const EnemyGroup& group : info.bonusGroups) EXPECT_TRUE(records.count(group.name)) << group.name;
     }
 }
 

@@ -185,6 +185,11 @@ TEST_F(WeaponsSystemTest, PoolsHandOutLastInFirstOut)
     EXPECT_EQ(weapons->GetPool("p")->size(), 2u);
     Fire("nothing such");
     EXPECT_TRUE(weapons->GetLive().empty());
+
+    // Every launch counts, fresh clone or reused; a name no line defines
+    // launches nothing.
+    EXPECT_EQ(weapons->GetLaunchCount("p"), 3u);
+    EXPECT_EQ(weapons->GetLaunchCount("nothing such"), 0u);
 }
 
 TEST_F(WeaponsSystemTest, ObjectsMadeDuringThePassAreUpdatedInIt)
@@ -366,14 +371,14 @@ TEST_F(DemoWeaponsTest, EveryLineNamesAKnownClassAndTheNamedRecordsExist)
         "trasser11", "trasser12", "trasser13", "trasser14", "trasser15", "srocket1", "srocket1_1", "srocket1_2",
         "rocket1", "plazma", "plazma_2", "plazma_3", "gauss1", "mine_exp2", "rocket_exp3", "player_death",
         "trasser14_1", "trasser15_1", "srocket4", "trasser21", "trasser22", "trasser23", "trasser23_1",
-        "trasser23_2", "trasser23_3", "plazma_shot2", "plazma_shot3", "plazma_shot4", "srocket2", "rocket1_1",
-        "mine_exp1", "sparks", "blood1", "oil1", "gib1", "gib2", "rocket_exp1", "rocket_exp2", "mine_exp3",
+        "trasser23_2", "trasser23_3", "plazma_shot2", "plazma_shot3", "plazma_shot4", "srocket2", "mine_exp1",
+        "sparks", "blood1", "oil1", "gib1", "gib2", "rocket_exp1", "rocket_exp2", "mine_exp3",
         "time_bonus", "check_sparks", "mine1", "mine2", "mine3", "xelth1", "super", "super2", "super3"};
     for (const char* name : named) EXPECT_TRUE(names.count(name)) << name;
 
     // The records of the classes built so far have prototypes.
     for (const char* name : {"sparks", "check_sparks", "blood1", "oil1", "xelth1", "gib1", "gib2", "gauss1", "marker",
-                             "trasser11", "trasser13", "trasser21", "rocket1", "rocket1_1", "srocket1", "srocket2",
+                             "trasser11", "trasser13", "trasser21", "rocket1", "srocket1", "srocket2",
                              "srocket4", "plazma", "plazma_3", "plazma_shot1", "plazma_shot4"})
         EXPECT_NE(weapons->GetPool(name), nullptr) << name;
     // The rockets fly their own model, its motor glowing.

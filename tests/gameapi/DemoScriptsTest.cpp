@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/CPGlobalTimer.h"
+#include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "game/CPPlayer.h"
@@ -166,6 +167,51 @@ TEST_F(DemoScriptsTest, TheLevelSendsItsWavesAndDropsBonusesWhereEnemiesDie)
     EXPECT_EQ(launches[0].position.x, 5.5f);
     EXPECT_EQ(launches[0].position.y, -6);
     g_frameTime = 0;
+    levelObject->Deactivate();
+    kernel->RunPass();
+}
+
+// The first enemy of each kind in a mission is named on the display by its
+// name and line in the enemy table; the next ones of the kind come
+// unannounced; the next mission names them again.
+TEST_F(DemoScriptsTest, TheLevelNamesEachKindOnTheDisplayTheFirstTimeOneComes)
+{
+    CPEnemyTable table;
+    ASSERT_TRUE(table.Load("data\\enemies.dat"));
+    auto words = [&](const char* kind) {
+        const EnemyInfo* info = table.Find(kind);
+        return "mission_text(" + (info ? info->textD + ": " + info->textE : "?") + ");";
+    };
+    data->missionRecords.resize(2);
+    data->missionRecords[0] = {0.2f, 3, 5, 0, {{"scav", 0, 100}}, 0, {}};
+    data->missionRecords[1] = {0.2f, 1, 5, 0, {{"walker", 0, 100}}, 0, {}};
+    for (const char* kind : {"walker", "scav"}) GiveBody(kind);
+    level->mapWidth = level->mapHeight = 400;  // room for the spawn square
+    CPPtr<CPGameObject> levelObject = new CPGameObject("level1");
+    Attach(*levelObject, "level1", "level.lua", "level");
+    CPLuaScript& menu = *loggers[0];
+    auto seconds = [&](float s) {
+        g_frameTime = 0.1f;
+        for (int i = 0; i < static_cast<int>(s * 10 + 0.5f); ++i) kernel->RunPass();
+        g_frameTime = 0;
+    };
+
+    TakeCommandLog(menu);
+    seconds(3);
+    ASSERT_EQ(task->registry->GetCount(), 3u);
+    EXPECT_EQ(TakeCommandLog(menu), words("scav"));
+    scripts->SendCommandByCategory("level", "check_point", "2,0.000000,20.000000,0");
+    seconds(2);
+    ASSERT_EQ(task->registry->GetCount(), 4u);
+    EXPECT_EQ(TakeCommandLog(menu), words("walker"));
+
+    // The next mission on the level.
+    levelObject->Deactivate();
+    kernel->RunPass();
+    task->registry->Clear();
+    levelObject->Activate(100);
+    seconds(2);
+    EXPECT_NE(TakeCommandLog(menu).find(words("scav")), std::string::npos);
     levelObject->Deactivate();
     kernel->RunPass();
 }

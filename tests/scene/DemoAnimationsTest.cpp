@@ -46,6 +46,8 @@ TEST_F(DemoAnimationsTest, EnemiesLoadWithTheirAnimationsAndABodyUnderAnInvisibl
         const char* file;
         std::vector<const char*> animations;
     } enemies[] = {{"walker.rdf", {"run", "fire", "melee1", "melee2", "death1", "death2"}},
+                   {"walker_2.rdf", {"run", "fire", "melee1", "death1", "death2"}},
+                   {"walker3.rdf", {"run", "fire", "melee1", "melee2", "death1", "death2"}},
                    {"scav.rdf", {"run", "fire", "death1", "death2"}},
                    {"tankjr.rdf", {"run", "fire", "death1", "death2"}}};
     for (const auto& e : enemies) {

@@ -3,12 +3,21 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/CPGlobalTimer.h"
 #include "core/CPManagedObject.h"
 #include "game/CPGameObject.h"
 #include "game/CPPhysicData.h"
+#include "scene/CPAnimatedObject.h"
+#include "scene/CPFadeEffect.h"
+#include "scene/CPFlickEffect.h"
+#include "scene/CPFrameAnimEffect.h"
 #include "scene/CPModelLoader.h"
+#include "scene/CPMovingTexEffect.h"
 #include "scene/CPRenderObject.h"
 #include "support/ScratchDir.h"
 #include "MeshWriter.h"
@@ -46,8 +55,8 @@ TEST_F(DemoModelsTest, EveryModelLoadsAsItself)
         const char* root;
         std::size_t children;
     } models[] = {{"crate.rdf", "crate", 0}, {"jeep.rdf", "jeep", 19},    {"testground.rdf", "land", 0},
-                  {"house.rdf", "house", 1}, {"tower.rdf", "tower", 1},   {"tree.rdf", "trunk", 1},
-                  {"lamp.rdf", "lamp", 2},   {"wrong.rdf", "wrong", 0}};
+                  {"house.rdf", "house", 1}, {"tower.rdf", "tower", 2},   {"tree.rdf", "trunk", 1},
+                  {"lamp.rdf", "lamp", 3},   {"wrong.rdf", "wrong", 0}};
     for (const auto& m : models) {
         CPPtr<CPGameObject> model = Load(m.file);
         ASSERT_TRUE(model) << m.file;
@@ -56,6 +65,71 @@ TEST_F(DemoModelsTest, EveryModelLoadsAsItself)
         auto* part = dynamic_cast<CPRenderObject*>(model->GetDrawable());
         ASSERT_TRUE(part) << m.file;
         EXPECT_GT(part->GetIndexCount(), 0) << m.file;
+    }
+}
+
+// Each kind of vertex effect on a model a player meets: the lamp's bulb and
+// the towers' beacons flicker, the barriers' glass scrolls, the bonus
+// crates' rings pulse and the EMP's shell fades as it swells. Over a few
+// frames each changes what is drawn of its part.
+TEST_F(DemoModelsTest, TheirVertexEffectsChangeWhatIsDrawn)
+{
+    enum class Changes { Alpha, Coordinates };
+    const struct {
+        const char* file;
+        const char* part;  // the root when empty
+        const char* kind;
+        Changes changes;
+    } cases[] = {{"lamp.rdf", "bulb", "flick", Changes::Alpha},
+                 {"tower.rdf", "beacon", "flick", Changes::Alpha},
+                 {"wall.rdf", "glass", "movingtex", Changes::Coordinates},
+                 {"bonus_time.rdf", "", "anim", Changes::Coordinates},
+                 {"bonus_money.rdf", "", "anim", Changes::Coordinates},
+                 {"bonus_mine.rdf", "", "anim", Changes::Coordinates},
+                 {"bonus_armor.rdf", "", "anim", Changes::Coordinates},
+                 {"bonus_super.rdf", "", "anim", Changes::Coordinates},
+                 {"bonus_laser.rdf", "", "anim", Changes::Coordinates},
+                 {"emp.rdf", "", "fade", Changes::Alpha}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CPPtr<CPGameObject> model = Load(c.file);
+        ASSERT_TRUE(model);
+        CPPtr<CPGameObject> part = *c.part ? model->FindChild(c.part) : model;
+        ASSERT_TRUE(part);
+        const std::vector<CPVertexEffect*>* effects = nullptr;
+        if (auto* mesh = dynamic_cast<CPRenderObject*>(part->GetDrawable())) {
+            EXPECT_FALSE(mesh->IsStatic());  // never baked: its vertices change
+            effects = &mesh->GetEffects();
+        } else if (auto* animated = dynamic_cast<CPAnimatedObject*>(part->GetDrawable())) {
+            effects = &animated->GetEffects();
+        }
+        ASSERT_TRUE(effects);
+        ASSERT_EQ(effects->size(), 1u);
+        CPVertexEffect* effect = (*effects)[0];
+        const bool kindMatches = std::strcmp(c.kind, "flick") == 0 ? dynamic_cast<CPFlickEffect*>(effect) != nullptr
+                                 : std::strcmp(c.kind, "movingtex") == 0 ? dynamic_cast<CPMovingTexEffect*>(effect) != nullptr
+                                 : std::strcmp(c.kind, "anim") == 0 ? dynamic_cast<CPFrameAnimEffect*>(effect) != nullptr
+                                                                    : dynamic_cast<CPFadeEffect*>(effect) != nullptr;
+        EXPECT_TRUE(kindMatches) << c.kind;
+
+        // Ten frames of a tenth of a second on a white corner.
+        CPVertex corner{};
+        corner.diffuse = 0xFFFFFFFFu;
+        corner.tu = corner.tv = 0.5f;
+        g_frameTime = 0.1f;
+        std::set<std::uint32_t> alphas;
+        std::set<std::pair<float, float>> coordinates;
+        for (int frame = 0; frame < 10; ++frame) {
+            CPVertex out{};
+            effect->Apply(&out, &corner, 1);
+            alphas.insert(out.diffuse >> 24);
+            coordinates.insert({out.tu, out.tv});
+        }
+        g_frameTime = 0;
+        if (c.changes == Changes::Alpha)
+            EXPECT_GE(alphas.size(), 3u);
+        else
+            EXPECT_GE(coordinates.size(), 3u);
     }
 }
 
@@ -86,9 +160,9 @@ TEST_F(DemoModelsTest, CarHasItsBodyAndFourWheelsWhereThePhysicsExpectsThem)
     }
 
     // Rays find the car over its whole length up to 1.5 above the ground
-    // plane and beyond, where the enemies' melee rays run, and around its
-    // origin, where their line of sight ends; the physics keeps its lower
-    // shape.
+    // plane and beyond, where the enemies' melee rays run, around its
+    // origin, where their line of sight ends, and 0.3 above it, where their
+    // shots aim; the physics keeps its lower shape.
     CPPtr<CPGameObject> hull = jeep->FindChild("hull");
     ASSERT_TRUE(hull);
     jeep->UpdateTransform();
@@ -98,7 +172,7 @@ TEST_F(DemoModelsTest, CarHasItsBodyAndFourWheelsWhereThePhysicsExpectsThem)
     EXPECT_LE(box.minimum.y, -2.0f + 1e-4f);
     EXPECT_GE(box.maximum.y, 2.0f - 1e-4f);
     EXPECT_GT(box.maximum.z, -2.17f + 1.5f);
-    EXPECT_GT(box.maximum.z, 0.0f);
+    EXPECT_GT(box.maximum.z, 0.3f);
     EXPECT_LT(body->geometries[0].position[2] + body->geometries[0].sizeZ / 2, -2.17f + 1.5f);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -141,7 +142,7 @@ TEST_F(VertexEffectTest, FrameAnimationPlaysCellsRowByRow)
     EXPECT_LT(anim.GetCurrentCell(), 8);
 }
 
-TEST_F(VertexEffectTest, FlickMapsNormalsToTheSecondCoordinates)
+TEST_F(VertexEffectTest, FlickMapsNormalsToTheSecondCoordinatesAndFlickersItsAlpha)
 {
     std::unique_ptr<CPVertexEffect> flick = Make("flick", {"3", "10", "200"});
     ASSERT_TRUE(flick);
@@ -150,6 +151,30 @@ TEST_F(VertexEffectTest, FlickMapsNormalsToTheSecondCoordinates)
     EXPECT_NEAR(out[0].tu2, 0.8f, 1e-6);
     EXPECT_NEAR(out[0].tv2, 0.1f, 1e-6);
     EXPECT_EQ(out[0].tu, 0);
+
+    // The level is the white vertex colour's alpha: over a few seconds it
+    // runs between low and high, the same on every vertex.
+    g_frameTime = 0.05f;
+    std::uint32_t lowest = 255, highest = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        flick->Apply(out, kQuad, 4);
+        const std::uint32_t alpha = out[0].diffuse >> 24;
+        for (const CPVertex& v : out) EXPECT_EQ(v.diffuse, (alpha << 24) | 0x00FFFFFFu);
+        lowest = std::min(lowest, alpha);
+        highest = std::max(highest, alpha);
+    }
+    EXPECT_GE(lowest, 10u);
+    EXPECT_LE(lowest, 20u);
+    EXPECT_LE(highest, 200u);
+    EXPECT_GE(highest, 190u);
+    // Bounds beyond a byte's keep the alpha within one.
+    std::unique_ptr<CPVertexEffect> wide = Make("flick", {"3", "-400", "900"});
+    ASSERT_TRUE(wide);
+    for (int frame = 0; frame < 100; ++frame) {
+        wide->Apply(out, kQuad, 4);
+        EXPECT_EQ(out[0].diffuse & 0x00FFFFFFu, 0x00FFFFFFu);
+    }
+    g_frameTime = 0;
 
     // Its level moves from frame to frame, whatever phase it drew: a phase
     // so large that a frame's time is lost on it would freeze the light.

@@ -69,15 +69,36 @@ Color Fireball(float u, float v, std::uint32_t frame, std::uint32_t x, std::uint
     return Argb(a, r, g, b);
 }
 
-// A bonus crate's face: a dark frame round a bright field in the kind's
-// colour, with a white ring in the middle to read from afar.
+// A plasma burst in sixteen frames: a white-violet flash that swells into
+// a ring of crackling arcs and thins out.
+Color PlasmaBurst(float u, float v, std::uint32_t frame, std::uint32_t x, std::uint32_t y)
+{
+    const float t = static_cast<float>(frame) / 15.0f;
+    const float dx = u - 0.5f, dy = v - 0.5f;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const float angle = std::atan2(dy, dx);
+    const float ring = 0.12f + 0.33f * std::sqrt(t);
+    const float arcs = std::pow(std::fabs(std::sin(angle * 9 + t * 7 + d * 30)), 6.0f);
+    const float grain = static_cast<float>(NoiseByte(x / 2, y / 2)) / 255.0f;
+    const float core = std::clamp(1 - d / (0.22f * (1 - t) + 0.01f), 0.0f, 1.0f);
+    const float shell = std::clamp(1 - std::fabs(d - ring) * 14, 0.0f, 1.0f) * (0.6f + 0.4f * arcs);
+    const float a = std::clamp(core + shell * (1 - t) + 0.15f * grain * shell, 0.0f, 1.0f);
+    const float white = core * core;
+    return Argb(a, 0.55f + 0.45f * white, 0.35f + 0.65f * white, 1);
+}
+
+// A bonus crate's face in four frames, two by two: a dark frame round a
+// bright field in the kind's colour, with a white ring in the middle that
+// pulses out and back, so that a pickup draws the eye from afar.
 std::vector<std::uint8_t> BonusFace(float r, float g, float b)
 {
-    return Atlas(32, 1, [=](float u, float v, std::uint32_t, std::uint32_t, std::uint32_t) {
-        const bool frame = u < 0.12f || u > 0.88f || v < 0.12f || v > 0.88f;
-        if (frame) return Argb(1, 0.15f, 0.15f, 0.18f);
+    return Atlas(64, 2, [=](float u, float v, std::uint32_t frame, std::uint32_t, std::uint32_t) {
+        const bool edge = u < 0.12f || u > 0.88f || v < 0.12f || v > 0.88f;
+        if (edge) return Argb(1, 0.15f, 0.15f, 0.18f);
         const float d = std::hypot(u - 0.5f, v - 0.5f);
-        if (d > 0.17f && d < 0.27f) return Argb(1, 1, 1, 1);
+        static const float kRadius[4] = {0.16f, 0.22f, 0.28f, 0.22f};
+        const float radius = kRadius[frame % 4];
+        if (d > radius - 0.05f && d < radius + 0.05f) return Argb(1, 1, 1, 1);
         return Argb(1, r, g, b);
     });
 }
@@ -183,11 +204,17 @@ bool WriteBlastAssets(const std::string& dataFolder)
     bool ok = true;
 
     ok &= WriteAsset(textures + "/explosion.tga", Atlas(256, 4, Fireball));
+    ok &= WriteAsset(textures + "/plasma_burst.tga", Atlas(256, 4, PlasmaBurst));
+    // The plasma burst's flash: a violet glow, its alpha falling outward.
+    ok &= WriteAsset(textures + "/plasma_glow.tga", Atlas(64, 1, [](float u, float v, std::uint32_t, std::uint32_t, std::uint32_t) {
+        const float d = std::min(1.0f, std::hypot(u - 0.5f, v - 0.5f) * 2);
+        return Argb((1 - d) * (1 - d), 0.7f, 0.45f, 1);
+    }));
     // The EMP's crackling blue.
     ok &= WriteAsset(textures + "/emp.tga", Atlas(64, 1, [](float u, float v, std::uint32_t, std::uint32_t x, std::uint32_t y) {
         const float arc = std::pow(std::fabs(std::sin(u * 25 + 6 * v) * std::sin(v * 19 - 4 * u)), 8.0f);
         const float grain = static_cast<float>(NoiseByte(x, y)) / 255.0f;
-        return Argb(0.35f + 0.65f * std::max(arc, grain * 0.3f), 0.5f + 0.5f * arc, 0.75f + 0.25f * arc, 1);
+        return Argb(0.35f + 0.65f * std::max(arc, grain * 0.3f), 0.1f + 0.7f * arc, 0.35f + 0.55f * arc, 1);
     }));
     const struct {
         const char* name;
@@ -196,7 +223,8 @@ bool WriteBlastAssets(const std::string& dataFolder)
                    {"bonus_money", 0.2f, 0.8f, 0.3f},
                    {"bonus_armor", 0.9f, 0.2f, 0.15f},
                    {"bonus_super", 1.0f, 0.85f, 0.1f},
-                   {"bonus_laser", 0.7f, 0.3f, 0.95f}};
+                   {"bonus_laser", 0.7f, 0.3f, 0.95f},
+                   {"bonus_mine", 1.0f, 0.5f, 0.1f}};
     for (const auto& bonus : bonuses) {
         ok &= WriteAsset(textures + "/" + bonus.name + ".tga", BonusFace(bonus.r, bonus.g, bonus.b));
         ok &= WriteAsset(meshes + "/" + bonus.name + ".msh", meshgen::EncodeMesh({BonusCrate(bonus.name)}));

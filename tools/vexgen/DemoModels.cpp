@@ -82,6 +82,12 @@ bool WriteModelTextures(const std::string& folder)
     ok &= WriteAsset(folder + "/metal.tga", Texture(32, [](float x, float y) {
         return Rgb(120 + 40 * y, 125 + 40 * y, 135 + 40 * y + 0 * x);
     }));
+    // The tower's beacon: a red glow, its alpha falling outward.
+    ok &= WriteAsset(folder + "/beacon.tga", Texture(32, [](float x, float y) {
+        const float d = std::hypot(x - 0.5f, y - 0.5f) * 2;
+        const float a = d >= 1 ? 0.35f : 0.35f + 0.65f * (1 - d);
+        return Rgb(255, 60 + 120 * (1 - std::fmin(d, 1.0f)), 40, static_cast<unsigned>(a * 255));
+    }));
     // A soft round glow, white with the alpha falling outward.
     ok &= WriteAsset(folder + "/glow.tga", Texture(64, [](float x, float y) {
         const float d = std::hypot(x - 0.5f, y - 0.5f) * 2;
@@ -135,13 +141,13 @@ Node Jeep()
     jeep.shapes.push_back(BoxShape({0, 0, -1.6f}, 2.0f, 4.0f, 0.6f));
     jeep.shapes.push_back(BoxShape({0, 0.4f, -1.0f}, 1.6f, 2.0f, 0.8f));
     // The chassis is drawn up to 1.57 above the ground at rest. Rays find
-    // the car in one box over its whole length up to the weapons on its
-    // roof, its origin inside: the enemies' melee rays run 1.5 above the
-    // ground, and their line of sight ends at the origin. Only the lower
-    // parts are physics shapes.
+    // the car in one box over its whole length up to above the weapons on
+    // its roof, its origin inside: the enemies' melee rays run 1.5 above
+    // the ground, their line of sight ends at the origin and their shots
+    // aim 0.3 above it. Only the lower parts are physics shapes.
     meshgen::AddBox(jeep, {-1.0f, -2.0f, -1.6f}, {1.0f, 2.0f, -0.6f});
     Node hull = Named("hull");
-    hull.shapes.push_back(BoxShape({0, 0, -1.6f}, 2.0f, 4.0f, 1.7f));
+    hull.shapes.push_back(BoxShape({0, 0, -1.6f}, 2.0f, 4.0f, 2.1f));
     jeep.children.push_back(hull);
     meshgen::AddBox(jeep, {-0.8f, -0.6f, -1.0f}, {0.8f, 1.4f, -0.2f});
     const struct {
@@ -225,6 +231,10 @@ Node Tower()
     Node top = Named("top");
     meshgen::AddCylinderZ(top, {0, 0, 12}, 3.4f, 3, 8, 0);
     tower.children.push_back(top);
+    // A warning beacon on the tip, which its description makes blink.
+    Node beacon = Named("beacon");
+    meshgen::AddBox(beacon, {-0.35f, -0.35f, 14.7f}, {0.35f, 0.35f, 15.4f});
+    tower.children.push_back(beacon);
     return tower;
 }
 
@@ -250,6 +260,10 @@ Node Lamp()
     meshgen::AddCylinderZ(lamp, {0, 0, 0}, 0.12f, 4, 8);
     meshgen::AddBox(lamp, {-0.35f, -0.35f, 4}, {0.35f, 0.35f, 4.3f});
     PartBoxOf(lamp, {-0.35f, -0.35f, 0}, {0.35f, 0.35f, 4.3f});
+    // The bulb under the head, which its description makes flicker.
+    Node bulb = Named("bulb");
+    meshgen::AddBox(bulb, {-0.25f, -0.25f, 3.8f}, {0.25f, 0.25f, 4.0f});
+    lamp.children.push_back(bulb);
     return lamp;
 }
 

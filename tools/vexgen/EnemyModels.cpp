@@ -137,6 +137,15 @@ Pose DoubleStrike(float phase)
     return {0.2f, 0.2f, arm(phase, 6.0f / 14), arm(phase, 12.0f / 14), 0, 0, 0};
 }
 
+// The heavy walker's spit: it leans in with its arms back, most at the
+// report frame 3 of 6, and straightens again.
+Pose Spit(float phase)
+{
+    const float d = phase - 3.0f / 6;
+    const float lunge = std::exp(-d * d * 40);
+    return {0.1f, -0.1f, -0.4f * lunge, -0.4f * lunge, 0, -0.16f * lunge, 0};
+}
+
 Pose Fall(float phase, float direction)
 {
     const float f = std::fmin(phase * 1.2f, 1.0f);
@@ -241,6 +250,41 @@ bool WriteEnemyModels(const std::string& dataFolder)
               return Figure(Fall(phase, -1), 1.0f, 1.2f, false);
           }));
 
+    // The heavy walker: the walker's figure 1.15 times as large, its origin
+    // 1.38 above its feet; it bites and spits plasma.
+    const float heavy = 1.15f;
+    const Body walker2{"walker_2", 1.15f, 1.15f, 3.4f * heavy, 1.2f * heavy, 260};
+    auto heavyFigure = [heavy](Pose (*pose)(float)) {
+        return [pose, heavy](float phase) { return Figure(pose(phase), heavy, 1.2f * heavy, false); };
+    };
+    write("walker_2_run.msh", Enemy(walker2, "walker_2_body", 8, 0.09f, heavyFigure(Run)));
+    write("walker_2_fire.msh", Enemy(walker2, "walker_2_body", 6, 0.1f, heavyFigure(Spit)));
+    write("walker_2_melee1.msh", Enemy(walker2, "walker_2_body", 10, 0.08f, heavyFigure(Strike)));
+    write("walker_2_death1.msh", Enemy(walker2, "walker_2_body", 8, 0.12f, [heavy](float phase) {
+              return Figure(Fall(phase, 1), heavy, 1.2f * heavy, false);
+          }));
+    write("walker_2_death2.msh", Enemy(walker2, "walker_2_body", 8, 0.12f, [heavy](float phase) {
+              return Figure(Fall(phase, -1), heavy, 1.2f * heavy, false);
+          }));
+
+    // The giant walker: half as large again as the walker, its origin 1.8
+    // above its feet, a gun at its hip; it stomps as the walker bites.
+    const float giant = 1.5f;
+    const Body walker3{"walker3", 1.5f, 1.5f, 3.4f * giant, 1.2f * giant, 400};
+    auto giantFigure = [giant](Pose (*pose)(float)) {
+        return [pose, giant](float phase) { return Figure(pose(phase), giant, 1.2f * giant, true); };
+    };
+    write("walker3_run.msh", Enemy(walker3, "walker3_body", 8, 0.1f, giantFigure(Run)));
+    write("walker3_fire.msh", Enemy(walker3, "walker3_body", 6, 0.1f, giantFigure(Burst)));
+    write("walker3_melee1.msh", Enemy(walker3, "walker3_body", 10, 0.08f, giantFigure(Strike)));
+    write("walker3_melee2.msh", Enemy(walker3, "walker3_body", 14, 0.07f, giantFigure(DoubleStrike)));
+    write("walker3_death1.msh", Enemy(walker3, "walker3_body", 8, 0.12f, [giant](float phase) {
+              return Figure(Fall(phase, 1), giant, 1.2f * giant, true);
+          }));
+    write("walker3_death2.msh", Enemy(walker3, "walker3_body", 8, 0.12f, [giant](float phase) {
+              return Figure(Fall(phase, -1), giant, 1.2f * giant, true);
+          }));
+
     // The scavenger: a smaller figure with a machine gun, its origin 1 above
     // its feet.
     const Body scav{"scav", 1.0f, 1.0f, 3.2f, 1.0f, 200};
@@ -280,6 +324,18 @@ bool WriteEnemyModels(const std::string& dataFolder)
     ok &= WriteAsset(textures + "/tankjr.tga", Texture(32, [](float x, float y) {
         const bool seam = std::fmod(x * 4, 1.0f) < 0.08f || std::fmod(y * 4, 1.0f) < 0.08f;
         return Grey(seam ? 0.6f : 1.0f, 95, 110, 60);
+    }));
+    // Dark red plates for the heavy walker, a blotched pale green hide for
+    // the giant.
+    ok &= WriteAsset(textures + "/walker2.tga", Texture(32, [](float x, float y) {
+        const bool seam = std::fmod(x * 3, 1.0f) < 0.07f || std::fmod(y * 5, 1.0f) < 0.07f;
+        const float n = static_cast<float>(NoiseByte(static_cast<unsigned>(x * 32), static_cast<unsigned>(y * 32))) / 255.0f;
+        return Grey(seam ? 0.45f : 0.85f + 0.15f * n, 140, 45, 35);
+    }));
+    ok &= WriteAsset(textures + "/walker3.tga", Texture(64, [](float x, float y) {
+        const float blotch = static_cast<float>(NoiseByte(static_cast<unsigned>(x * 8), static_cast<unsigned>(y * 8))) / 255.0f;
+        const float grain = static_cast<float>(NoiseByte(static_cast<unsigned>(x * 64), static_cast<unsigned>(y * 64))) / 255.0f;
+        return blotch > 0.7f ? Grey(0.8f + 0.2f * grain, 70, 110, 60) : Grey(0.85f + 0.15f * grain, 160, 185, 140);
     }));
     return ok;
 }

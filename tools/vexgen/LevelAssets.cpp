@@ -128,6 +128,19 @@ bool WriteLevelAssets(const std::string& dataFolder)
         mapTexels[i] = map[4 * i] | map[4 * i + 1] << 8 | map[4 * i + 2] << 16 | static_cast<unsigned>(map[4 * i + 3]) << 24;
     ok &= WriteAsset(textures + "/map.tga", plat::EncodeTga(128, 128, mapTexels.data()));
 
+    // The barriers' glass: a blue field crossed by brighter bands, which
+    // its description scrolls upward. It tiles in both directions.
+    std::vector<plat::Color> shimmer(64 * 64);
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 64; ++x) {
+            const float u = static_cast<float>(x) / 64, v = static_cast<float>(y) / 64;
+            const float band = 0.5f + 0.5f * std::sin(6.2831853f * (2 * v + 0.5f * std::sin(6.2831853f * u)));
+            const float a = 0.25f + 0.55f * band * band * band + static_cast<float>(NoiseByte(x, y) % 32) / 255.0f;
+            shimmer[y * 64 + x] = plat::ColorArgb(static_cast<unsigned>(std::fmin(a, 1.0f) * 255), 90 + static_cast<unsigned>(120 * band),
+                                                  170 + static_cast<unsigned>(60 * band), 255);
+        }
+    ok &= WriteAsset(dataFolder + "/Textures/barrier.tga", plat::EncodeTga(64, 64, shimmer.data()));
+
     ok &= WriteAsset(meshes + "/land.msh", meshgen::EncodeMesh({Land()}));
     ok &= WriteAsset(meshes + "/box.p3d", meshgen::EncodeP3D({Box()}));
     Node wall = Slab("wall", 6, 4);

@@ -130,6 +130,11 @@ bool WriteParticleTextures(const std::string& dataFolder)
         const float a = Blob(u, v, 100 + cell, 6, 0.7f);
         return Argb(std::min(1.0f, a * 3.0f) * 0.9f, 0.45f, 0.0f, 0.0f);
     }));
+    // Xelth, the giant walker's green blood: four splats.
+    ok &= Write(folder + "/spot_xelth.tga", 128, Paint(128, 2, [](float u, float v, std::uint32_t cell) {
+        const float a = Blob(u, v, 200 + cell, 6, 0.9f);
+        return Argb(std::min(1.0f, a * 3.0f) * 0.9f, 0.2f, 0.6f, 0.08f);
+    }));
     ok &= Write(folder + "/spot_oil.tga", 64, Paint(64, 1, [](float u, float v, std::uint32_t) {
         const float a = Blob(u, v, 23, 4, 1.0f);
         const float sheen = 0.08f + 0.1f * std::sin((u + v) * 20.0f) * a;
