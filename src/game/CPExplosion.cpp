@@ -248,6 +248,31 @@ void CPExplosion::Launch(const Vector3* position, const Vector3* launchDirection
     CPWeaponObject::Launch(&at, launchDirection, newDamageOverride, {}, nullptr, launchHoming);
 }
 
+bool CPExplosion::Sheltered(CPLevel& level, const Vector3& centre, CPGameObject& object, bool spareThePlayer)
+{
+    // The ray looks for the middle of the object's part boxes, not for its
+    // position: a model's position is where it stands, on the bottom of its
+    // boxes, and a ray from a blast on the ground to that point would run
+    // along the ground, graze the object's lower edge and meet nothing, so
+    // that whatever stands on the ground seemed sheltered from every blast
+    // there. The depth and the push still measure from the position.
+    const CPAabb& parts = object.GetPartsBox();
+    plat::Vec3 target = object.GetPosition();
+    if (parts.minimum.x <= parts.maximum.x && parts.minimum.y <= parts.maximum.y &&
+        parts.minimum.z <= parts.maximum.z)
+        target = (parts.minimum + parts.maximum) * 0.5f;
+    plat::Vec3 toward = target - plat::Vec3(centre);
+    const float length = plat::Vec3Length(toward);
+    // At the middle of its own boxes nothing can stand in between.
+    if (!(length > 1e-6f) || !std::isfinite(length)) return false;
+    RayQuery query;
+    query.origin = centre;
+    query.direction = toward * (1.0f / length);
+    query.length = length;
+    const bool hit = spareThePlayer ? level.CrossRay(query) : level.CrossRayEx(query, true);
+    return !hit || query.hitOwner.Get() != &object;
+}
+
 void CPExplosion::DamageArea(const Vector3& centre, bool spareThePlayer)
 {
     CPLevel* level = GetLevel();
@@ -265,12 +290,7 @@ void CPExplosion::DamageArea(const Vector3& centre, bool spareThePlayer)
         const float dist = plat::Vec3Length(u);
         if (dist > 1e-6f && std::isfinite(dist)) {
             u = u * (1.0f / dist);
-            RayQuery query;
-            query.origin = centre;
-            query.direction = u;
-            query.length = dist;
-            const bool hit = spareThePlayer ? level->CrossRay(query) : level->CrossRayEx(query, true);
-            if (!hit || query.hitOwner != object) continue;
+            if (Sheltered(*level, centre, *object, spareThePlayer)) continue;
         } else {
             // At the very centre nothing can shelter it; it is thrown up.
             u = {0, 0, 1};

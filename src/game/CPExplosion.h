@@ -9,6 +9,8 @@
 #include "platform/graphics/GraphicsTypes.h"
 #include "scene/CPSprite.h"
 
+class CPLevel;
+
 // The common blast: a flip-book of stacked camera-facing sprites, a glow
 // and a point light that fade out in 0.4 s, fire and smoke, records thrown
 // out of the centre, a ground spot, and damage with a push on everything
@@ -86,6 +88,9 @@ private:
     // The area effect of one launch: damage and a push on each object the
     // blast sees, in the order the level collects them.
     void DamageArea(const Vector3& centre, bool homing);
+    // Whether the ray from the blast to the object meets nothing, or a part
+    // of another object first.
+    static bool Sheltered(CPLevel& level, const Vector3& centre, CPGameObject& object, bool spareThePlayer);
     // Turns the object's z axis toward the level camera's eye.
     void FaceCamera();
 };

@@ -210,6 +210,30 @@ TEST_F(ExplosionTest, TheAreaEffectHurtsAndPushesWhatTheBlastSees)
     EXPECT_NEAR(crate->GetPosition().x, 5.0f, 1e-6f);
 }
 
+TEST_F(ExplosionTest, ABlastOnTheGroundSeesWhatStandsThereUnlessSomethingStandsBetween)
+{
+    // Placed as the models are, by their bases on the ground: the blast on
+    // the ground finds the crate beside it and the wall, and the wall hides
+    // the second crate behind it.
+    CPPtr<CPGameObject> crate = Box("crate", {2, 0, 0}, {0.5f, 0.5f, 1.5f}, 0, true);
+    CPPtr<CPGameObject> wall = Box("wall", {-2, 0, 0}, {0.25f, 3, 1}, 0, true);
+    CPPtr<CPGameObject> hidden = Box("hidden", {-4, 0, 0}, {0.5f, 0.5f, 1.5f}, 0, true);
+    crate->objectClass = 3;
+    crate->health = 30;
+    crate->reward = 40;
+    crate->stage = level->currentStage;
+    DrainAll();
+    const float money = data->money;
+
+    // Both 2 units from the blast: 4 deep, 40; the crate breaks and pays.
+    Launch({0, 0, 0}, true);
+    EXPECT_EQ(Damages(crate), (std::vector<float>{40.0f}));
+    EXPECT_EQ(Damages(wall), (std::vector<float>{40.0f}));
+    EXPECT_TRUE(Damages(hidden).empty());
+    EXPECT_LE(crate->health, 0.0f);
+    EXPECT_EQ(data->money, money + 40);
+}
+
 TEST_F(ExplosionTest, AnEnemyBlastHitsThePlayerAndModeOneIsQuiet)
 {
     CPPtr<CPGameObject> barrel = Box("barrel", {0, 3, 1}, {0.5f, 0.5f, 1}, 2);
