@@ -73,7 +73,14 @@ protected:
     }
 };
 
-TEST_F(ExplosionTest, RecordsThatCouldNeverEndOrHaveNoSizeAreRefused)
+// A record of the given counts: sprites, fire and smoke particles.
+std::string Counted(const std::string& sprites, const std::string& fire, const std::string& smoke)
+{
+    return "fire.tga;;glow.tga;2;1;10;2;2;8;4;" + sprites + ";0.001;0.2;\"1,0.5,0.25\";fire;" + fire + ";smoke;" +
+           smoke + ";scorch;none";
+}
+
+TEST_F(ExplosionTest, RecordsThatCouldNeverEndHaveNoSizeOrAskBeyondAnyBlastAreRefused)
 {
     const struct {
         const char* what;
@@ -85,10 +92,19 @@ TEST_F(ExplosionTest, RecordsThatCouldNeverEndOrHaveNoSizeAreRefused)
         {"frame rate 0: never ends", Record("", "2;2;0"), false},
         {"frame rate below 0: a frame below 0", Record("", "2;2;-8"), false},
         {"frame rate no number", Record("", "2;2;fast"), false},
-        {"no columns: no frames", Record("", "0;2;8"), false},
-        {"no rows", Record("", "2;0;8"), false},
-        {"negative rows", Record("", "-2;-2;8"), false},
+        {"no columns: no frames, ends at once", Record("", "0;2;8"), true},
+        {"no rows", Record("", "2;0;8"), true},
+        {"negative columns", Record("", "-2;3;8"), true},
+        {"negative columns and rows: frames without cells", Record("", "-2;-2;8"), true},
+        {"an atlas of 65,536 frames", Record("", "256;256;8"), true},
         {"an atlas too big to keep", Record("", "100000;100000;8"), false},
+        {"one frame more than the limit", Record("", "65537;1;8"), false},
+        {"frames counted from two negatives beyond it", Record("", "-100000;-100000;8"), false},
+        {"1,024 sprites", Counted("1024", "5", "4"), true},
+        {"1,025 sprites", Counted("1025", "5", "4"), false},
+        {"100,000 fire particles", Counted("3", "100000", "4"), true},
+        {"100,001 fire particles", Counted("3", "100001", "4"), false},
+        {"2,000,000,000 smoke particles", Counted("3", "5", "2000000000"), false},
         {"size 0: the light divides by it", Record("", "2;2;8", "0"), false},
         {"size below 0", Record("", "2;2;8", "-4"), false},
         {"nothing at all", "", false},
@@ -158,17 +174,56 @@ TEST_F(ExplosionTest, InitLaysOutTheAtlasTheSpritesTheGlowAndTheLight)
     EXPECT_EQ(light.attenuation0, 0.0f);
     EXPECT_EQ(light.attenuation2, 0.0f);
 
-    // Garbled counts are held to what a frame can take, numbers that are
-    // none count as 0.
-    CPPtr<CPExplosion> many =
-        Blast(0, "fire.tga;;glow.tga;nan;inf;nan;2;2;8;4;2000000000;nan;-inf;1,nan,1;fire;2000000000;smoke;"
-                 "2000000000;s;none");
-    EXPECT_EQ(many->spriteCount, CPExplosion::MaxSprites);
-    EXPECT_EQ(many->fireCount, CPExplosion::MaxParticles);
-    EXPECT_EQ(many->smokeCount, CPExplosion::MaxParticles);
-    for (float value : {many->throwSpeed, many->impulseFactor, many->damageFactor, many->baseColour.g,
-                        many->sprites.back()->GetHalfSize() - 4, many->GetSpriteChild(1)->GetPosition().z})
+    // Numbers that are none count as 0.
+    CPPtr<CPExplosion> none =
+        Blast(0, "fire.tga;;glow.tga;nan;inf;nan;2;2;8;4;3;nan;-inf;1,nan,1;fire;5;smoke;4;s;none");
+    for (float value : {none->throwSpeed, none->impulseFactor, none->damageFactor, none->baseColour.g,
+                        none->sprites.back()->GetHalfSize() - 4, none->GetSpriteChild(1)->GetPosition().z})
         EXPECT_EQ(value, 0.0f);
+}
+
+TEST_F(ExplosionTest, EveryCountUpToTheLimitsIsTakenAsTheRecordGivesIt)
+{
+    // 100 sprites, each 0.001 smaller: the glow is (4 − 100 × 0.001) × 7.
+    CPPtr<CPExplosion> stack = Blast(0, Counted("100", "5", "4"));
+    EXPECT_EQ(stack->spriteCount, 100);
+    EXPECT_EQ(stack->sprites.size(), 100u);
+    EXPECT_EQ(stack->GetChildren().size(), 101u);
+    EXPECT_FLOAT_EQ(stack->glow->GetHalfSize(), (4 - 100 * 0.001f) * 7);
+    // A count below 0 makes no sprite, and sizes the glow as it stands.
+    CPPtr<CPExplosion> below = Blast(0, Counted("-10", "5", "4"));
+    EXPECT_EQ(below->spriteCount, 0);
+    EXPECT_EQ(below->GetChildren().size(), 1u);
+    EXPECT_FLOAT_EQ(below->glow->GetHalfSize(), (4 + 10 * 0.001f) * 7);
+
+    // 3,000 fire and 2,000 smoke particles a launch, every one of them.
+    Launch({0, 0, 1}, true, 0, Counted("3", "3000", "2000"));
+    EXPECT_EQ(particles->FindBatch("fire")->GetParticleCount(), 3000u);
+    EXPECT_EQ(particles->FindBatch("smoke")->GetParticleCount(), 2000u);
+}
+
+TEST_F(ExplosionTest, ABlastWithoutFramesDoesItsLaunchAndEndsAtItsFirstUpdate)
+{
+    CPPtr<CPGameObject> barrel = Box("barrel", {0, 3, 1}, {0.5f, 0.5f, 1}, 2);
+    DrainAll();
+    for (const char* frames : {"0;2;8", "2;0;8", "-2;3;8"}) {
+        SCOPED_TRACE(frames);
+        particles->Clear();
+        CPExplosion* blast = Launch({0, 0, 1}, true, 0, Record("", frames));
+        EXPECT_EQ(Damages(barrel), (std::vector<float>{30.0f}));
+        EXPECT_EQ(particles->FindBatch("fire")->GetParticleCount(), 5u);
+        EXPECT_EQ(particles->FindBatch("scorch")->GetParticleCount(), 1u);
+        EXPECT_FALSE(blast->Update());
+        weapons->Clear();
+    }
+    // Both below 0: four frames, none with a cell to show.
+    g_frameTime = 0.05f;
+    CPExplosion* blast = Launch({0, 0, 1}, true, 0, Record("", "-2;-2;8"));
+    EXPECT_EQ(blast->cellCount, 4);
+    EXPECT_TRUE(blast->cells.empty());
+    int updates = 0;
+    while (blast->Update()) ASSERT_LT(++updates, 100);
+    EXPECT_NEAR(updates, 10, 1);
 }
 
 TEST_F(ExplosionTest, TheAreaEffectHurtsAndPushesWhatTheBlastSees)
@@ -482,6 +537,24 @@ TEST_F(GibExplosionTest, PiecesComeBeforeTheSpritesInPrototypeAndClone)
     // A record the explosion could not run is refused whole.
     CPPtr<CPGibExplosion> broken = new CPGibExplosion("gibs");
     EXPECT_FALSE(broken->Init(Params("piece;" + Record("", "2;2;0"))));
+}
+
+TEST_F(GibExplosionTest, WithoutFramesThePiecesFlyOneUpdateAndTheBlastEnds)
+{
+    weapons->AddPrototype("gibs", [&] {
+        CPPtr<CPGibExplosion> gibs = new CPGibExplosion("gibs");
+        EXPECT_TRUE(gibs->Init(Params("piece,piece;" + Record("", "0;4;8"))));
+        return gibs;
+    }());
+    const Vector3 at{0, 0, 2}, up{0, 0, 1};
+    weapons->Create("gibs", &at, &up, -1, {}, nullptr, true);
+    auto* gibs = dynamic_cast<CPGibExplosion*>(weapons->GetLive().back().Get());
+    ASSERT_NE(gibs, nullptr);
+    EXPECT_EQ(particles->FindBatch("fire")->GetParticleCount(), 5u);
+    g_frameTime = 0.05f;
+    EXPECT_FALSE(gibs->Update());
+    EXPECT_EQ(particles->FindBatch("gib1")->GetParticleCount(), 2u);
+    EXPECT_GT(Length(gibs->GetChildren()[0]->GetPosition()), 0.1f);
 }
 
 TEST_F(GibExplosionTest, PiecesFlySpinningWhileTheSpritesFlip)

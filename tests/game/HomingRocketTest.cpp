@@ -61,6 +61,18 @@ TEST_F(HomingRocketTest, PuffsComeEvenlyAlongTheStretchAndSrocket3LeavesNone)
         g_frameTime = 1.0f / 64;
         weapons->Clear();
     }
+
+    // A puff every 0.001 s of flight clock: all 220 that one long frame
+    // makes due, spread along the stretch.
+    particles->FindBatch("smoke")->ClearParticles();
+    Prototype<CPSRocket>("srocket7", Homing("player", 0.001f));
+    Fire<CPSRocket>("srocket7", {0, 0, 1}, {0, 1, 0});
+    g_frameTime = 0.11f;
+    weapons->Update();
+    EXPECT_NEAR(static_cast<double>(Puffs()), 220, 1);
+    EXPECT_LT(particles->FindBatch("smoke")->GetParticles().back().position.y, 3.52f);
+    g_frameTime = 1.0f / 64;
+    weapons->Clear();
 }
 
 TEST_F(HomingRocketTest, ThePlayersRocketKeepsItsTargetWhileItStaysInTheWedge)

@@ -100,7 +100,7 @@ TEST_F(ChargeTest, AFinishedChargeLetsItsOwnerGo)
     EXPECT_TRUE(Launched().empty());
 }
 
-TEST_F(ChargeTest, RecordsItCannotRunAreRefused)
+TEST_F(ChargeTest, RecordsItCannotRunOrThatAskBeyondAnyChargeAreRefused)
 {
     const struct {
         const char* record;
@@ -113,9 +113,15 @@ TEST_F(ChargeTest, RecordsItCannotRunAreRefused)
         {"0.5;2;6;6;g.tga;g.fx;0.4;4;2;0;fired;none", false, 0},      // no frame time
         {"0.5;2;6;6;g.tga;g.fx;0.4;0;2;0.1;fired;none", false, 0},    // no column
         {"0.5;2;6;6;g.tga;g.fx;0.4;4;-2;0.1;fired;none", false, 0},   // no row
-        {"0.5;2;6;6;g.tga;g.fx;0.4;4;1000;0.1;fired;none", false, 0},  // an atlas beyond reason
+        {"0.5;2;6;6;g.tga;g.fx;0.4;4;1000;0.1;fired;none", true, 6},   // 4,000 frames
+        {"0.5;2;6;6;g.tga;g.fx;0.4;1;65536;0.1;fired;none", true, 6},  // the limit
+        {"0.5;2;6;6;g.tga;g.fx;0.4;2;32769;0.1;fired;none", false, 0},  // beyond it
+        {"0.5;2;6;6;g.tga;g.fx;0.4;100000;100000;0.1;fired;none", false, 0},
         {"0.5;2;-6;6;g.tga;g.fx;0.4;4;2;0.1;fired;none", true, 0},    // negative: none
-        {"0.5;2;99999;6;g.tga;g.fx;0.4;1;1;0.1;fired;none", true, CPPlazma::MaxSprites},
+        {"0.5;2;300;6;g.tga;g.fx;0.4;1;1;0.1;fired;none", true, 300},
+        {"0.5;2;1024;6;g.tga;g.fx;0.4;1;1;0.1;fired;none", true, 1024},
+        {"0.5;2;1025;6;g.tga;g.fx;0.4;1;1;0.1;fired;none", false, 0},
+        {"0.5;2;99999;6;g.tga;g.fx;0.4;1;1;0.1;fired;none", false, 0},
         {"nan;2;6;6;g.tga;g.fx;0.4;4;2;0.1;fired;none", false, 0},
     };
     for (const auto& c : cases) {
@@ -123,7 +129,9 @@ TEST_F(ChargeTest, RecordsItCannotRunAreRefused)
         CPPtr<CPWeaponObject> made = weapons->CreatePrototype("c", "plazma", c.record);
         EXPECT_EQ(static_cast<bool>(made), c.made);
         if (made) {
-            EXPECT_EQ(static_cast<CPPlazma*>(made.Get())->spriteCount, c.sprites);
+            auto* charge = static_cast<CPPlazma*>(made.Get());
+            EXPECT_EQ(charge->spriteCount, c.sprites);
+            EXPECT_EQ(charge->GetChildren().size(), static_cast<std::size_t>(c.sprites));
         }
     }
 }

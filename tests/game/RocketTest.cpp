@@ -106,6 +106,19 @@ TEST_F(RocketTest, SmokeIsLeftOnlyHighUpAndSeveralPuffsComeInALongFrame)
     g_frameTime = kFrame;
     weapons->Clear();
 
+    // A puff every 0.001 s of flight clock: every one of the 220 that a long
+    // frame high up makes due.
+    particles->FindBatch("smoke")->ClearParticles();
+    Prototype<CPRocket>("dense", "none.rdf;player;20;25;boom;smoke;0.3;1;0.001;0.5;none");
+    Fire<CPRocket>("dense", {0, 0, 0}, {1, 0, kPi / 3});
+    g_frameTime = 0.11f;
+    weapons->Update();
+    particles->FindBatch("smoke")->ClearParticles();
+    weapons->Update();
+    EXPECT_NEAR(static_cast<double>(Puffs()), 220, 1);
+    g_frameTime = kFrame;
+    weapons->Clear();
+
     // No interval: no smoke, and the rocket still comes down.
     particles->FindBatch("smoke")->ClearParticles();
     Prototype<CPRocket>("smokeless", "none.rdf;player;20;25;boom;smoke;0.3;1;0;0.5;none");
