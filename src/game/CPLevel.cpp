@@ -246,7 +246,7 @@ void CPLevel::AddCheckpoint(const std::string& kind, float x, float y, float z, 
     if (!ParseCheckpointKind(kind, parsed)) return;
     CPPtr<CPGameObject> object = LoadModel(parsed.model + ".rdf");
     if (!object) return;
-    object->SetVisible(false);
+    object->SetOwnVisible(false);
     object->SetPosition({x, y, z});
     object->SetRotation(Rotation(-qx, -qy, -qz, qw));
     object->UpdateTransform();
