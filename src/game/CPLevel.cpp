@@ -13,6 +13,7 @@
 #include "platform/math/Matrix.h"
 #include "Render/CPPerspectiveCamera.h"
 #include "scene/CPModelLoader.h"
+#include "Sound/CNAudio.h"
 
 namespace {
 
@@ -237,6 +238,11 @@ void CPLevel::PlaceObject(const LevelRecord& record, const std::string& kind, Ob
         break;
     }
     groups[grouped.group][grouped.index].push_back(object);
+}
+
+void CPLevel::ResetListener()
+{
+    if (CNAudio* audio = GetAudio()) audio->SetListenerPosition({0, 0, 5}, {0, 0, 0});
 }
 
 void CPLevel::AddCheckpoint(const std::string& kind, float x, float y, float z, float qx, float qy, float qz,

@@ -29,6 +29,8 @@
 #include "scene/CPRenderObject.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
+#include "Sound/CNAudio.h"
+#include "platform/sound/SoundDevice.h"
 #include "support/LevelScene.h"
 #include "support/PhysicsScene.h"
 #include "support/ScratchDir.h"
@@ -710,6 +712,35 @@ TEST_F(LevelPlayTest, ShakeEndsInItsThirdFrameAndTheListenerMovesFiveTimesASecon
         moves += g_listenerTimer == 0;
     }
     EXPECT_EQ(moves, 5);
+}
+
+TEST_F(LevelPlayTest, ResetListenerPutsTheListenerAboveTheMiddleStill)
+{
+    auto* audio = new CNAudio();
+    audio->Init(nullptr);
+    plat::SoundListener* listener = nullptr;
+    if (!audio->GetDevice() || audio->GetDevice()->GetListener(listener) != plat::SoundOk || !listener) {
+        delete audio;
+        GTEST_SKIP() << "no sound output";
+    }
+    auto heard = [&] {
+        plat::ListenerParams params;
+        listener->GetAllParameters(params);
+        return params;
+    };
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    // The update has put it at the car, moving.
+    audio->SetListenerPosition({0, 60, 2.5f}, {1, 2, 3});
+    level->ResetListener();
+    const plat::ListenerParams params = heard();
+    EXPECT_EQ(params.position.x, 0.0f);
+    EXPECT_EQ(params.position.y, 0.0f);
+    EXPECT_EQ(params.position.z, 5.0f);
+    EXPECT_EQ(params.velocity.x, 0.0f);
+    EXPECT_EQ(params.velocity.y, 0.0f);
+    EXPECT_EQ(params.velocity.z, 0.0f);
+    delete audio;
 }
 
 TEST_F(LevelPlayTest, TheLevelsScriptsHearOnceThatTheTimeRanOut)
