@@ -333,6 +333,40 @@ TEST_F(ExplosionTest, AWalkerIsHurtButNotPushedAndTheCentreIsNeverSheltered)
     EXPECT_FALSE(std::isnan(up.x) || std::isnan(up.y));
 }
 
+TEST_F(ExplosionTest, ALoudBlastKeepsTheEnemiesItHurtsWholeAndAQuietOneLeavesThemBe)
+{
+    // An enemy, and an enemy that is also a destructible target, each hurt
+    // by ten blasts of each mode: a blast of mode 0 clears the break-apart
+    // flag of what it hurts (the damage rules pass on one call in two),
+    // unless that is a destructible target; a quiet blast never touches it.
+    EnemyBrainsSpy brains;
+    CPPtr<CPGameObject> scav = Box("scav", {2, 0, 1}, {0.5f, 0.5f, 1}, 2);
+    CPPtr<CPGameObject> tank = Box("tank", {0, 2, 1}, {0.5f, 0.5f, 1}, 2);
+    brains.GiveBrain(*scav);
+    brains.GiveBrain(*tank);
+    tank->objectClass = 3;
+    tank->health = 1e6f;
+    tank->stage = level->currentStage;
+    weapons->AddPrototype("loud", Blast(0));
+    weapons->AddPrototype("quiet", Blast(1));
+    const Vector3 at{0, 0, 1}, up{0, 0, 1};
+    for (const char* record : {"quiet", "loud"}) {
+        SCOPED_TRACE(record);
+        for (int i = 0; i < 10; ++i) weapons->Create(record, &at, &up, -1, {}, nullptr, true);
+        EXPECT_EQ(brains.hits.size(), 20u);
+        brains.hits.clear();
+        if (std::string(record) == "quiet") {
+            EXPECT_TRUE(brains.gibOnDeath.empty());
+        }
+    }
+    EXPECT_GE(brains.gibOnDeath.size(), 2u);
+    for (const auto& [name, on] : brains.gibOnDeath) {
+        EXPECT_EQ(name, "scav");
+        EXPECT_FALSE(on);
+    }
+    brains.TakeBrains();
+}
+
 TEST_F(ExplosionTest, ObjectsLeavingTheLevelDuringTheAreaEffectAreStillWalkedSafely)
 {
     // A target named "front" breaks at its first counted hit and throws
