@@ -573,6 +573,38 @@ TEST_F(GibExplosionTest, PiecesComeBeforeTheSpritesInPrototypeAndClone)
     EXPECT_FALSE(broken->Init(Params("piece;" + Record("", "2;2;0"))));
 }
 
+TEST_F(GibExplosionTest, ThePiecesSpinAtUpToFiveRadiansASecondFromUpToAQuarterTurn)
+{
+    weapons->AddPrototype("gibs", [&] {
+        CPPtr<CPGibExplosion> gibs = new CPGibExplosion("gibs");
+        EXPECT_TRUE(gibs->Init(Params("piece,piece,piece;" + Record("", "2;2;4"))));
+        return gibs;
+    }());
+    // Twenty launches of three pieces: 60 spins and 60 angles on each axis.
+    float fastest[3] = {0, 0, 0}, widest[3] = {0, 0, 0};
+    const Vector3 at{0, 0, 2}, up{0, 0, 1};
+    for (int launch = 0; launch < 20; ++launch) {
+        weapons->Create("gibs", &at, &up, -1, {}, nullptr, true);
+        auto* gibs = dynamic_cast<CPGibExplosion*>(weapons->GetLive().back().Get());
+        ASSERT_NE(gibs, nullptr);
+        for (std::size_t i = 0; i < gibs->GetPieceCount(); ++i) {
+            const float spins[3] = {gibs->spins[i].x, gibs->spins[i].y, gibs->spins[i].z};
+            const float angles[3] = {gibs->angles[i].x, gibs->angles[i].y, gibs->angles[i].z};
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_LE(std::fabs(spins[axis]), 5.0f);
+                EXPECT_LE(std::fabs(angles[axis]), 1.5708f);
+                fastest[axis] = std::max(fastest[axis], std::fabs(spins[axis]));
+                widest[axis] = std::max(widest[axis], std::fabs(angles[axis]));
+            }
+        }
+        weapons->Clear();
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_GT(fastest[axis], 4.4f) << axis;
+        EXPECT_GT(widest[axis], 1.35f) << axis;
+    }
+}
+
 TEST_F(GibExplosionTest, WithoutFramesThePiecesFlyOneUpdateAndTheBlastEnds)
 {
     weapons->AddPrototype("gibs", [&] {
@@ -628,6 +660,15 @@ TEST_F(GibExplosionTest, PiecesFlySpinningWhileTheSpritesFlip)
     }
     EXPECT_EQ(frames.front(), 0.0f);
     EXPECT_GT(frames.back(), frames.front());
+
+    // Each trail puff: 0.15 across, still, fading out in 0.3 s.
+    for (const Particle& puff : particles->FindBatch("gib1")->GetParticles()) {
+        EXPECT_EQ(puff.size, 0.15f);
+        EXPECT_EQ(puff.sizeChange, 0.0f);
+        EXPECT_EQ(puff.lifetime, 0.3f);
+        EXPECT_TRUE(puff.fade);
+        EXPECT_EQ(Length(puff.velocity), 0.0f);
+    }
 
     // 0.03 s: every second update puffs.
     particles->FindBatch("gib1")->ClearParticles();
