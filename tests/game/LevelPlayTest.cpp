@@ -716,6 +716,10 @@ TEST_F(LevelPlayTest, ShakeEndsInItsThirdFrameAndTheListenerMovesFiveTimesASecon
 
 TEST_F(LevelPlayTest, ResetListenerPutsTheListenerAboveTheMiddleStill)
 {
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    // The sound output comes after the level, whose objects keep no sound
+    // of it.
     auto* audio = new CNAudio();
     audio->Init(nullptr);
     plat::SoundListener* listener = nullptr;
@@ -723,24 +727,20 @@ TEST_F(LevelPlayTest, ResetListenerPutsTheListenerAboveTheMiddleStill)
         delete audio;
         GTEST_SKIP() << "no sound output";
     }
-    auto heard = [&] {
-        plat::ListenerParams params;
-        listener->GetAllParameters(params);
-        return params;
-    };
-    CPLevel* level = Load("level1");
-    ASSERT_TRUE(level->Start());
     // The update has put it at the car, moving.
     audio->SetListenerPosition({0, 60, 2.5f}, {1, 2, 3});
     level->ResetListener();
-    const plat::ListenerParams params = heard();
+    plat::ListenerParams params;
+    listener->GetAllParameters(params);
     EXPECT_EQ(params.position.x, 0.0f);
     EXPECT_EQ(params.position.y, 0.0f);
     EXPECT_EQ(params.position.z, 5.0f);
     EXPECT_EQ(params.velocity.x, 0.0f);
     EXPECT_EQ(params.velocity.y, 0.0f);
     EXPECT_EQ(params.velocity.z, 0.0f);
+    audio->GetNamedSounds().Clear();
     delete audio;
+    CPManagedObject::CollectGarbage();
 }
 
 TEST_F(LevelPlayTest, TheLevelsScriptsHearOnceThatTheTimeRanOut)
