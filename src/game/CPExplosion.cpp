@@ -92,7 +92,8 @@ bool CPExplosion::Init(const std::vector<std::string>& parameters)
     if (!(s > 0) || !std::isfinite(s)) return false;
     const std::int64_t frames = static_cast<std::int64_t>(columns) * rows;
     if (frames > MaxFrames || n > MaxSprites || fireCount > MaxParticles || smokeCount > MaxParticles) return false;
-    cellCount = static_cast<std::int32_t>(frames);
+    // A count below 0 ends the blast at its first update, as 0 does.
+    cellCount = static_cast<std::int32_t>(std::max<std::int64_t>(frames, 0));
     // The glow is sized by the record's count, even one below 0.
     spriteCount = std::max(n, 0);
     const std::vector<std::string> colour = SplitAtCommas(Param(parameters, 13));

@@ -206,7 +206,7 @@ TEST_F(ExplosionTest, ABlastWithoutFramesDoesItsLaunchAndEndsAtItsFirstUpdate)
 {
     CPPtr<CPGameObject> barrel = Box("barrel", {0, 3, 1}, {0.5f, 0.5f, 1}, 2);
     DrainAll();
-    for (const char* frames : {"0;2;8", "2;0;8", "-2;3;8"}) {
+    for (const char* frames : {"0;2;8", "2;0;8", "-2;3;8", "-65537;65535;8"}) {
         SCOPED_TRACE(frames);
         particles->Clear();
         CPExplosion* blast = Launch({0, 0, 1}, true, 0, Record("", frames));
