@@ -76,22 +76,26 @@ bool CPExplosion::Init(const std::vector<std::string>& parameters)
     const std::int32_t rows = ParamInt(parameters, 7);
     frameRate = ParamFloat(parameters, 8);
     const float s = ParamFloat(parameters, 9);
+    const std::int32_t n = ParamInt(parameters, 10);
     const float d = Finite(parameters, 11);
     const float h = Finite(parameters, 12);
     fireBatch = Param(parameters, 14);
-    fireCount = std::clamp(ParamInt(parameters, 15), 0, MaxParticles);
+    fireCount = ParamInt(parameters, 15);
     smokeBatch = Param(parameters, 16);
-    smokeCount = std::clamp(ParamInt(parameters, 17), 0, MaxParticles);
+    smokeCount = ParamInt(parameters, 17);
     groundSpotBatch = Param(parameters, 18);
 
-    // A blast without frames, or whose frames never advance, would never
-    // end; one of no size divides its light's falloff by zero.
-    if (columns < 1 || rows < 1 || static_cast<std::int64_t>(columns) * rows > MaxFrames) return false;
+    // A blast whose frames never advance would never end; one of no size
+    // divides its light's falloff by zero. Without a column or a row it has
+    // no frames and ends at its first update, after its launch.
     if (!(frameRate > 0) || !std::isfinite(frameRate)) return false;
     if (!(s > 0) || !std::isfinite(s)) return false;
-    cellCount = columns * rows;
-    spriteCount = std::clamp(ParamInt(parameters, 10), 0, MaxSprites);
-
+    const std::int64_t frames = static_cast<std::int64_t>(columns) * rows;
+    if (frames > MaxFrames || n > MaxSprites || fireCount > MaxParticles || smokeCount > MaxParticles) return false;
+    // A count below 0 ends the blast at its first update, as 0 does.
+    cellCount = static_cast<std::int32_t>(std::max<std::int64_t>(frames, 0));
+    // The glow is sized by the record's count, even one below 0.
+    spriteCount = std::max(n, 0);
     const std::vector<std::string> colour = SplitAtCommas(Param(parameters, 13));
     const float r = Finite(colour, 0), g = Finite(colour, 1), b = Finite(colour, 2);
     blastLight = plat::Light{};
@@ -106,7 +110,6 @@ bool CPExplosion::Init(const std::vector<std::string>& parameters)
     baseColour = {r, g, b, 1};
 
     cells.clear();
-    cells.reserve(static_cast<std::size_t>(cellCount));
     for (std::int32_t row = 0; row < rows; ++row)
         for (std::int32_t column = 0; column < columns; ++column)
             cells.push_back({static_cast<float>(column) / static_cast<float>(columns),
@@ -119,16 +122,12 @@ bool CPExplosion::Init(const std::vector<std::string>& parameters)
 
     m_firstSprite = m_children.size();
     sprites.clear();
-    const std::array<float, 4>& first = cells.front();
     for (std::int32_t i = 0; i < spriteCount; ++i) {
         CPPtr<CPGameObject> child = new CPGameObject("explosion");
         CPPtr<CPSprite> sprite = new CPSprite(s - static_cast<float>(i) * d);
         sprite->SetMaterial(material);
         sprite->angle = kTwoPi * PRand01();
-        sprite->uStart = first[0];
-        sprite->vStart = first[1];
-        sprite->uEnd = first[2];
-        sprite->vEnd = first[3];
+        ShowCell(*sprite, 0);
         sprite->SetOwner(child.Get());
         child->SetDrawable(sprite, DrawableSprite);
         child->SetStatic(false);
@@ -138,7 +137,7 @@ bool CPExplosion::Init(const std::vector<std::string>& parameters)
     }
 
     CPPtr<CPGameObject> glowChild = new CPGameObject("explosion");
-    glow = new CPSprite((s - static_cast<float>(spriteCount) * d) * 7);
+    glow = new CPSprite((s - static_cast<float>(n) * d) * 7);
     if (g_materialManager) glow->SetMaterial(g_materialManager->GetMaterial(24, "particle_light.fx", {glowTexture}));
     glow->SetOwner(glowChild.Get());
     glowChild->SetDrawable(glow, DrawableSprite);
@@ -248,6 +247,31 @@ void CPExplosion::Launch(const Vector3* position, const Vector3* launchDirection
     CPWeaponObject::Launch(&at, launchDirection, newDamageOverride, {}, nullptr, launchHoming);
 }
 
+bool CPExplosion::Sheltered(CPLevel& level, const Vector3& centre, CPGameObject& object, bool spareThePlayer)
+{
+    // The ray looks for the middle of the object's part boxes, not for its
+    // position: a model's position is where it stands, on the bottom of its
+    // boxes, and a ray from a blast on the ground to that point would run
+    // along the ground, graze the object's lower edge and meet nothing, so
+    // that whatever stands on the ground seemed sheltered from every blast
+    // there. The depth and the push still measure from the position.
+    const CPAabb& parts = object.GetPartsBox();
+    plat::Vec3 target = object.GetPosition();
+    if (parts.minimum.x <= parts.maximum.x && parts.minimum.y <= parts.maximum.y &&
+        parts.minimum.z <= parts.maximum.z)
+        target = (parts.minimum + parts.maximum) * 0.5f;
+    plat::Vec3 toward = target - plat::Vec3(centre);
+    const float length = plat::Vec3Length(toward);
+    // At the middle of its own boxes nothing can stand in between.
+    if (!(length > 1e-6f) || !std::isfinite(length)) return false;
+    RayQuery query;
+    query.origin = centre;
+    query.direction = toward * (1.0f / length);
+    query.length = length;
+    const bool hit = spareThePlayer ? level.CrossRay(query) : level.CrossRayEx(query, true);
+    return !hit || query.hitOwner.Get() != &object;
+}
+
 void CPExplosion::DamageArea(const Vector3& centre, bool spareThePlayer)
 {
     CPLevel* level = GetLevel();
@@ -265,12 +289,7 @@ void CPExplosion::DamageArea(const Vector3& centre, bool spareThePlayer)
         const float dist = plat::Vec3Length(u);
         if (dist > 1e-6f && std::isfinite(dist)) {
             u = u * (1.0f / dist);
-            RayQuery query;
-            query.origin = centre;
-            query.direction = u;
-            query.length = dist;
-            const bool hit = spareThePlayer ? level->CrossRay(query) : level->CrossRayEx(query, true);
-            if (!hit || query.hitOwner != object) continue;
+            if (Sheltered(*level, centre, *object, spareThePlayer)) continue;
         } else {
             // At the very centre nothing can shelter it; it is thrown up.
             u = {0, 0, 1};
@@ -340,20 +359,25 @@ bool CPExplosion::Update()
 
     FaceCamera();
 
-    const std::array<float, 4>& cell = cells[static_cast<std::size_t>(frame)];
-    for (const CPPtr<CPSprite>& sprite : sprites) {
-        if (!sprite) continue;
-        sprite->uStart = cell[0];
-        sprite->vStart = cell[1];
-        sprite->uEnd = cell[2];
-        sprite->vEnd = cell[3];
-    }
+    for (const CPPtr<CPSprite>& sprite : sprites)
+        if (sprite) ShowCell(*sprite, frame);
     UpdateTransform();
 
     elapsed += g_frameTime;
     const double next = static_cast<double>(elapsed) * static_cast<double>(frameRate);
     frame = next >= static_cast<double>(cellCount) ? cellCount : static_cast<std::int32_t>(next);
     return true;
+}
+
+void CPExplosion::ShowCell(CPSprite& sprite, std::int32_t k) const
+{
+    // Columns and rows both below 0 count frames that have no cells.
+    if (k < 0 || static_cast<std::size_t>(k) >= cells.size()) return;
+    const std::array<float, 4>& cell = cells[static_cast<std::size_t>(k)];
+    sprite.uStart = cell[0];
+    sprite.vStart = cell[1];
+    sprite.uEnd = cell[2];
+    sprite.vEnd = cell[3];
 }
 
 CPPtr<CPWeaponObject> CPExplosion::Clone()

@@ -9,6 +9,8 @@
 #include "platform/graphics/GraphicsTypes.h"
 #include "scene/CPSprite.h"
 
+class CPLevel;
+
 // The common blast: a flip-book of stacked camera-facing sprites, a glow
 // and a point light that fade out in 0.4 s, fire and smoke, records thrown
 // out of the centre, a ground spot, and damage with a push on everything
@@ -19,13 +21,12 @@ class CPExplosion : public CPWeaponObject {
 public:
     // A glow stays 0.4 s.
     static constexpr float GlowTime = 0.4f;
-    // A record asking for more frames or sprites is refused or held back:
-    // the atlas is kept in memory and every sprite is a child to draw.
-    static constexpr std::int32_t MaxFrames = 4096;
-    static constexpr std::int32_t MaxSprites = 64;
-    // Fire or smoke particles one launch spawns at most, whatever the
-    // record says: a garbled count would stall the frame.
-    static constexpr std::int32_t MaxParticles = 1000;
+    // A record asking for more frames, sprites or particles than any blast
+    // could show is refused: every clone keeps its atlas and its sprite
+    // children, and each launch spawns its particles.
+    static constexpr std::int32_t MaxFrames = 65536;
+    static constexpr std::int32_t MaxSprites = 1024;
+    static constexpr std::int32_t MaxParticles = 100000;
 
     CPExplosion(std::string name, std::uint8_t mode);
 
@@ -36,9 +37,10 @@ public:
     // 8 frames a second; 9 size; 10 sprites; 11 size decrease; 12 height
     // step; 13 light colour "r,g,b"; 14 fire batch; 15 fire count; 16 smoke
     // batch; 17 smoke count; 18 ground spot batch; last the launch sound.
-    // False for a record that never ends or has no size: no frames (under
-    // one column or row), a frame rate or size of 0 or less. Numbers that
-    // are no finite value count as 0.
+    // False for a record that never ends or has no size (a frame rate or
+    // size of 0 or less), or asks for more than the limits above. A record
+    // without a column or a row has no frames: it ends at its first update.
+    // Numbers that are no finite value count as 0.
     bool Init(const std::vector<std::string>& parameters) override;
     // homing true spares the player: the blast of the player's own shots.
     void Launch(const Vector3* position, const Vector3* direction, float damageOverride, CPPtr<CPGameObject> owner,
@@ -86,6 +88,12 @@ private:
     // The area effect of one launch: damage and a push on each object the
     // blast sees, in the order the level collects them.
     void DamageArea(const Vector3& centre, bool homing);
+    // Whether the ray from the blast to the object meets nothing, or a part
+    // of another object first.
+    static bool Sheltered(CPLevel& level, const Vector3& centre, CPGameObject& object, bool spareThePlayer);
+    // Gives the sprite frame k's rectangle; a frame without a cell changes
+    // nothing.
+    void ShowCell(CPSprite& sprite, std::int32_t k) const;
     // Turns the object's z axis toward the level camera's eye.
     void FaceCamera();
 };

@@ -98,7 +98,11 @@ public:
     // Rebuilds the matrices and boxes of a dirty object and its subtree.
     void UpdateTransform();
 
+    // The object and all its descendants.
     void SetVisible(bool visible);
+    // This object's own flag alone; its descendants keep theirs (a hidden
+    // object's subtree is not drawn, whatever their flags say).
+    void SetOwnVisible(bool visible) { m_visible = visible; }
     bool IsVisible() const override { return m_visible; }
     void SetScript(CPPtr<CPLuaScript> script);
     CPPtr<CPLuaScript> GetScript() const { return m_script; }

@@ -13,6 +13,7 @@
 #include "platform/math/Matrix.h"
 #include "Render/CPPerspectiveCamera.h"
 #include "scene/CPModelLoader.h"
+#include "Sound/CNAudio.h"
 
 namespace {
 
@@ -239,6 +240,11 @@ void CPLevel::PlaceObject(const LevelRecord& record, const std::string& kind, Ob
     groups[grouped.group][grouped.index].push_back(object);
 }
 
+void CPLevel::ResetListener()
+{
+    if (CNAudio* audio = GetAudio()) audio->SetListenerPosition({0, 0, 5}, {0, 0, 0});
+}
+
 void CPLevel::AddCheckpoint(const std::string& kind, float x, float y, float z, float qx, float qy, float qz,
                             float qw)
 {
@@ -246,7 +252,7 @@ void CPLevel::AddCheckpoint(const std::string& kind, float x, float y, float z, 
     if (!ParseCheckpointKind(kind, parsed)) return;
     CPPtr<CPGameObject> object = LoadModel(parsed.model + ".rdf");
     if (!object) return;
-    object->SetVisible(false);
+    object->SetOwnVisible(false);
     object->SetPosition({x, y, z});
     object->SetRotation(Rotation(-qx, -qy, -qz, qw));
     object->UpdateTransform();

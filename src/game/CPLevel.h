@@ -52,6 +52,8 @@ public:
     void OnLostDevice() override {}
     void OnResetDevice() override { PushLight(); }
     std::string GetTypeName() const { return "CPLevel"; }
+    // Puts the audio listener back above the middle of the field, still.
+    virtual void ResetListener();
 
     // Reads Data\Levels\<name>.lvl and places what it holds; false when the
     // file cannot be read or is refused (then nothing is placed).

@@ -303,7 +303,7 @@ bool CPLevel::Start()
     currentStage = 0;
     if (nextCheckpoint != checkpoints.end()) {
         currentCheckpoint = nextCheckpoint->object;
-        currentCheckpoint->SetVisible(true);
+        currentCheckpoint->SetOwnVisible(true);
     } else {
         currentCheckpoint = nullptr;
     }
@@ -443,7 +443,7 @@ void CPLevel::Update()
         if ((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) < 16.0f) {
             lastCheckpointPosition = c;
             Sparks(c);
-            currentCheckpoint->SetVisible(false);
+            currentCheckpoint->SetOwnVisible(false);
             char text[512];
             std::snprintf(text, sizeof(text), "%s,%f,%f,%d",
                           nextCheckpoint != checkpoints.end() ? nextCheckpoint->numberText.c_str() : "", c.x, c.y,
@@ -551,11 +551,12 @@ void CPLevel::OpenTargetBarriers()
 {
     ObjectList* barriers = Group(GroupTargetBarriers, currentTargetGroup);
     if (!barriers || barriers->empty()) return;
+    // The glass alone is hidden, not what hangs below it.
     for (const CPPtr<CPGameObject>& object : *barriers) {
         if (CPPtr<CPGameObject> glass = object->FindChild("glass"))
-            glass->SetVisible(false);
+            glass->SetOwnVisible(false);
         else if (object->GetName() == "glass")
-            object->SetVisible(false);
+            object->SetOwnVisible(false);
         TakeOutOfPlay(object);
     }
     PostMissionText();
@@ -568,8 +569,8 @@ void CPLevel::RemoveStageObjects()
     ObjectList* objects = Group(GroupStageObjects, currentStage);
     if (!objects || objects->empty()) return;
     for (const CPPtr<CPGameObject>& object : *objects) {
-        if (CPPtr<CPGameObject> glass = object->FindChild("glass")) glass->SetVisible(false);
-        if (object->GetName() == "glass") object->SetVisible(false);
+        if (CPPtr<CPGameObject> glass = object->FindChild("glass")) glass->SetOwnVisible(false);
+        if (object->GetName() == "glass") object->SetOwnVisible(false);
         TakeOutOfPlay(object);
     }
     PostMissionText();
@@ -621,7 +622,7 @@ void CPLevel::ShowNextCheckPoint()
     SetStageBarriers(false);
     if (nextCheckpoint != checkpoints.end()) {
         currentCheckpoint = nextCheckpoint->object;
-        currentCheckpoint->SetVisible(true);
+        currentCheckpoint->SetOwnVisible(true);
         SendToCategory("main", "say_show", "");
         if (minimap) minimap->SetTarget(currentCheckpoint);
         Sparks(currentCheckpoint->GetPosition());

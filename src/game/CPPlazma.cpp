@@ -25,7 +25,7 @@ bool CPPlazma::Init(const std::vector<std::string>& parameters)
     SetDrawableKind(DrawableGroup);
     chargeTime = ParamFloat(parameters, 0);
     radius = ParamFloat(parameters, 1);
-    spriteCount = std::clamp(ParamInt(parameters, 2), 0, MaxSprites);
+    spriteCount = std::max(ParamInt(parameters, 2), 0);
     const std::int32_t materialType = ParamInt(parameters, 3);
     const std::string texture = Param(parameters, 4);
     const std::string effect = Param(parameters, 5);
@@ -35,9 +35,8 @@ bool CPPlazma::Init(const std::vector<std::string>& parameters)
     frameTime = ParamFloat(parameters, 9);
     fireRecord = Param(parameters, 10);
     // The frame and the shrinking divide by these.
-    if (!(chargeTime > 0) || !(frameTime > 0) || columns < 1 || rows < 1 || columns > MaxAtlasSide ||
-        rows > MaxAtlasSide)
-        return false;
+    if (!(chargeTime > 0) || !(frameTime > 0) || columns < 1 || rows < 1) return false;
+    if (spriteCount > MaxSprites || static_cast<std::int64_t>(columns) * rows > MaxFrames) return false;
 
     CPPtr<CPMaterial> material;
     if (g_materialManager) material = g_materialManager->GetMaterial(materialType + 20, effect, {texture});

@@ -15,9 +15,11 @@
 // damages nothing itself.
 class CPPlazma : public CPWeaponObject {
 public:
-    // Held to what a player could see and a frame could draw.
-    static constexpr std::int32_t MaxSprites = 256;
-    static constexpr std::int32_t MaxAtlasSide = 64;
+    // A record asking for more sprites or atlas frames than any charge
+    // could show is refused: every clone keeps its sprite children and its
+    // frames.
+    static constexpr std::int32_t MaxSprites = 1024;
+    static constexpr std::int32_t MaxFrames = 65536;
 
     explicit CPPlazma(std::string name) : CPWeaponObject(std::move(name)) {}
 
@@ -27,9 +29,9 @@ public:
     // 0 charge time; 1 radius; 2 sprites; 3 material type (20 is added);
     // 4 texture; 5 effect; 6 sprite size; 7 atlas columns; 8 atlas rows;
     // 9 seconds a frame; 10 fire record (empty: none); last the launch
-    // sound. False for a charge time or frame time of 0 or less, or an
-    // atlas of no column or row (or more than MaxAtlasSide of either).
-    // Negative sprite counts count as 0, larger ones as MaxSprites.
+    // sound. False for a charge time or frame time of 0 or less, an atlas
+    // of no column or row, or more sprites or frames than the limits above.
+    // A sprite count below 0 makes no sprite.
     bool Init(const std::vector<std::string>& parameters) override;
     // The owner is kept; the position is a point in the owner's frame.
     void Launch(const Vector3* position, const Vector3* direction, float damageOverride, CPPtr<CPGameObject> owner,

@@ -51,11 +51,13 @@ void CPWeaponObject::CopyModel(const std::string& fileName)
     if (!g_modelLoader) return;
     CPPtr<CPGameObject> model;
     g_modelLoader->LoadModel(model, fileName, 20);
-    if (!model) return;
-    // The object stays its record's, not the model's: a finished one goes
-    // back to the pool of its name, and some classes read it.
+    if (model) CopyFrom(model);
+}
+
+void CPWeaponObject::CopyFrom(CPPtr<CPGameObject> source)
+{
     const std::string name = m_name;
-    CopyFrom(model);
+    CPGameObject::CopyFrom(std::move(source));
     m_name = name;
 }
 

@@ -38,9 +38,14 @@ public:
     // The launch sound (shared) and its mode go to a clone.
     void CopyPrototypeFields(CPPtr<CPWeaponObject> target);
 
+    // The deep copy of a model or a prototype; the object keeps its own
+    // name, its record's: a finished one goes back to the pool of that name,
+    // and some classes read it.
+    void CopyFrom(CPPtr<CPGameObject> source) override;
+
     // Makes this object a copy of the model file, loaded with the world's
-    // material types (from 20 up), keeping its own name; a file that does
-    // not load leaves it as it was.
+    // material types (from 20 up); a file that does not load leaves it as
+    // it was.
     void CopyModel(const std::string& fileName);
 
     // Fills a mesh with the one quad a beam or streak draws: four opaque

@@ -60,9 +60,10 @@ void CreateHitRecord(const std::string& record, const Vector3& point, const plat
 
 // The rockets' smoke: one fading puff of the batch, still, at the point.
 void SpawnSmokePuff(const std::string& batch, const Vector3& at, float size, float lifetime);
-// The most puffs one rocket leaves in one update, however long the frame or
-// short the interval.
-inline constexpr int MaxPuffsPerUpdate = 64;
+// The most puffs one rocket leaves in one update, far above what any frame
+// of any sane record makes due: an interval too short for the flight clock
+// to step past would otherwise never end the update.
+inline constexpr int MaxPuffsPerUpdate = 10000;
 
 // The eye the beams and streaks face: the level camera's; the origin
 // without one.

@@ -1,5 +1,6 @@
 #include "gameapi/EnemyFunctions.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,10 +22,23 @@ std::int32_t RandMod(std::int32_t n)
     return n > 0 ? PRand() % n : 0;
 }
 
-// A draw gives up after this many tries: a mission whose shares can never
-// give a type (none, gaps only, or walkers alone while one lives) would
-// otherwise hold the script for ever.
-constexpr int kMaxTypeDraws = 100;
+// The draw of a mission record's type: r = rand mod 100, repeated while it
+// falls in no share, or in a walker's while a walker lives. Repeating until
+// an allowed share is met gives each allowed value of r the same chance, so
+// one draw among those values does it; when every value is allowed that is
+// the single draw r itself. A record whose shares allow none (no groups,
+// shares outside 0 to 99, or walkers alone while one lives) gives up at
+// once, where the repeated draw would hold the script for ever.
+const EnemyGroup* DrawAllowedGroup(const std::vector<EnemyGroup>& groups)
+{
+    std::array<const EnemyGroup*, 100> allowed{};
+    int count = 0;
+    for (std::int32_t r = 0; r < 100; ++r) {
+        const EnemyGroup* group = FindGroup(groups, r);
+        if (group && !(AI_IsWalkerKind(group->name) && AI_LiveWalkerCount > 0)) allowed[count++] = group;
+    }
+    return count > 0 ? allowed[static_cast<std::size_t>(PRand() % count)] : nullptr;
+}
 
 CPPlayer* LevelPlayer()
 {
@@ -158,13 +172,9 @@ int GetEnemyType(lua_State* L)
         // Nothing to draw from: no type, and nowhere to put it.
         const CheckPointInfo* record = data->GetMissionRecord(AddSaturated(recordNumber, -1));
         if (!record) return answer("", false, 0, 0);
-        bool drawn = false;
-        for (int draw = 0; draw < kMaxTypeDraws && !drawn; ++draw) {
-            const EnemyGroup* group = FindGroup(record->enemyGroups, PRand() % 100);
-            drawn = group && !(AI_IsWalkerKind(group->name) && AI_LiveWalkerCount > 0);
-            if (drawn) type = group->name;
-        }
-        if (!drawn) return answer("", false, 0, 0);
+        const EnemyGroup* group = DrawAllowedGroup(record->enemyGroups);
+        if (!group) return answer("", false, 0, 0);
+        type = group->name;
     }
 
     if (!kind) {

@@ -8,7 +8,8 @@
 // in the middle of the slow motion, which must leave the game at full
 // speed, and nothing of it may outlive the program. A second run has the
 // car drop a mine behind it and a walker come up from behind, over the
-// mine.
+// mine. A third sets off blasts on the ground beside a target crate until it
+// breaks and pays.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,8 +18,10 @@
 #include <filesystem>
 #include <string>
 
+#include "LevelWriter.h"
 #include "support/CommandLogFile.h"
 #include "support/Process.h"
+#include "support/RunningGame.h"
 #include "support/ScreenShot.h"
 #include "support/ScratchDir.h"
 #include "support/Xvfb.h"
@@ -182,6 +185,40 @@ end
 out:close()
 )";
 
+// The crate run: the test's own level, a target crate standing on the
+// ground 10 units ahead of the car and to its right, and no mission. The
+// main script sets off "rocket_exp1" (size 3, a reach of 4.5, 10 damage a
+// unit of depth) on the ground 2 units beside the crate, twice a second,
+// until the crate's reward is paid or twelve volleys have gone off.
+const char* const kCrateLevel =
+    "half 100 100\n"
+    "light 0xFFF4E0 0.4 0.3 -1\n"
+    "player 0 60 0 0\n"
+    "sfw2_0_crate -5 50 0 0\n";
+
+const std::string kCrateMain = kPrologue + std::string(R"(
+local menu = LoadRenderObject('menulog.rdf', 20)
+ActivateObject(menu, 100)
+note('level ' .. tostring(InitLevel('blasts')))
+StartLevel()
+wait(1)
+local start = GetMoney()
+local volleys, t = 0, 0.5
+while GetMoney() < start + 40 and volleys < 12 do
+  if t >= 0.5 then
+    Shot('rocket_exp1', menu, -3, 50, 0, 1, 0, 0)
+    volleys = volleys + 1
+    t = 0
+  end
+  Update()
+  t = t + GetDeltaTime()
+end
+wait(0.5)
+note(string.format('paid %d after %d volleys', GetMoney() - start, volleys))
+StopLevel()
+DeleteLevel()
+)") + kEpilogue;
+
 bool Bright(plat::Color c) { return Red(c) > 220 && Green(c) > 190; }
 bool Smoke(plat::Color c)
 {
@@ -314,6 +351,45 @@ TEST_F(BlastsTest, AMineDroppedBehindTheCarGoesOffUnderAWalkerComingUpFromBehind
     EXPECT_NE(Read("menu.txt").find("change_money "), std::string::npos) << Read("menu.txt");
     // The car stood three or four units from the mine: the blast reached it too.
     EXPECT_NE(Read("car.txt").find("damage "), std::string::npos) << Read("car.txt");
+    EXPECT_NE(game.Output().find("Live objects in all: 0"), std::string::npos) << game.Output();
+}
+
+TEST(BlastsOnTheGround, ABlastBesideATargetCrateBreaksItAndPays)
+{
+    // The shelter ray of a blast on the ground runs along the ground to an
+    // object standing there: it must still find the crate it aims at.
+    RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+    game.LinkData({"Meshes", "Scripts", "Levels"});
+    LevelFile level;
+    std::string error;
+    ASSERT_TRUE(levelgen::ParseLevelSource(kCrateLevel, level, error)) << error;
+    const std::vector<std::uint8_t> bytes = levelgen::EncodeLevel(level);
+    game.Write("Data/Levels/blasts.lvl", std::string(bytes.begin(), bytes.end()));
+    game.Write("Data/Meshes/blasts.rdf", "mesh = level1.msh\n[level1]\neffectfile = holey.fx\n"
+                                         "texturefile1 = checker.tga\ntype = 17\nshadow = 0\n");
+    game.Write("Data/Meshes/crate.rdf", game.Read("Data/Meshes/crate.rdf") + "script = crate\n");
+    game.Write("Data/Meshes/menulog.rdf", "mesh = crate.msh\n[crate]\nscript = gamemenu\n");
+    game.Write("Data/Scripts/list.dat", "main t_system main\njeep t_level action_listener level\ncrate t_level\n"
+                                        "gamemenu t_interface interface\n");
+    game.Write("Data/Scripts/main.lua", kCrateMain);
+    game.Write("Data/Scripts/jeep.lua", CommandLogFile("car.txt", "damage = true"));
+    game.Write("Data/Scripts/crate.lua", CommandLogFile("crate.txt", "damage = true"));
+    game.Write("Data/Scripts/gamemenu.lua", CommandLogFile("menu.txt", "change_money = true"));
+    game.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\n");
+    game.Write("Actions.cfg", "");
+    game.Start({"VEXMOOR_LOG=verbose"});
+    EXPECT_EQ(game.Wait(240), 0) << game.Output();
+
+    auto text = [&](const char* name) { return game.Exists(name) ? game.Read(name) : std::string(); };
+    const std::string steps = text("main.txt");
+    ASSERT_NE(steps.find("level true"), std::string::npos) << steps << game.Output();
+    ASSERT_NE(steps.find("done"), std::string::npos) << steps << game.Output();
+    // 2.5 units deep, 25 a blast: the second breaks the crate of 40.
+    EXPECT_NE(steps.find("paid 40 after 2 volleys"), std::string::npos) << steps << text("crate.txt");
+    EXPECT_NE(text("crate.txt").find("damage 25.000000"), std::string::npos) << text("crate.txt");
+    EXPECT_NE(text("menu.txt").find("change_money 40"), std::string::npos) << text("menu.txt");
+    // The car 10 units off is out of the blasts' reach.
+    EXPECT_EQ(text("car.txt").find("damage "), std::string::npos) << text("car.txt");
     EXPECT_NE(game.Output().find("Live objects in all: 0"), std::string::npos) << game.Output();
 }
 

@@ -109,12 +109,13 @@ protected:
 
     // A box of half sizes h standing on its centre's height, with a part box
     // for the rays and, for a mass above 0, a rigid body in the world; a
-    // script logs its damage events.
-    CPPtr<CPGameObject> Box(const char* name, const Vector3& at, const Vector3& h, float mass)
+    // script logs its damage events. A box placed as the models are, by its
+    // base, rises from its position.
+    CPPtr<CPGameObject> Box(const char* name, const Vector3& at, const Vector3& h, float mass, bool byBase = false)
     {
         CPPtr<CPGameObject> box = mass > 0 ? BuildTestBox(name, 2 * h.x, 2 * h.y, 2 * h.z, mass, at)
                                            : CPPtr<CPGameObject>(new CPGameObject(name));
-        const CPObb part({0, 0, 0, 0}, {h.x, h.y, h.z, 0});
+        const CPObb part({0, 0, byBase ? h.z : 0, 0}, {h.x, h.y, h.z, 0});
         box->SetObb(part);
         box->GetPartBoxes().push_back(part);
         Place(box, at);

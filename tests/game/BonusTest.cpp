@@ -128,6 +128,29 @@ TEST_F(BonusTest, ThePlayerCollectsFromUnderFourUnitsAtAnyHeight)
     }
 }
 
+TEST_F(BonusTest, ArmourGivesAHundredUpToTheMaximum)
+{
+    const struct {
+        float maxHealth, health, after;
+    } cases[] = {
+        {1000, 500, 600},
+        {1000, 899.5f, 999.5f},
+        {1000, 950, 1000},
+        {100, 1, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.health);
+        player->maxHealth = c.maxHealth;
+        player->health = c.health;
+        CPBonus* armour = Drop("armor", 1, 1);
+        Frame();
+        ASSERT_FALSE(armour->active);
+        Frame();
+        EXPECT_EQ(player->health, c.after);
+        EXPECT_FALSE(Live(armour));
+    }
+}
+
 TEST_F(BonusTest, EachKindGivesItsEffectAndTellsTheDisplay)
 {
     // Armour: refused at the maximum; from 99 950 of 100 000 it fills up.

@@ -53,9 +53,15 @@ public:
         hits.push_back({object->GetName(), point, direction, damage});
         if (onHit) onHit(*object);
     }
-    void SetGibOnDeath(AI_Entity&, bool) override {}
+    void SetGibOnDeath(AI_Entity& entity, bool on) override
+    {
+        gibOnDeath.push_back({m_objects.at(&entity)->GetName(), on});
+    }
 
     std::vector<Hit> hits;
+    // The break-apart flags set, by object name, in order (the damage rules
+    // pass on one call in two, by the parity of a draw).
+    std::vector<std::pair<std::string, bool>> gibOnDeath;
     // Run at each hit, with the object hit.
     std::function<void(CPGameObject&)> onHit;
 

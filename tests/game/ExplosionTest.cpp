@@ -73,7 +73,14 @@ protected:
     }
 };
 
-TEST_F(ExplosionTest, RecordsThatCouldNeverEndOrHaveNoSizeAreRefused)
+// A record of the given counts: sprites, fire and smoke particles.
+std::string Counted(const std::string& sprites, const std::string& fire, const std::string& smoke)
+{
+    return "fire.tga;;glow.tga;2;1;10;2;2;8;4;" + sprites + ";0.001;0.2;\"1,0.5,0.25\";fire;" + fire + ";smoke;" +
+           smoke + ";scorch;none";
+}
+
+TEST_F(ExplosionTest, RecordsThatCouldNeverEndHaveNoSizeOrAskBeyondAnyBlastAreRefused)
 {
     const struct {
         const char* what;
@@ -85,10 +92,19 @@ TEST_F(ExplosionTest, RecordsThatCouldNeverEndOrHaveNoSizeAreRefused)
         {"frame rate 0: never ends", Record("", "2;2;0"), false},
         {"frame rate below 0: a frame below 0", Record("", "2;2;-8"), false},
         {"frame rate no number", Record("", "2;2;fast"), false},
-        {"no columns: no frames", Record("", "0;2;8"), false},
-        {"no rows", Record("", "2;0;8"), false},
-        {"negative rows", Record("", "-2;-2;8"), false},
+        {"no columns: no frames, ends at once", Record("", "0;2;8"), true},
+        {"no rows", Record("", "2;0;8"), true},
+        {"negative columns", Record("", "-2;3;8"), true},
+        {"negative columns and rows: frames without cells", Record("", "-2;-2;8"), true},
+        {"an atlas of 65,536 frames", Record("", "256;256;8"), true},
         {"an atlas too big to keep", Record("", "100000;100000;8"), false},
+        {"one frame more than the limit", Record("", "65537;1;8"), false},
+        {"frames counted from two negatives beyond it", Record("", "-100000;-100000;8"), false},
+        {"1,024 sprites", Counted("1024", "5", "4"), true},
+        {"1,025 sprites", Counted("1025", "5", "4"), false},
+        {"100,000 fire particles", Counted("3", "100000", "4"), true},
+        {"100,001 fire particles", Counted("3", "100001", "4"), false},
+        {"2,000,000,000 smoke particles", Counted("3", "5", "2000000000"), false},
         {"size 0: the light divides by it", Record("", "2;2;8", "0"), false},
         {"size below 0", Record("", "2;2;8", "-4"), false},
         {"nothing at all", "", false},
@@ -158,17 +174,56 @@ TEST_F(ExplosionTest, InitLaysOutTheAtlasTheSpritesTheGlowAndTheLight)
     EXPECT_EQ(light.attenuation0, 0.0f);
     EXPECT_EQ(light.attenuation2, 0.0f);
 
-    // Garbled counts are held to what a frame can take, numbers that are
-    // none count as 0.
-    CPPtr<CPExplosion> many =
-        Blast(0, "fire.tga;;glow.tga;nan;inf;nan;2;2;8;4;2000000000;nan;-inf;1,nan,1;fire;2000000000;smoke;"
-                 "2000000000;s;none");
-    EXPECT_EQ(many->spriteCount, CPExplosion::MaxSprites);
-    EXPECT_EQ(many->fireCount, CPExplosion::MaxParticles);
-    EXPECT_EQ(many->smokeCount, CPExplosion::MaxParticles);
-    for (float value : {many->throwSpeed, many->impulseFactor, many->damageFactor, many->baseColour.g,
-                        many->sprites.back()->GetHalfSize() - 4, many->GetSpriteChild(1)->GetPosition().z})
+    // Numbers that are none count as 0.
+    CPPtr<CPExplosion> none =
+        Blast(0, "fire.tga;;glow.tga;nan;inf;nan;2;2;8;4;3;nan;-inf;1,nan,1;fire;5;smoke;4;s;none");
+    for (float value : {none->throwSpeed, none->impulseFactor, none->damageFactor, none->baseColour.g,
+                        none->sprites.back()->GetHalfSize() - 4, none->GetSpriteChild(1)->GetPosition().z})
         EXPECT_EQ(value, 0.0f);
+}
+
+TEST_F(ExplosionTest, EveryCountUpToTheLimitsIsTakenAsTheRecordGivesIt)
+{
+    // 100 sprites, each 0.001 smaller: the glow is (4 − 100 × 0.001) × 7.
+    CPPtr<CPExplosion> stack = Blast(0, Counted("100", "5", "4"));
+    EXPECT_EQ(stack->spriteCount, 100);
+    EXPECT_EQ(stack->sprites.size(), 100u);
+    EXPECT_EQ(stack->GetChildren().size(), 101u);
+    EXPECT_FLOAT_EQ(stack->glow->GetHalfSize(), (4 - 100 * 0.001f) * 7);
+    // A count below 0 makes no sprite, and sizes the glow as it stands.
+    CPPtr<CPExplosion> below = Blast(0, Counted("-10", "5", "4"));
+    EXPECT_EQ(below->spriteCount, 0);
+    EXPECT_EQ(below->GetChildren().size(), 1u);
+    EXPECT_FLOAT_EQ(below->glow->GetHalfSize(), (4 + 10 * 0.001f) * 7);
+
+    // 3,000 fire and 2,000 smoke particles a launch, every one of them.
+    Launch({0, 0, 1}, true, 0, Counted("3", "3000", "2000"));
+    EXPECT_EQ(particles->FindBatch("fire")->GetParticleCount(), 3000u);
+    EXPECT_EQ(particles->FindBatch("smoke")->GetParticleCount(), 2000u);
+}
+
+TEST_F(ExplosionTest, ABlastWithoutFramesDoesItsLaunchAndEndsAtItsFirstUpdate)
+{
+    CPPtr<CPGameObject> barrel = Box("barrel", {0, 3, 1}, {0.5f, 0.5f, 1}, 2);
+    DrainAll();
+    for (const char* frames : {"0;2;8", "2;0;8", "-2;3;8", "-65537;65535;8"}) {
+        SCOPED_TRACE(frames);
+        particles->Clear();
+        CPExplosion* blast = Launch({0, 0, 1}, true, 0, Record("", frames));
+        EXPECT_EQ(Damages(barrel), (std::vector<float>{30.0f}));
+        EXPECT_EQ(particles->FindBatch("fire")->GetParticleCount(), 5u);
+        EXPECT_EQ(particles->FindBatch("scorch")->GetParticleCount(), 1u);
+        EXPECT_FALSE(blast->Update());
+        weapons->Clear();
+    }
+    // Both below 0: four frames, none with a cell to show.
+    g_frameTime = 0.05f;
+    CPExplosion* blast = Launch({0, 0, 1}, true, 0, Record("", "-2;-2;8"));
+    EXPECT_EQ(blast->cellCount, 4);
+    EXPECT_TRUE(blast->cells.empty());
+    int updates = 0;
+    while (blast->Update()) ASSERT_LT(++updates, 100);
+    EXPECT_NEAR(updates, 10, 1);
 }
 
 TEST_F(ExplosionTest, TheAreaEffectHurtsAndPushesWhatTheBlastSees)
@@ -208,6 +263,30 @@ TEST_F(ExplosionTest, TheAreaEffectHurtsAndPushesWhatTheBlastSees)
     EXPECT_GT(barrel->GetPosition().y, 3.3f);
     EXPECT_GT(edge->GetPosition().y, -6.95f);
     EXPECT_NEAR(crate->GetPosition().x, 5.0f, 1e-6f);
+}
+
+TEST_F(ExplosionTest, ABlastOnTheGroundSeesWhatStandsThereUnlessSomethingStandsBetween)
+{
+    // Placed as the models are, by their bases on the ground: the blast on
+    // the ground finds the crate beside it and the wall, and the wall hides
+    // the second crate behind it.
+    CPPtr<CPGameObject> crate = Box("crate", {2, 0, 0}, {0.5f, 0.5f, 1.5f}, 0, true);
+    CPPtr<CPGameObject> wall = Box("wall", {-2, 0, 0}, {0.25f, 3, 1}, 0, true);
+    CPPtr<CPGameObject> hidden = Box("hidden", {-4, 0, 0}, {0.5f, 0.5f, 1.5f}, 0, true);
+    crate->objectClass = 3;
+    crate->health = 30;
+    crate->reward = 40;
+    crate->stage = level->currentStage;
+    DrainAll();
+    const float money = data->money;
+
+    // Both 2 units from the blast: 4 deep, 40; the crate breaks and pays.
+    Launch({0, 0, 0}, true);
+    EXPECT_EQ(Damages(crate), (std::vector<float>{40.0f}));
+    EXPECT_EQ(Damages(wall), (std::vector<float>{40.0f}));
+    EXPECT_TRUE(Damages(hidden).empty());
+    EXPECT_LE(crate->health, 0.0f);
+    EXPECT_EQ(data->money, money + 40);
 }
 
 TEST_F(ExplosionTest, AnEnemyBlastHitsThePlayerAndModeOneIsQuiet)
@@ -252,6 +331,40 @@ TEST_F(ExplosionTest, AWalkerIsHurtButNotPushedAndTheCentreIsNeverSheltered)
     EXPECT_NEAR(up.z, 9.0f, 1e-3f);
     EXPECT_NEAR(up.x, 0.0f, 1e-5f);
     EXPECT_FALSE(std::isnan(up.x) || std::isnan(up.y));
+}
+
+TEST_F(ExplosionTest, ALoudBlastKeepsTheEnemiesItHurtsWholeAndAQuietOneLeavesThemBe)
+{
+    // An enemy, and an enemy that is also a destructible target, each hurt
+    // by ten blasts of each mode: a blast of mode 0 clears the break-apart
+    // flag of what it hurts (the damage rules pass on one call in two),
+    // unless that is a destructible target; a quiet blast never touches it.
+    EnemyBrainsSpy brains;
+    CPPtr<CPGameObject> scav = Box("scav", {2, 0, 1}, {0.5f, 0.5f, 1}, 2);
+    CPPtr<CPGameObject> tank = Box("tank", {0, 2, 1}, {0.5f, 0.5f, 1}, 2);
+    brains.GiveBrain(*scav);
+    brains.GiveBrain(*tank);
+    tank->objectClass = 3;
+    tank->health = 1e6f;
+    tank->stage = level->currentStage;
+    weapons->AddPrototype("loud", Blast(0));
+    weapons->AddPrototype("quiet", Blast(1));
+    const Vector3 at{0, 0, 1}, up{0, 0, 1};
+    for (const char* record : {"quiet", "loud"}) {
+        SCOPED_TRACE(record);
+        for (int i = 0; i < 10; ++i) weapons->Create(record, &at, &up, -1, {}, nullptr, true);
+        EXPECT_EQ(brains.hits.size(), 20u);
+        brains.hits.clear();
+        if (std::string(record) == "quiet") {
+            EXPECT_TRUE(brains.gibOnDeath.empty());
+        }
+    }
+    EXPECT_GE(brains.gibOnDeath.size(), 2u);
+    for (const auto& [name, on] : brains.gibOnDeath) {
+        EXPECT_EQ(name, "scav");
+        EXPECT_FALSE(on);
+    }
+    brains.TakeBrains();
 }
 
 TEST_F(ExplosionTest, ObjectsLeavingTheLevelDuringTheAreaEffectAreStillWalkedSafely)
@@ -460,6 +573,56 @@ TEST_F(GibExplosionTest, PiecesComeBeforeTheSpritesInPrototypeAndClone)
     EXPECT_FALSE(broken->Init(Params("piece;" + Record("", "2;2;0"))));
 }
 
+TEST_F(GibExplosionTest, ThePiecesSpinAtUpToFiveRadiansASecondFromUpToAQuarterTurn)
+{
+    weapons->AddPrototype("gibs", [&] {
+        CPPtr<CPGibExplosion> gibs = new CPGibExplosion("gibs");
+        EXPECT_TRUE(gibs->Init(Params("piece,piece,piece;" + Record("", "2;2;4"))));
+        return gibs;
+    }());
+    // Twenty launches of three pieces: 60 spins and 60 angles on each axis.
+    float fastest[3] = {0, 0, 0}, widest[3] = {0, 0, 0};
+    const Vector3 at{0, 0, 2}, up{0, 0, 1};
+    for (int launch = 0; launch < 20; ++launch) {
+        weapons->Create("gibs", &at, &up, -1, {}, nullptr, true);
+        auto* gibs = dynamic_cast<CPGibExplosion*>(weapons->GetLive().back().Get());
+        ASSERT_NE(gibs, nullptr);
+        for (std::size_t i = 0; i < gibs->GetPieceCount(); ++i) {
+            const float spins[3] = {gibs->spins[i].x, gibs->spins[i].y, gibs->spins[i].z};
+            const float angles[3] = {gibs->angles[i].x, gibs->angles[i].y, gibs->angles[i].z};
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_LE(std::fabs(spins[axis]), 5.0f);
+                EXPECT_LE(std::fabs(angles[axis]), 1.5708f);
+                fastest[axis] = std::max(fastest[axis], std::fabs(spins[axis]));
+                widest[axis] = std::max(widest[axis], std::fabs(angles[axis]));
+            }
+        }
+        weapons->Clear();
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_GT(fastest[axis], 4.4f) << axis;
+        EXPECT_GT(widest[axis], 1.35f) << axis;
+    }
+}
+
+TEST_F(GibExplosionTest, WithoutFramesThePiecesFlyOneUpdateAndTheBlastEnds)
+{
+    weapons->AddPrototype("gibs", [&] {
+        CPPtr<CPGibExplosion> gibs = new CPGibExplosion("gibs");
+        EXPECT_TRUE(gibs->Init(Params("piece,piece;" + Record("", "0;4;8"))));
+        return gibs;
+    }());
+    const Vector3 at{0, 0, 2}, up{0, 0, 1};
+    weapons->Create("gibs", &at, &up, -1, {}, nullptr, true);
+    auto* gibs = dynamic_cast<CPGibExplosion*>(weapons->GetLive().back().Get());
+    ASSERT_NE(gibs, nullptr);
+    EXPECT_EQ(particles->FindBatch("fire")->GetParticleCount(), 5u);
+    g_frameTime = 0.05f;
+    EXPECT_FALSE(gibs->Update());
+    EXPECT_EQ(particles->FindBatch("gib1")->GetParticleCount(), 2u);
+    EXPECT_GT(Length(gibs->GetChildren()[0]->GetPosition()), 0.1f);
+}
+
 TEST_F(GibExplosionTest, PiecesFlySpinningWhileTheSpritesFlip)
 {
     weapons->AddPrototype("gibs", [&] {
@@ -497,6 +660,15 @@ TEST_F(GibExplosionTest, PiecesFlySpinningWhileTheSpritesFlip)
     }
     EXPECT_EQ(frames.front(), 0.0f);
     EXPECT_GT(frames.back(), frames.front());
+
+    // Each trail puff: 0.15 across, still, fading out in 0.3 s.
+    for (const Particle& puff : particles->FindBatch("gib1")->GetParticles()) {
+        EXPECT_EQ(puff.size, 0.15f);
+        EXPECT_EQ(puff.sizeChange, 0.0f);
+        EXPECT_EQ(puff.lifetime, 0.3f);
+        EXPECT_TRUE(puff.fade);
+        EXPECT_EQ(Length(puff.velocity), 0.0f);
+    }
 
     // 0.03 s: every second update puffs.
     particles->FindBatch("gib1")->ClearParticles();

@@ -2,6 +2,7 @@
 // way and the end of its flight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -61,6 +62,18 @@ TEST_F(HomingRocketTest, PuffsComeEvenlyAlongTheStretchAndSrocket3LeavesNone)
         g_frameTime = 1.0f / 64;
         weapons->Clear();
     }
+
+    // A puff every 0.001 s of flight clock: all 220 that one long frame
+    // makes due, spread along the stretch.
+    particles->FindBatch("smoke")->ClearParticles();
+    Prototype<CPSRocket>("srocket7", Homing("player", 0.001f));
+    Fire<CPSRocket>("srocket7", {0, 0, 1}, {0, 1, 0});
+    g_frameTime = 0.11f;
+    weapons->Update();
+    EXPECT_NEAR(static_cast<double>(Puffs()), 220, 1);
+    EXPECT_LT(particles->FindBatch("smoke")->GetParticles().back().position.y, 3.52f);
+    g_frameTime = 1.0f / 64;
+    weapons->Clear();
 }
 
 TEST_F(HomingRocketTest, ThePlayersRocketKeepsItsTargetWhileItStaysInTheWedge)
@@ -94,6 +107,37 @@ TEST_F(HomingRocketTest, ThePlayersRocketKeepsItsTargetWhileItStaysInTheWedge)
     weapons->Update();
     EXPECT_FALSE(enemies->target);
     EXPECT_NEAR(Angle(enemies->direction, {0.2f, 1, 0}), 0, 1e-6f);
+}
+
+TEST_F(HomingRocketTest, ItTurnsToItsTargetAt35RadiansASecond)
+{
+    // A target 40° off the heading, far off: every update turns the rocket
+    // the whole 3.5 × 1/64 radians toward it.
+    Prototype<CPSRocket>("s", Homing("player"));
+    const float off = 40 * kPi / 180;
+    Enemy("far", {60 * std::sin(off), 60 * std::cos(off), 1});
+    auto* rocket = Fire<CPSRocket>("s", {0, 0, 1}, {0, 1, 0});
+    for (int update = 1; update <= 5; ++update) {
+        weapons->Update();
+        EXPECT_NEAR(Angle({0, 1, 0}, rocket->direction), 3.5f / 64 * static_cast<float>(update), 1e-5f) << update;
+        EXPECT_GT(rocket->direction.x, 0.0f);
+    }
+}
+
+TEST_F(HomingRocketTest, ItsHitMayBreakAnEnemyApartAndNeverKeepsOneWhole)
+{
+    // Ten rockets straight at an enemy: each hit asks for the break apart,
+    // which the damage rules pass on one time in two.
+    CPPtr<CPGameObject> scav = Enemy("scav", {0, 5, 0});
+    Prototype<CPSRocket>("s", Homing("player"));
+    for (int i = 0; i < 10; ++i) {
+        Fire<CPSRocket>("s", {0, 0, 0.5f}, {0, 1, 0});
+        RunOut();
+    }
+    EXPECT_EQ(Marker::Launches().size(), 10u);
+    EXPECT_GE(ai.gibOnDeath.size(), 2u);
+    EXPECT_EQ(std::count(ai.gibOnDeath.begin(), ai.gibOnDeath.end(), true),
+              static_cast<std::ptrdiff_t>(ai.gibOnDeath.size()));
 }
 
 TEST_F(HomingRocketTest, AnObstacleAheadEndsItAThirdOfTheWayThere)

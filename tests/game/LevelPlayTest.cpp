@@ -29,6 +29,8 @@
 #include "scene/CPRenderObject.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
+#include "Sound/CNAudio.h"
+#include "platform/sound/SoundDevice.h"
 #include "support/LevelScene.h"
 #include "support/PhysicsScene.h"
 #include "support/ScratchDir.h"
@@ -512,6 +514,80 @@ TEST_F(LevelPlayTest, CheckpointIsReachedInsideFourUnitsAndTheNextOneShows)
     EXPECT_EQ(atLevel[0].params[3], "1");
 }
 
+// Whether the object has descendants and every one of them keeps its own
+// visible flag set.
+bool DescendantsVisible(CPGameObject& root)
+{
+    std::vector<CPPtr<CPGameObject>> all;
+    root.CollectObjects(all);
+    bool visible = all.size() > 1;
+    for (std::size_t i = 1; i < all.size(); ++i) visible = visible && all[i]->IsVisible();
+    return visible;
+}
+
+TEST_F(LevelPlayTest, HidingACheckpointOrABarriersGlassLeavesTheFlagsOfWhatHangsBelow)
+{
+    // Lamps as checkpoints: each carries its glow below it.
+    LevelFile file;
+    file.halfWidth = file.halfHeight = 50;
+    file.records.push_back(Record("player", 0, 30));
+    file.records.push_back(Record("chk1_lamp", 0, 20));
+    file.records.push_back(Record("chk2_lamp", 0, -20));
+    WriteLevel(dir, "lamps", file);
+    CPLevel* level = Load("lamps");
+    ASSERT_EQ(level->checkpoints.size(), 2u);
+    for (const CheckpointRecord& record : level->checkpoints) {
+        EXPECT_FALSE(record.object->IsVisible());
+        EXPECT_TRUE(DescendantsVisible(*record.object));
+    }
+    ASSERT_TRUE(level->Start());
+
+    // A barrier of the first target group and a stage object of stage 0,
+    // each with a glass that holds a pane, and a barrier that is a glass.
+    auto withGlass = [](const char* name) {
+        CPPtr<CPGameObject> object = new CPGameObject(name);
+        CPPtr<CPGameObject> glass = new CPGameObject("glass");
+        glass->AddChild(new CPGameObject("pane"));
+        object->AddChild(glass);
+        return object;
+    };
+    CPPtr<CPGameObject> fence = withGlass("fence"), screen = withGlass("screen");
+    CPPtr<CPGameObject> loneGlass = new CPGameObject("glass");
+    loneGlass->AddChild(new CPGameObject("pane"));
+    CPPtr<CPGameObject> tower = new CPGameObject("tower"), crate = new CPGameObject("crate");
+    level->groups[GroupTargetBarriers][0] = {fence, loneGlass};
+    level->groups[GroupTargetGroups][0] = {tower};
+    level->groups[GroupStageObjects][0] = {screen};
+    level->groups[GroupStageTargets][0] = {crate};
+    level->OnTargetDestroyed(tower.Get());
+    level->OnTargetDestroyed(crate.Get());
+    for (const CPPtr<CPGameObject>& object : {fence, screen}) {
+        SCOPED_TRACE(object->GetName());
+        EXPECT_TRUE(object->IsVisible());
+        EXPECT_FALSE(object->FindChild("glass")->IsVisible());
+        EXPECT_TRUE(object->FindChild("pane")->IsVisible());
+    }
+    // A barrier that is a glass has no glass below it: itself alone.
+    EXPECT_FALSE(loneGlass->IsVisible());
+    EXPECT_TRUE(loneGlass->FindChild("pane")->IsVisible());
+
+    // The checkpoints: shown, reached and the next shown, their own flags
+    // alone.
+    CPPtr<CPGameObject> first = level->currentCheckpoint;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->IsVisible());
+    EXPECT_TRUE(DescendantsVisible(*first));
+    Place(*level, 0, 20);
+    level->Update();
+    EXPECT_FALSE(level->currentCheckpoint);
+    EXPECT_FALSE(first->IsVisible());
+    EXPECT_TRUE(DescendantsVisible(*first));
+    level->ShowNextCheckPoint();
+    ASSERT_TRUE(level->currentCheckpoint);
+    EXPECT_TRUE(level->currentCheckpoint->IsVisible());
+    EXPECT_TRUE(DescendantsVisible(*level->currentCheckpoint));
+}
+
 TEST_F(LevelPlayTest, DestroyedTargetGroupOpensItsBarriers)
 {
     CPLevel* level = Load("level1");
@@ -636,6 +712,35 @@ TEST_F(LevelPlayTest, ShakeEndsInItsThirdFrameAndTheListenerMovesFiveTimesASecon
         moves += g_listenerTimer == 0;
     }
     EXPECT_EQ(moves, 5);
+}
+
+TEST_F(LevelPlayTest, ResetListenerPutsTheListenerAboveTheMiddleStill)
+{
+    CPLevel* level = Load("level1");
+    ASSERT_TRUE(level->Start());
+    // The sound output comes after the level, whose objects keep no sound
+    // of it.
+    auto* audio = new CNAudio();
+    audio->Init(nullptr);
+    plat::SoundListener* listener = nullptr;
+    if (!audio->GetDevice() || audio->GetDevice()->GetListener(listener) != plat::SoundOk || !listener) {
+        delete audio;
+        GTEST_SKIP() << "no sound output";
+    }
+    // The update has put it at the car, moving.
+    audio->SetListenerPosition({0, 60, 2.5f}, {1, 2, 3});
+    level->ResetListener();
+    plat::ListenerParams params;
+    listener->GetAllParameters(params);
+    EXPECT_EQ(params.position.x, 0.0f);
+    EXPECT_EQ(params.position.y, 0.0f);
+    EXPECT_EQ(params.position.z, 5.0f);
+    EXPECT_EQ(params.velocity.x, 0.0f);
+    EXPECT_EQ(params.velocity.y, 0.0f);
+    EXPECT_EQ(params.velocity.z, 0.0f);
+    audio->GetNamedSounds().Clear();
+    delete audio;
+    CPManagedObject::CollectGarbage();
 }
 
 TEST_F(LevelPlayTest, TheLevelsScriptsHearOnceThatTheTimeRanOut)

@@ -3,13 +3,19 @@
 // mine cannot run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/CPGlobalTimer.h"
+#include "core/CPManagedObject.h"
 #include "game/CPMine.h"
 #include "platform/math/Matrix.h"
+#include "Render/CPIVBlock.h"
+#include "Render/CPMaterialManager.h"
+#include "Render/CPRenderBlock.h"
+#include "support/GraphicsFixture.h"
 #include "BlastFixture.h"
 #include "MeshWriter.h"
 
@@ -116,6 +122,43 @@ TEST_F(MineTest, RecordsAMineCannotRunAreRefused)
     EXPECT_FLOAT_EQ(mine->lifetime, 12.5f);
     EXPECT_TRUE(mine->timed);
     EXPECT_FALSE(Make("mine1", "boom;12.5;Timer;none")->timed);  // compared exactly
+}
+
+TEST_F(MineTest, ALyingMineCastsItsShadowEveryUpdate)
+{
+    // A renderer on the test window, there before the mine's model loads:
+    // the model takes its shadow material from it.
+    kernel->SetWindow(GraphicsFixture::SharedWindow());
+    new CPMaterialManager();
+    render = new CPRender();
+    ASSERT_TRUE(render->Start());
+    CPPtr<CPRenderBlock> block = render->GetRenderBlock();
+    ASSERT_TRUE(block);
+    CPMine* mine = Drop("mine1", "boom;60;trigger;none", {0, 0, 2}, {0, 0, 0});
+    ASSERT_TRUE(mine->GetShadowMaterial());
+    ASSERT_NE(mine->GetShadowMaterial(), mine->GetMaterial());
+    for (int update = 0; update < 3; ++update) {
+        block->Clear();
+        Play(1);
+        // Handed over twice: by the weapons system with its own look, and by
+        // itself with its shadow's.
+        CPIVBlock* shadow = block->GetFrameBatch(mine->GetShadowMaterial().Get());
+        ASSERT_NE(shadow, nullptr) << update;
+        EXPECT_EQ(std::count(shadow->drawables.begin(), shadow->drawables.end(),
+                             CPPtr<CPRenderable>(mine->GetRenderable())),
+                  1);
+        CPIVBlock* own = block->GetFrameBatch(mine->GetRenderable()->GetMaterial().Get());
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(std::count(own->drawables.begin(), own->drawables.end(), CPPtr<CPRenderable>(mine->GetRenderable())),
+                  1);
+    }
+    weapons->Clear();
+    block->Clear();
+    block = nullptr;
+    render->Stop();
+    render = nullptr;
+    CPManagedObject::CollectGarbage();
+    delete g_materialManager;
 }
 
 TEST_F(MineTest, AThrownMineFliesAlongItsDirectionAndComesToRest)

@@ -8,6 +8,7 @@
 
 #include "ShotFixture.h"
 #include "game/CPPlazma.h"
+#include "core/CPRandom.h"
 #include "platform/math/Matrix.h"
 #include "scene/CPSprite.h"
 
@@ -59,6 +60,54 @@ TEST_F(ChargeTest, TheCloudShrinksAndTurnsOpaqueThroughTheAtlas)
     g_frameTime = kFrame;
 }
 
+TEST_F(ChargeTest, ALongFrameHoldsTheChargeAtItsTimeWithTheCloudGathered)
+{
+    // 0.3 s an update on a charge of 0.5 s: the second update would take it
+    // to 0.6, which the charge holds at 0.5; the third gathers the cloud at
+    // the centre, opaque (never beyond it, turned inside out), and fires.
+    Prototype<CPPlazma>("c", kCharge);
+    CPPtr<CPGameObject> flash = new CPGameObject("flash");
+    auto* charge = Fire<CPPlazma>("c", {0, 0, 0}, {0, -1, 0}, -1, false, flash);
+    g_frameTime = 0.3f;
+    weapons->Update();
+    EXPECT_FLOAT_EQ(charge->elapsed, 0.3f);
+    const Vector3 before = charge->GetChildren()[0]->GetPosition();
+    weapons->Update();
+    EXPECT_FLOAT_EQ(charge->elapsed, 0.5f);
+    EXPECT_TRUE(Launched().empty());
+    weapons->Update();
+    EXPECT_EQ(Launched(), std::vector<std::string>{"fired"});
+    for (const auto& child : charge->GetChildren()) EXPECT_EQ(Length(child->GetPosition()), 0.0f);
+    for (const CPPtr<CPSprite>& sprite : charge->sprites) EXPECT_EQ(sprite->colour, 0xFFFFFFFFu);
+    EXPECT_GT(Length(before), 0.0f);
+    g_frameTime = kFrame;
+}
+
+TEST_F(ChargeTest, EachSpriteStartsWhereItsThreeDrawnAnglesPutIt)
+{
+    // Roll, pitch and yaw drawn in that order, each 2π × rand / 32767; the
+    // point (0, 0, radius) turned by them lies at radius × (cos p sin y,
+    // −sin p, cos p cos y).
+    const auto angle = [] { return static_cast<float>(PRand()) / 32767.0f * 2.0f * 3.14159265f; };
+    for (std::uint32_t seed : {3u, 40u, 777u}) {
+        SCOPED_TRACE(seed);
+        PSRand(seed);
+        CPPtr<CPPlazma> charge = new CPPlazma("c");
+        ASSERT_TRUE(charge->Init(Params(kCharge)));
+        PSRand(seed);
+        ASSERT_EQ(charge->GetChildren().size(), 6u);
+        for (const auto& child : charge->GetChildren()) {
+            (void)angle();
+            const float p = angle();
+            const float y = angle();
+            const Vector3& at = child->GetPosition();
+            EXPECT_NEAR(at.x, 2 * std::cos(p) * std::sin(y), 1e-5f);
+            EXPECT_NEAR(at.y, -2 * std::sin(p), 1e-5f);
+            EXPECT_NEAR(at.z, 2 * std::cos(p) * std::cos(y), 1e-5f);
+        }
+    }
+}
+
 TEST_F(ChargeTest, ItFiresFromWhereItIsAlongItsDirectionTurnedByTheOwner)
 {
     Prototype<CPPlazma>("c", kCharge);
@@ -100,7 +149,7 @@ TEST_F(ChargeTest, AFinishedChargeLetsItsOwnerGo)
     EXPECT_TRUE(Launched().empty());
 }
 
-TEST_F(ChargeTest, RecordsItCannotRunAreRefused)
+TEST_F(ChargeTest, RecordsItCannotRunOrThatAskBeyondAnyChargeAreRefused)
 {
     const struct {
         const char* record;
@@ -113,9 +162,15 @@ TEST_F(ChargeTest, RecordsItCannotRunAreRefused)
         {"0.5;2;6;6;g.tga;g.fx;0.4;4;2;0;fired;none", false, 0},      // no frame time
         {"0.5;2;6;6;g.tga;g.fx;0.4;0;2;0.1;fired;none", false, 0},    // no column
         {"0.5;2;6;6;g.tga;g.fx;0.4;4;-2;0.1;fired;none", false, 0},   // no row
-        {"0.5;2;6;6;g.tga;g.fx;0.4;4;1000;0.1;fired;none", false, 0},  // an atlas beyond reason
+        {"0.5;2;6;6;g.tga;g.fx;0.4;4;1000;0.1;fired;none", true, 6},   // 4,000 frames
+        {"0.5;2;6;6;g.tga;g.fx;0.4;1;65536;0.1;fired;none", true, 6},  // the limit
+        {"0.5;2;6;6;g.tga;g.fx;0.4;2;32769;0.1;fired;none", false, 0},  // beyond it
+        {"0.5;2;6;6;g.tga;g.fx;0.4;100000;100000;0.1;fired;none", false, 0},
         {"0.5;2;-6;6;g.tga;g.fx;0.4;4;2;0.1;fired;none", true, 0},    // negative: none
-        {"0.5;2;99999;6;g.tga;g.fx;0.4;1;1;0.1;fired;none", true, CPPlazma::MaxSprites},
+        {"0.5;2;300;6;g.tga;g.fx;0.4;1;1;0.1;fired;none", true, 300},
+        {"0.5;2;1024;6;g.tga;g.fx;0.4;1;1;0.1;fired;none", true, 1024},
+        {"0.5;2;1025;6;g.tga;g.fx;0.4;1;1;0.1;fired;none", false, 0},
+        {"0.5;2;99999;6;g.tga;g.fx;0.4;1;1;0.1;fired;none", false, 0},
         {"nan;2;6;6;g.tga;g.fx;0.4;4;2;0.1;fired;none", false, 0},
     };
     for (const auto& c : cases) {
@@ -123,7 +178,9 @@ TEST_F(ChargeTest, RecordsItCannotRunAreRefused)
         CPPtr<CPWeaponObject> made = weapons->CreatePrototype("c", "plazma", c.record);
         EXPECT_EQ(static_cast<bool>(made), c.made);
         if (made) {
-            EXPECT_EQ(static_cast<CPPlazma*>(made.Get())->spriteCount, c.sprites);
+            auto* charge = static_cast<CPPlazma*>(made.Get());
+            EXPECT_EQ(charge->spriteCount, c.sprites);
+            EXPECT_EQ(charge->GetChildren().size(), static_cast<std::size_t>(c.sprites));
         }
     }
 }

@@ -1,6 +1,7 @@
 // The lobbed rocket: its arc, its smoke, where it ends and what it hits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -106,6 +107,19 @@ TEST_F(RocketTest, SmokeIsLeftOnlyHighUpAndSeveralPuffsComeInALongFrame)
     g_frameTime = kFrame;
     weapons->Clear();
 
+    // A puff every 0.001 s of flight clock: every one of the 220 that a long
+    // frame high up makes due.
+    particles->FindBatch("smoke")->ClearParticles();
+    Prototype<CPRocket>("dense", "none.rdf;player;20;25;boom;smoke;0.3;1;0.001;0.5;none");
+    Fire<CPRocket>("dense", {0, 0, 0}, {1, 0, kPi / 3});
+    g_frameTime = 0.11f;
+    weapons->Update();
+    particles->FindBatch("smoke")->ClearParticles();
+    weapons->Update();
+    EXPECT_NEAR(static_cast<double>(Puffs()), 220, 1);
+    g_frameTime = kFrame;
+    weapons->Clear();
+
     // No interval: no smoke, and the rocket still comes down.
     particles->FindBatch("smoke")->ClearParticles();
     Prototype<CPRocket>("smokeless", "none.rdf;player;20;25;boom;smoke;0.3;1;0;0.5;none");
@@ -160,6 +174,53 @@ TEST_F(RocketTest, AHitDamagesOnceAndExplodesThereAndNoIntervalMeansNoSmoke)
         const bool enemy = std::string(record).find("enemy") != std::string::npos;
         EXPECT_EQ(Marker::Launches()[0].position.x < 8, enemy);
     }
+}
+
+TEST_F(RocketTest, ItsRayReachesPastTheStepByTheRecordsReach)
+{
+    // Flat from the ground: one step of 20 × 2/60 units, then down. The
+    // ray runs the step and the reach of 0.5 beyond it: a wall whose face
+    // stands within that is hit (25 off its health, the blast on its face),
+    // one beyond it is not and the rocket comes down at the step's end.
+    const float step = 20 * 2 * kFrame;
+    const struct {
+        float face;  // distance from the muzzle
+        bool hit;
+    } cases[] = {
+        {step + 0.4f, true},
+        {step + 0.6f, false},
+        {step - 0.1f, true},
+    };
+    Prototype<CPRocket>("rocket", kRocket);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        objects.clear();
+        Marker::Launches().clear();
+        // Sunk half a unit, so that the flat ray meets its side.
+        CPPtr<CPGameObject> wall = Crate("wall", {c.face + 1, 0, -0.5f});
+        BuildTree();
+        Fire<CPRocket>("rocket", {0, 0, 0}, {1, 0, 0});
+        EXPECT_EQ(RunOut(), 1);
+        EXPECT_FLOAT_EQ(wall->health, c.hit ? 975.0f : 1000.0f);
+        ASSERT_EQ(Launched(), std::vector<std::string>{"boom"});
+        EXPECT_NEAR(Marker::Launches()[0].position.x, c.hit ? c.face : step, 1e-4f);
+    }
+}
+
+TEST_F(RocketTest, ItsHitMayBreakAnEnemyApartAndNeverKeepsOneWhole)
+{
+    // Ten rockets lobbed low onto an enemy: each hit asks for the break
+    // apart, which the damage rules pass on one time in two.
+    CPPtr<CPGameObject> scav = Enemy("scav", {3, 0, 0});
+    Prototype<CPRocket>("rocket", kRocket);
+    for (int i = 0; i < 10; ++i) {
+        Fire<CPRocket>("rocket", {0, 0, 0}, {1, 0, 0.25f});
+        RunOut();
+    }
+    EXPECT_EQ(Marker::Launches().size(), 10u);
+    EXPECT_GE(ai.gibOnDeath.size(), 2u);
+    EXPECT_EQ(std::count(ai.gibOnDeath.begin(), ai.gibOnDeath.end(), true),
+              static_cast<std::ptrdiff_t>(ai.gibOnDeath.size()));
 }
 
 TEST_F(RocketTest, AFrameOfNoTimeNeitherMovesNorEndsIt)

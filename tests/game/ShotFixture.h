@@ -79,10 +79,13 @@ public:
     void OnAnimationReport(AI_Entity&, float) override {}
     void OnSecondAnimationReport(AI_Entity&, float) override {}
     void OnDamage(AI_Entity&, const Vector3&, const Vector3&, float, bool, bool, bool) override {}
-    void SetGibOnDeath(AI_Entity&, bool) override {}
+    void SetGibOnDeath(AI_Entity&, bool on) override { gibOnDeath.push_back(on); }
 
     std::set<const CPGameObject*> live;
     std::set<const CPGameObject*> walkers;
+    // What the break-apart flags were set to, in order (the damage rules
+    // pass on one call in two, by the parity of a draw).
+    std::vector<bool> gibOnDeath;
 
 private:
     static bool Holds(const std::set<const CPGameObject*>& bodies, const AI_Entity* entity)

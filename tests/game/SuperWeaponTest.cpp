@@ -100,14 +100,16 @@ TEST_F(SuperWeaponTest, VolleysByMode)
 {
     // 1/16 s an update: the flash ends in the 32nd (2 s), whose volley
     // still goes.
+    // Every shot turned on from the last by the mode's angle.
     const struct {
         const char* word;
         const char* record;
         std::size_t shots;
+        float turn;  // degrees
     } cases[] = {
-        {"super", "trasser14_1", 2 * 18},
-        {"super2", "trasser15_1", 12 * 24},  // all twelve by 1.5 s
-        {"super3", "srocket4", 8 * 3},       // every 0.25 s: the flash ends the ninth
+        {"super", "trasser14_1", 2 * 18, 20},
+        {"super2", "trasser15_1", 12 * 24, 15},  // all twelve by 1.5 s
+        {"super3", "srocket4", 8 * 3, 210},      // every 0.25 s: the flash ends the ninth
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
@@ -116,6 +118,11 @@ TEST_F(SuperWeaponTest, VolleysByMode)
         EXPECT_EQ(RunOut(*bomb, 0.0625f), 32);
         EXPECT_EQ(LaunchProbe::launched.size(), c.shots);
         EXPECT_EQ(LaunchProbe::Count(c.record), static_cast<int>(c.shots));
+        for (std::size_t k = 0; k < LaunchProbe::launched.size(); ++k) {
+            const float heading = Heading(LaunchProbe::launched[k].direction);
+            const float expected = std::fmod(c.turn * static_cast<float>(k + 1), 360.0f);
+            EXPECT_NEAR(std::remainder(heading - expected, 360.0f), 0.0f, 0.05f) << k;
+        }
     }
 }
 

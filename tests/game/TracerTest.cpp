@@ -169,6 +169,53 @@ TEST_F(TracerTest, AHomingBeamSwingsAboutItsTailAndStaysStraight)
     }
 }
 
+TEST_F(TracerTest, AHomingBeamTurnsToItsTargetAt35RadiansASecond)
+{
+    // A target 20° off the heading: every update turns the beam the whole
+    // 3.5 × 1/60 radians toward it.
+    Prototype<CPTrasser>("t", Beam("player", 200));
+    const float off = 20 * kPi / 180;
+    Enemy("far", {80 * std::sin(off), 80 * std::cos(off), 0});
+    auto* beam = Fire<CPTrasser>("t", {0, 0, 0.5f}, {0, 1, 0}, -1, true);
+    for (int update = 1; update <= 5; ++update) {
+        weapons->Update();
+        EXPECT_NEAR(Angle({0, 1, 0}, beam->direction), 3.5f * kFrame * static_cast<float>(update), 1e-5f) << update;
+    }
+}
+
+TEST_F(TracerTest, TheTailFollowsAt099OfTheHeadAndTheFadeIsMeasuredBeforeTheHit)
+{
+    // 2 units an update; the wall's face at y = 11 is met by the ray of the
+    // fourth update, 5 units ahead of the head.
+    CPPtr<CPGameObject> wall = Crate("wall", {0, 12, 0});
+    BuildTree();
+    Prototype<CPTrasser>("t", Beam("player"));
+    auto* beam = Fire<CPTrasser>("t", {0, 0, 1}, {0, 1, 0});
+    for (int update = 1; update <= 3; ++update) {
+        weapons->Update();
+        EXPECT_NEAR(beam->headDistance, 2.0f * static_cast<float>(update), 1e-5f);
+        EXPECT_NEAR(beam->tailDistance, -0.8f + 0.99f * 2 * static_cast<float>(update), 1e-5f);
+        EXPECT_NEAR(beam->tail.y, -0.8f + 0.99f * 2 * static_cast<float>(update), 1e-5f);
+        EXPECT_EQ(beam->state, 0);
+    }
+    // The hit: the fade's length is what the beam was before it advanced
+    // the 5 units to the face, the tail 0.99 of them.
+    weapons->Update();
+    ASSERT_EQ(beam->state, 1);
+    EXPECT_NEAR(beam->fadeLength, 6 - (-0.8f + 0.99f * 6), 1e-5f);
+    EXPECT_NEAR(beam->headDistance, 11.0f, 1e-5f);
+    EXPECT_NEAR(beam->tailDistance, -0.8f + 0.99f * 11, 1e-5f);
+    EXPECT_NEAR(beam->tail.y, -0.8f + 0.99f * 11, 1e-4f);
+    // Fading: the tail closes in at 0.99 of the speed.
+    g_frameTime = kFrame / 4;
+    weapons->Update();
+    EXPECT_NEAR(beam->tailDistance, -0.8f + 0.99f * 11 + 0.99f * 0.5f, 1e-5f);
+    EXPECT_NEAR(beam->tail.y, -0.8f + 0.99f * 11 + 0.99f * 0.5f, 1e-4f);
+    EXPECT_NEAR(beam->GetBeam()->GetWorldVertices()[1].tu,
+                (11 - (-0.8f + 0.99f * 11.5f)) / (6 - (-0.8f + 0.99f * 6)), 1e-4f);
+    g_frameTime = kFrame;
+}
+
 TEST_F(TracerTest, ABeamSeenEndOnTakesAnySideSquareToIt)
 {
     // The eye is at the origin without a camera: beams along the line of

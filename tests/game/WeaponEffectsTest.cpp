@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "game/CPSplashEffect.h"
 #include "game/CPWeaponsSystem.h"
 #include "platform/math/Matrix.h"
+#include "platform/physics/PhysicsBody.h"
 #include "scene/CPParticleBatch.h"
 #include "scene/CPParticlesManager.h"
 #include "support/PhysicsFixture.h"
@@ -267,6 +269,60 @@ TEST_F(GibTest, ASpotPieceStartsAboveTheGroundAndLeavesNoSpotsBelowIt)
     gib->GetPosition().z = -1;
     EXPECT_TRUE(gib->Update());
     EXPECT_EQ(spots.size(), 1u);
+    gib->Retire();
+    particles = nullptr;
+}
+
+TEST_F(GibTest, APieceIsThrownByThreeTimesItsLaunchDirection)
+{
+    // A piece of mass 1: the impulse 3 × d leaves it at 3 × d a second,
+    // whatever point near its middle it was struck at.
+    weapons->AddPrototype("gib", Piece<CPGib>("none.rdf;1;trail;100"));
+    for (const Vector3& d : {Vector3{1, 0, 1}, Vector3{0, -2, 0.5f}}) {
+        const Vector3 p{0, 0, 3};
+        weapons->Create("gib", &p, &d, -1, {}, nullptr, false);
+        CPGameObject* piece = weapons->GetLive().back().Get();
+        ASSERT_NE(piece->GetPhysicData()->rigidBody, nullptr);
+        const plat::Vec3 v = piece->GetPhysicData()->rigidBody->GetVelocity();
+        EXPECT_NEAR(v.x, 3 * d.x, 1e-4f);
+        EXPECT_NEAR(v.y, 3 * d.y, 1e-4f);
+        EXPECT_NEAR(v.z, 3 * d.z, 1e-4f);
+        weapons->Clear();
+    }
+}
+
+TEST_F(GibTest, ASpotPiecesSpotsAreUpToAFifthLargerAndLonger)
+{
+    ScratchDir dir;
+    dir.Write("Data/particles.dat", "spark tex.tga flat.fx 1 1 1 0 0\n");
+    dir.Write("Data/spots.dat", "stain tex.tga flat.fx 2 2 1 0 0\n");
+    dir.Write("Data/particlesystems.dat", "trail spark 1 0.5 0 1 1 0 0 0 1 0 0 0 0 0 0\n");
+    dir.Write("Data/flames.dat", "trail;0.05;0;0\n");
+    CPPtr<CPParticlesManager> particles = new CPParticlesManager();
+    ASSERT_TRUE(particles->Start());
+
+    // A spot every update: size 0.3, lifetime 2, four cells.
+    CPPtr<CPGib1> gib = Piece<CPGib1>("none.rdf;;stain;0.3;2;0.01;4;50");
+    const Vector3 p{0, 0, 1}, d{0, 0, 0};
+    gib->Launch(&p, &d, -1, {}, nullptr, false);
+    g_frameTime = 0.02f;
+    for (int i = 0; i < 200; ++i) gib->Update();
+    const auto& spots = particles->FindBatch("stain")->GetParticles();
+    ASSERT_GE(spots.size(), 150u);
+    float largest = 0, longest = 0;
+    for (const Particle& spot : spots) {
+        EXPECT_GE(spot.size, 0.3f);
+        EXPECT_LE(spot.size, 0.36f + 1e-6f);
+        EXPECT_GE(spot.lifetime, 2.0f);
+        EXPECT_LE(spot.lifetime, 2.4f + 1e-6f);
+        EXPECT_GE(spot.velocity.z, 0.0f);
+        EXPECT_LE(spot.velocity.z, 6.2832f);
+        EXPECT_TRUE(spot.velocity.x == 0 || spot.velocity.x == 1 || spot.velocity.x == 2 || spot.velocity.x == 3);
+        largest = std::max(largest, spot.size);
+        longest = std::max(longest, spot.lifetime);
+    }
+    EXPECT_GT(largest, 0.35f);
+    EXPECT_GT(longest, 2.35f);
     gib->Retire();
     particles = nullptr;
 }

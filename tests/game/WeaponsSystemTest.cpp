@@ -11,6 +11,7 @@
 
 #include "core/CPGlobalTimer.h"
 #include "files/CPLineReader.h"
+#include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "game/CPPlayer.h"
 #include "game/CPPlazma.h"
@@ -412,6 +413,57 @@ TEST_F(DemoWeaponsTest, EveryLineNamesAKnownClassAndTheNamedRecordsExist)
     CPPtr<CPPhysicData> body = (*weapons->GetPool("gib1"))[0]->GetPhysicData();
     ASSERT_TRUE(body);
     EXPECT_GT(body->mass, 0.0f);
+}
+
+TEST_F(DemoWeaponsTest, EveryShippedRecordGoesBackToItsOwnPoolAndIsLaunchedAgain)
+{
+    // The mines' prototypes need their catalogue records.
+    CPGameData data;
+    data.Load();
+    ASSERT_TRUE(weapons->Start());
+    std::ifstream in(std::string(VEXMOOR_GAME_DIR) + "/Data/weapons.dat");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string bytes = text.str();
+    CPLineReader lines(bytes.data(), bytes.size());
+    std::string line;
+    std::set<std::string> names;
+    while (lines.ReadLine(line)) {
+        WeaponRecordLine record;
+        if (CPWeaponsSystem::SplitLine(line, record)) names.insert(record.name);
+    }
+    ASSERT_GT(names.size(), 40u);
+
+    // Long frames: the longest-lived records (a bonus waiting to be
+    // collected, a mine lying in wait) finish within a few hundred.
+    g_frameTime = 0.1f;
+    const Vector3 at{0, 0, 1}, ahead{1, 0, 0.3f};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const auto* pool = weapons->GetPool(name);
+        ASSERT_NE(pool, nullptr);
+        weapons->Create(name, &at, &ahead, -1, {}, nullptr, false);
+        ASSERT_FALSE(weapons->GetLive().empty());
+        const CPPtr<CPWeaponObject> first = weapons->GetLive().back();
+        EXPECT_EQ(first->GetName(), name);
+        auto live = [&] {
+            for (const CPPtr<CPWeaponObject>& object : weapons->GetLive())
+                if (object == first) return true;
+            return false;
+        };
+        for (int i = 0; i < 3000 && live(); ++i) weapons->Update();
+        if (live()) {
+            // A simple model stays until the level's objects are cleared.
+            EXPECT_EQ(name, "marker");
+            weapons->Clear();
+            continue;
+        }
+        EXPECT_EQ(pool->back(), first);
+        weapons->Create(name, &at, &ahead, -1, {}, nullptr, false);
+        EXPECT_EQ(weapons->GetLive().back(), first);
+        weapons->Clear();
+    }
+    g_frameTime = 0;
 }
 
 TEST(WeaponsSystemStart, AMissingFileRefusesTheTask)

@@ -158,6 +158,61 @@ TEST_F(EnemyFunctionsTest, NoWalkerIsDrawnWhileOneLivesAndAHopelessDrawEnds)
     EXPECT_EQ(lua.Run("return GetEnemyType(3, true)"), (Values{"", "false", "0", "0"}));
 }
 
+TEST_F(EnemyFunctionsTest, ARecordDrawGivesUpOnlyWhenNoShareItMayGiveIsLeft)
+{
+    // Each record's draw, 300 times: the types it gave, "" for a draw that
+    // gave up (found stays false either way).
+    struct Case {
+        const char* what;
+        std::vector<EnemyGroup> groups;
+        int liveWalkers;
+        std::set<std::string> types;
+    };
+    const Case cases[] = {
+        {"a walker share of 99 in 100, a walker alive", {{"walker", 0, 99}, {"beast", 99, 100}}, 1, {"beast"}},
+        {"walker and beast halves, a walker alive", {{"walker", 0, 50}, {"beast", 50, 100}}, 1, {"beast"}},
+        {"walker and beast halves, none alive", {{"walker", 0, 50}, {"beast", 50, 100}}, 0, {"walker", "beast"}},
+        {"the walker kinds alike", {{"walker_2", 0, 40}, {"walker3", 40, 98}, {"scav", 98, 100}}, 3, {"scav"}},
+        {"a share of 1 in a gap of 99", {{"tankjr", 42, 43}}, 0, {"tankjr"}},
+        {"overlapping shares: the first one's", {{"scav", 0, 60}, {"beast", 0, 100}}, 0, {"scav", "beast"}},
+        {"walkers alone, one alive", {{"walker", 0, 60}, {"walker3", 60, 100}}, 1, {""}},
+        {"no shares", {}, 0, {""}},
+        {"shares outside 0 to 99", {{"scav", 100, 200}, {"beast", -50, 0}}, 0, {""}},
+    };
+    data->missionRecords.resize(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data->missionRecords[0].enemyGroups = c.groups;
+        AI_LiveWalkerCount = c.liveWalkers;
+        std::set<std::string> types;
+        for (int i = 0; i < 300; ++i) {
+            const Values drawn = lua.Run("return GetEnemyType(1, true)");
+            types.insert(drawn.at(0));
+            EXPECT_EQ(drawn.at(1), "false");
+        }
+        EXPECT_EQ(types, c.types);
+    }
+    AI_LiveWalkerCount = 0;
+
+    // The draw falls on the allowed values alike: a share three times the
+    // other's is drawn about three times as often, whatever lies between.
+    data->missionRecords[0].enemyGroups = {{"scav", 10, 40}, {"walker", 40, 90}, {"beast", 90, 100}};
+    AI_LiveWalkerCount = 1;
+    int scav = 0;
+    for (int i = 0; i < 4000; ++i) scav += lua.Run("return GetEnemyType(1, true)").at(0) == "scav";
+    EXPECT_NEAR(scav / 4000.0, 0.75, 0.04);
+    AI_LiveWalkerCount = 0;
+
+    // With every value allowed the draw is the single roll of rand mod 100.
+    data->missionRecords[0].enemyGroups = {{"scav", 0, 37}, {"beast", 37, 100}};
+    for (std::uint32_t seed : {1u, 2u, 77u, 1234u}) {
+        PSRand(seed);
+        const bool low = PRand() % 100 < 37;
+        PSRand(seed);
+        EXPECT_EQ(lua.Run("return GetEnemyType(1, true)").at(0), low ? "scav" : "beast") << seed;
+    }
+}
+
 TEST_F(EnemyFunctionsTest, ASpawnPointAroundAGivenCentreIsOnASquareOfSide4)
 {
     // The player stands still: every try is a point on the square's edge,
