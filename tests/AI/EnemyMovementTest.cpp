@@ -192,6 +192,36 @@ TEST_F(EnemyMovementTest, TheAvoidancePushesAcrossTheWayToTheCarOrOffTheFace)
 
 // The wander values step by (2·r/32767 − 1)·12·dt for the next two draws r
 // of the generator, side first.
+// With a box in the way to the car, the push goes across that way, away
+// from the side the box was hit on, measured from the enemy on the ground:
+// the same scene pushes the same way wherever on the map it stands and
+// whichever way it faces.
+TEST_F(EnemyMovementTest, ThePushAcrossTheWayToTheCarIsTheSameWhereverTheSceneStands)
+{
+    AI_Entity& e = Spawn("scav", kCarX + 20, kCarY);
+    const float k = e.vehicle->GetRadius() + e.vehicle->GetMaxForce();
+    struct Case {
+        float x, y;      // the enemy on the map
+        Vector3 way;     // toward the car, 20 units off
+    };
+    for (const Case& c : {Case{kCarX + 20, kCarY, {-1, 0, 0}}, Case{70, 60, {-1, 0, 0}}, Case{-70, 50, {-1, 0, 0}},
+                          Case{kCarX + 20, kCarY, {0, 1, 0}}, Case{kCarX + 20, kCarY, {0.6f, -0.8f, 0}}}) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.y << " toward " << c.way.x << ", " << c.way.y);
+        PlacePlayer(c.x + 20 * c.way.x, c.y + 20 * c.way.y);
+        // The box 2.5 along the way and 0.3 to its left.
+        const Vector3 left{-c.way.y, c.way.x, 0};
+        CPPtr<CPGameObject> box =
+            Obstacle("crate", c.x + 2.5f * c.way.x + 0.3f * left.x, c.y + 2.5f * c.way.y + 0.3f * left.y, 1);
+        e.vehicle->SetPosition(c.x, c.y, e.groundHeight);
+        Moving(e, c.way);
+        const Vector3 push = e.vehicle->AvoidObstacles(0.5f, e.groundHeight, e.body.Get());
+        EXPECT_NEAR(push.x, -k * left.x, 1e-3f);
+        EXPECT_NEAR(push.y, -k * left.y, 1e-3f);
+        EXPECT_EQ(push.z, 0);
+        level->RemoveObject(box);
+    }
+}
+
 TEST_F(EnemyMovementTest, WanderingStepsByTheDrawsTimesTwelveTimesDt)
 {
     AI_Entity& e = Spawn("walker", kCarX + 30, kCarY);
