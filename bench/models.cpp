@@ -1,12 +1,14 @@
 // Model loading: a large generated mesh parsed by the model loader against
 // reading the same bytes raw, and the demo car loaded whole (description,
 // physics mesh, materials, textures) on a real device, in one run. The
-// parse reports its speed as a share of the raw read's.
+// parse reports its speed as a share of the raw read's, both reading into
+// fresh memory as a load does, and what that fresh memory costs.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -28,7 +30,6 @@
 namespace {
 
 std::size_t g_bigSize = 0;
-double g_rawSeconds = 0;
 
 float Hills(float x, float y)
 {
@@ -72,44 +73,90 @@ void Prepare()
     (void)prepared;
 }
 
-using Clock = std::chrono::steady_clock;
-
-// One reader for every read: its buffer is kept, so the reads measure the
-// reading, not the mapping and first touching of fresh memory each time.
-void BM_ReadMeshRaw(benchmark::State& state)
+// This thread's processor time, its system calls and page faults
+// included: steadier than the wall clock on a busy machine.
+double ThreadSeconds()
 {
-    Prepare();
-    CPFileReader reader("Data\\Meshes\\big.msh", false);
-    if (FAILED(reader.Load())) state.SkipWithError("read failed");
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        if (FAILED(reader.Load())) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(reader.GetData());
-    }
-    g_rawSeconds = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_bigSize));
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
-BENCHMARK(BM_ReadMeshRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Without a renderer: the file is read and every node built, nothing baked.
-void BM_ParseMesh(benchmark::State& state)
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+constexpr int kRepetitions = 7;
+std::vector<double> g_freshRatios, g_keptRatios, g_parseMs, g_freshMs, g_keptMs;
+
+// Every load reads its mesh file into a reader of its own, so into fresh
+// memory that is mapped and first touched as the bytes arrive and given
+// back after. The parse is measured against a raw read made the same way
+// (like with like), and beside a raw read into one kept buffer, which shows
+// what the fresh buffer of every load costs. The three alternate, in
+// processor time; the last repetition prints the medians.
+void BM_ParseAgainstRawRead(benchmark::State& state)
 {
     Prepare();
+    const char* const file = "Data\\Meshes\\big.msh";
+    CPFileReader kept(file, false);
+    if (FAILED(kept.Load())) {
+        state.SkipWithError("read failed");
+        return;
+    }
     CPModelLoader loader;
-    const auto start = Clock::now();
+    double parse = 0, fresh = 0, keptRead = 0;
     for (auto _ : state) {
-        CPPtr<CPGameObject> model;
-        loader.LoadModel(model, "big.rdf", 20);
-        if (!model || model->GetChildren().size() != 60) state.SkipWithError("parse failed");
-        model = nullptr;
-        CPManagedObject::CollectGarbage();
+        double t0 = ThreadSeconds();
+        {
+            CPFileReader reader(file, false);
+            if (FAILED(reader.Load())) state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(reader.GetData());
+        }
+        fresh += ThreadSeconds() - t0;
+
+        t0 = ThreadSeconds();
+        if (FAILED(kept.Load())) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(kept.GetData());
+        keptRead += ThreadSeconds() - t0;
+
+        // Without a renderer: the file is read and every node built,
+        // nothing baked; the model is let go as the reader's buffer is.
+        t0 = ThreadSeconds();
+        {
+            CPPtr<CPGameObject> model;
+            loader.LoadModel(model, "big.rdf", 20);
+            if (!model || model->GetChildren().size() != 60) state.SkipWithError("parse failed");
+            model = nullptr;
+            CPManagedObject::CollectGarbage();
+        }
+        parse += ThreadSeconds() - t0;
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_bigSize));
+    if (parse <= 0 || fresh <= 0 || keptRead <= 0) return;
+    // Speeds as shares: read time over parse time.
+    g_freshRatios.push_back(fresh / parse);
+    g_keptRatios.push_back(keptRead / parse);
+    const double loads = static_cast<double>(state.iterations());
+    g_parseMs.push_back(parse * 1000 / loads);
+    g_freshMs.push_back(fresh * 1000 / loads);
+    g_keptMs.push_back(keptRead * 1000 / loads);
+    const double like = Median(g_freshRatios);
     // Goal: at least 0.5 of the raw read's speed.
-    if (g_rawSeconds > 0 && seconds > 0) state.counters["parse/raw speed"] = g_rawSeconds / seconds;
+    state.counters["parse/raw speed"] = like;
+    state.counters["parse/kept raw speed"] = Median(g_keptRatios);
+    if (g_freshRatios.size() == kRepetitions)
+        std::printf("parse of a %.1f MB mesh, medians of %zu runs: %.2f of the speed of a raw read into a fresh "
+                    "buffer, as every load reads (goal at least 0.5); %.2f of a raw read into a kept buffer. A "
+                    "load %.1f ms, a fresh read %.1f ms, a kept read %.1f ms: the fresh buffer costs a load "
+                    "%.1f ms\n",
+                    static_cast<double>(g_bigSize) / 1e6, g_freshRatios.size(), like, Median(g_keptRatios),
+                    Median(g_parseMs), Median(g_freshMs), Median(g_keptMs), Median(g_freshMs) - Median(g_keptMs));
 }
-BENCHMARK(BM_ParseMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseAgainstRawRead)->Unit(benchmark::kMillisecond)->Iterations(6)->Repetitions(kRepetitions);
 
 void BM_LoadDemoCar(benchmark::State& state)
 {

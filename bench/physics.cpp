@@ -1,12 +1,16 @@
 // The physics task's frame (CPPhysics::Update at 1/60 s: 3 or 4 steps,
 // delayed frees, SyncObjects) with 100 or 500 crates, 300 animated blocks
 // and the car, against bare Bullet stepping the same bodies the same steps
-// in the same run. The task's benchmark reports the ratio of the best runs
-// of each and SyncObjects' share of the frame.
+// in the same run. Each repetition runs both, 600 frames each in a fresh
+// world, the one first that went second the time before, so that both meet
+// the same machine; it prints the median of the repetitions' ratios, with
+// the median time of a frame of each and SyncObjects' share of the task's.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <cmath>
 #include <map>
@@ -25,15 +29,6 @@ namespace {
 
 constexpr int kFrames = 600;
 constexpr float kStep = 1.0f / 150.0f;
-
-// The best of the repetitions: the machine's other load only adds time.
-std::map<int, double> g_bareSecondsPerFrame, g_taskSecondsPerFrame;
-
-void KeepBest(std::map<int, double>& best, int key, double seconds)
-{
-    const auto it = best.find(key);
-    if (it == best.end() || seconds < it->second) best[key] = seconds;
-}
 
 // This thread's processor time: steadier than the wall clock on a busy machine.
 double ThreadSeconds()
@@ -177,13 +172,13 @@ struct BareWorld {
     }
 };
 
-void BM_BareBullet(benchmark::State& state)
+// Processor seconds a frame of bare Bullet takes, over kFrames frames.
+double RunBare(int crates)
 {
-    const int crates = static_cast<int>(state.range(0));
     BareWorld bare{Placement(crates)};
     float remainder = 0;
     const double start = ThreadSeconds();
-    for (auto _ : state) {
+    for (int frame = 0; frame < kFrames; ++frame) {
         float t = 1.5f / 60.0f + remainder;
         while (t >= kStep) {
             bare.world.stepSimulation(kStep, 0, kStep);
@@ -191,14 +186,15 @@ void BM_BareBullet(benchmark::State& state)
         }
         remainder = t;
     }
-    KeepBest(g_bareSecondsPerFrame, crates, (ThreadSeconds() - start) / kFrames);
+    return (ThreadSeconds() - start) / kFrames;
 }
 
 // --- The physics task ------------------------------------------------------------
 
-void BM_PhysicsUpdate(benchmark::State& state)
+// Processor seconds a frame of the task takes over kFrames frames, and
+// SyncObjects' share of it.
+double RunTask(int crates, double& syncShare)
 {
-    const int crates = static_cast<int>(state.range(0));
     const Placement placement(crates);
     g_frameTime = 1.0f / 60.0f;
     CPPtr<CPPhysics> physics = new CPPhysics();
@@ -235,17 +231,12 @@ void BM_PhysicsUpdate(benchmark::State& state)
     physics->AttachCar(car);
 
     const double start = ThreadSeconds();
-    for (auto _ : state) physics->Update();
+    for (int frame = 0; frame < kFrames; ++frame) physics->Update();
     const double seconds = (ThreadSeconds() - start) / kFrames;
 
     const double syncStart = ThreadSeconds();
     for (int i = 0; i < kFrames; ++i) physics->SyncObjects();
-    const double sync = (ThreadSeconds() - syncStart) / kFrames;
-
-    KeepBest(g_taskSecondsPerFrame, crates, seconds);
-    if (g_bareSecondsPerFrame.count(crates))
-        state.counters["best task/best bare"] = g_taskSecondsPerFrame[crates] / g_bareSecondsPerFrame[crates];
-    state.counters["sync share"] = sync / seconds;
+    syncShare = (ThreadSeconds() - syncStart) / kFrames / seconds;
 
     physics->DestroyWorld();
     objects.clear();
@@ -253,9 +244,55 @@ void BM_PhysicsUpdate(benchmark::State& state)
     physics = nullptr;
     CPManagedObject::CollectGarbage();
     g_frameTime = 0;
+    return seconds;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+constexpr int kRepetitions = 7;
+
+struct Runs {
+    std::vector<double> ratios, taskUs, bareUs, sync;
+};
+std::map<int, Runs> g_runs;
+
+void BM_PhysicsTaskAgainstBareBullet(benchmark::State& state)
+{
+    const int crates = static_cast<int>(state.range(0));
+    Runs& runs = g_runs[crates];
+    const bool bareFirst = runs.ratios.size() % 2 == 0;
+    double task = 0, bare = 0, sync = 0;
+    for (auto _ : state) {
+        if (bareFirst) bare = RunBare(crates);
+        task = RunTask(crates, sync);
+        if (!bareFirst) bare = RunBare(crates);
+    }
+    if (task <= 0 || bare <= 0) return;
+    runs.ratios.push_back(task / bare);
+    runs.taskUs.push_back(task * 1e6);
+    runs.bareUs.push_back(bare * 1e6);
+    runs.sync.push_back(sync);
+    const double median = Median(runs.ratios);
+    state.counters["task/bare"] = median;
+    state.counters["sync share"] = Median(runs.sync);
+    if (runs.ratios.size() == kRepetitions)
+        std::printf("physics frame with %d crates, task/bare Bullet time, median of %zu alternating runs: %.2f "
+                    "(a frame: task %.0f us, bare %.0f us; SyncObjects %.1f%% of the task's)\n",
+                    crates, runs.ratios.size(), median, Median(runs.taskUs), Median(runs.bareUs),
+                    Median(runs.sync) * 100);
 }
 
 }  // namespace
 
-BENCHMARK(BM_BareBullet)->Arg(100)->Arg(500)->Iterations(kFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PhysicsUpdate)->Arg(100)->Arg(500)->Iterations(kFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsTaskAgainstBareBullet)
+    ->Arg(100)
+    ->Arg(500)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond);

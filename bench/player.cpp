@@ -3,8 +3,8 @@
 // leaving it every frame as the aim sweeps round: the time its flames' hit
 // tests take a frame (the particles' step with their callbacks, and the
 // damage ticks in Fire), against the goal of 5% of the 16.7 ms frame. It
-// prints how many flames were alive, how many objects they tested and how
-// many they touched a frame.
+// prints how many flames were alive among how many run-time objects, and
+// how many objects they touched a frame.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -68,7 +68,7 @@ void BM_FlameThrowerOnLevel1(benchmark::State& state)
         return;
     }
     double mean = 0, worst = 0;
-    std::size_t touched = 0, flames = 0, tests = 0;
+    std::size_t touched = 0, flames = 0, objects = 0;
     for (auto _ : state) {
         CPGameData data;
         data.Load();
@@ -106,18 +106,18 @@ void BM_FlameThrowerOnLevel1(benchmark::State& state)
             g_frameTime = static_cast<float>(kFrame);
             double total = 0;
             worst = 0;
-            touched = flames = tests = 0;
+            touched = flames = 0;
+            objects = level.runTimeObjects.size();
             for (int frame = 0; frame < kFrames; ++frame) {
                 // Sweep the aim round the car, as a player would.
                 const float a = static_cast<float>(frame) * 0.01f;
                 const Vector3 aim{start.x + 30 * std::cos(a), start.y + 30 * std::sin(a), start.z};
                 player->Update();
                 touched += player->hitSet.size();
-                // Every live flame is stepped by the update below, and each
-                // step tests every run-time object with a sphere and a ray.
-                const std::size_t alive = particles->FindBatch("firethrower")->GetParticleCount();
-                flames += alive;
-                tests += alive * level.runTimeObjects.size();
+                // Every live flame is stepped by the update below; each step
+                // asks the level for the objects its sphere touches and its
+                // ray meets.
+                flames += particles->FindBatch("firethrower")->GetParticleCount();
                 const auto t0 = std::chrono::steady_clock::now();
                 player->Fire(aim, nullptr);
                 particles->Update();
@@ -137,12 +137,11 @@ void BM_FlameThrowerOnLevel1(benchmark::State& state)
     state.counters["mean_ms"] = mean * 1000;
     state.counters["of_goal"] = mean / kGoal;
     state.counters["flames"] = static_cast<double>(flames) / kFrames;
-    state.counters["objects_tested"] = static_cast<double>(tests) / kFrames;
-    std::printf("flame hit tests: %.3f ms a frame on average (%.2f of the goal of 5%% of a 60 Hz frame), "
-                "worst frame %.3f ms; a frame: %.1f flames alive, %.0f objects tested (sphere and ray), "
-                "%.2f objects touched\n",
-                mean * 1000, mean / kGoal, worst * 1000, static_cast<double>(flames) / kFrames,
-                static_cast<double>(tests) / kFrames, static_cast<double>(touched) / kFrames);
+    std::printf("flame hit tests: %.3f ms a frame on average (%.3f of the goal of 5%% of a 60 Hz frame), "
+                "worst frame %.3f ms; a frame: %.1f flames alive among %zu run-time objects, %.2f objects "
+                "touched\n",
+                mean * 1000, mean / kGoal, worst * 1000, static_cast<double>(flames) / kFrames, objects,
+                static_cast<double>(touched) / kFrames);
     if (chdir(previous) != 0) state.SkipWithError("cannot go back");
 }
 

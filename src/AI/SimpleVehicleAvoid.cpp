@@ -67,7 +67,11 @@ Vector3 SimpleVehicle::AvoidObstacles(float lookAheadTime, float height, CPGameO
     const float k = GetRadius() + GetMaxForce();
     if (between) {
         // Across the line to the player on the ground, away from the side
-        // the hit lies on, seen from the vehicle.
+        // the hit lies on, seen from the vehicle. Deliberately not taken
+        // from the hit point's map coordinates: that push would turn with
+        // where on the map the scene stands (and could point along the line
+        // or upward), so the same obstacle would push an enemy one way near
+        // the map's centre and another way far from it.
         const Vector3 b{point.x - position.x, point.y - position.y, 0};
         const Vector3 along = plat::Vec3Normalize({unit.x, unit.y, 0});
         const Vector3 across = b.Minus(b.ParallelTo(along));

@@ -292,10 +292,17 @@ void CPGameObject::UpdateTransform()
     m_bounds.Update();
     m_boundsValid = true;
     m_dirty = false;
+    if (m_boxWatch) m_boxWatch->OnBoxChanged(*this);
 
     // Lights, sprites and particles read their owner's transform themselves.
     if ((m_drawableKind == DrawableMesh || m_drawableKind == DrawableAnimated) && m_asDrawable)
         m_asDrawable->SetWorldMatrix(m_worldMatrix);
+}
+
+CPAabb& CPGameObject::GetPartsBox()
+{
+    if (m_boxWatch) m_boxWatch->OnBoxChanged(*this);
+    return m_partsBox;
 }
 
 bool CPGameObject::IntersectRay(RayQuery& query)

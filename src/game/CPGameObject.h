@@ -43,6 +43,14 @@ public:
     virtual void CreateEffect(const std::string& record, const Vector3& point) = 0;
 };
 
+// What keeps objects filed by their boxes of parts (the level's run-time
+// list): told whenever an object's box may have changed.
+class BoxWatch {
+public:
+    virtual ~BoxWatch() = default;
+    virtual void OnBoxChanged(const CPGameObject& object) = 0;
+};
+
 // Scales every damage dealt to enemies and destructible targets; the
 // player's equipment sets it.
 extern float g_damageFactor;
@@ -126,7 +134,13 @@ public:
     void SetObb(const CPObb& box);
     const CPObb& GetMainBox() const { return m_mainBox; }
     std::vector<CPObb>& GetPartBoxes() { return m_partBoxes; }
-    CPAabb& GetPartsBox() { return m_partsBox; }
+    const CPAabb& GetPartsBox() const { return m_partsBox; }
+    // A hand on the box: what files this object by it is told.
+    CPAabb& GetPartsBox();
+    // What files this object by its box of parts, told whenever the box may
+    // change; null for nothing.
+    void SetBoxWatch(BoxWatch* watch) { m_boxWatch = watch; }
+    BoxWatch* GetBoxWatch() const { return m_boxWatch; }
     const CPAabb& GetBounds() const { return m_bounds; }
 
     // The drawable and its kind; a light or a particle system is held here
@@ -222,6 +236,7 @@ protected:
 
     bool m_active = false;
     CPAabb m_partsBox;
+    BoxWatch* m_boxWatch = nullptr;
     CPAabb m_bounds;
     CPObb m_mainBox;
     std::vector<CPObb> m_partBoxes;

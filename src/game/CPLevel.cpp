@@ -267,8 +267,7 @@ void CPLevel::AddObject(CPPtr<CPGameObject> object)
 
 void CPLevel::RemoveObject(CPPtr<CPGameObject> object)
 {
-    auto it = std::find(runTimeObjects.begin(), runTimeObjects.end(), object);
-    if (it != runTimeObjects.end()) runTimeObjects.erase(it);
+    runTimeObjects.Remove(object);
 }
 
 bool CPLevel::RayReachesPlayer(const RayQuery& q) const
@@ -291,8 +290,7 @@ bool CPLevel::CrossRay(RayQuery& q)
     if (RayReachesPlayer(q)) {
         for (const CPPtr<CPGameObject>& object : awakeObjects)
             if (object->IntersectRay(q)) hit = true;
-        for (const CPPtr<CPGameObject>& object : runTimeObjects)
-            if (object->IntersectRay(q)) hit = true;
+        if (runTimeObjects.IntersectRay(q)) hit = true;
     }
     q.end = {q.origin.x + q.direction.x * q.length, q.origin.y + q.direction.y * q.length,
              q.origin.z + q.direction.z * q.length};
@@ -306,9 +304,7 @@ bool CPLevel::CrossRayEx(RayQuery& q, bool withRunTimeObjects)
         if (player->IntersectRay(q)) hit = true;
         for (const CPPtr<CPGameObject>& object : awakeObjects)
             if (object->IntersectRay(q)) hit = true;
-        if (withRunTimeObjects)
-            for (const CPPtr<CPGameObject>& object : runTimeObjects)
-                if (object->IntersectRay(q)) hit = true;
+        if (withRunTimeObjects && runTimeObjects.IntersectRay(q)) hit = true;
     }
     q.end = {q.origin.x + q.direction.x * q.length, q.origin.y + q.direction.y * q.length,
              q.origin.z + q.direction.z * q.length};
@@ -344,9 +340,8 @@ void CPLevel::CollectObjectsInSphere(const Vector3& centre, float radius, Object
                         if (touches(object)) out.push_back(object);
         }
     }
-    if (!skipRunTimeObjects)
-        for (const CPPtr<CPGameObject>& object : runTimeObjects)
-            if (touches(object)) out.push_back(object);
+    // By the cells the sphere covers: every run-time object is not walked.
+    if (!skipRunTimeObjects) runTimeObjects.CollectInSphere(centre, radius, out);
 }
 
 void CPLevel::CollectEnemiesInSlab(const float line1[3], const float line2[3], ObjectList& out)

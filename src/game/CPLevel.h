@@ -14,6 +14,7 @@
 #include "game/CPMiniMap.h"
 #include "game/CPPhysics.h"
 #include "game/CPPlayer.h"
+#include "game/CPRunTimeObjects.h"
 #include "game/EnemyBrains.h"
 #include "game/LevelAI.h"
 #include "game/LevelFile.h"
@@ -152,7 +153,7 @@ public:
     CPPtr<CPLevelBranch> treeRoot;
     ObjectList awakeObjects;
     std::vector<ObjectList> sleepGrid;
-    ObjectList runTimeObjects;
+    CPRunTimeObjects runTimeObjects;
     CPPtr<CPCamera> camera;
     plat::Light light{};
     bool stopped = false;

@@ -191,13 +191,18 @@ TEST_F(EnemiesTest, AnEnemyIsAClonePlacedInTheLevelAndThePhysics)
     EXPECT_FALSE(task->HasEntity(nullptr));
 }
 
+// The entity after a removed one is updated in the same pass, once.
 TEST_F(EnemiesTest, ThePassRemovesFlaggedEnemiesAndKeepsTheOthersInOrder)
 {
     for (float x : {0.0f, 10.0f, 20.0f}) task->AddEnemy("scav", x, 0);
     CPPtr<AI_Entity> a = &Live(0), b = &Live(1), c = &Live(2);
     const CPPtr<CPGameObject> bBody = b->body;
     b->removeMe = true;
+    // Each entity's update turns its working parity once.
+    const bool aParity = a->tickParity, cParity = c->tickParity;
     task->registry->UpdateAll();
+    EXPECT_NE(a->tickParity, aParity);
+    EXPECT_NE(c->tickParity, cParity);
     ASSERT_EQ(task->registry->GetCount(), 2u);
     EXPECT_EQ(&Live(0), a.Get());
     EXPECT_EQ(&Live(1), c.Get());

@@ -262,6 +262,42 @@ TEST_F(EnemyAttackTest, TheRocketRuleFiresASpecialRocketFromTheTenthReportOn)
     EXPECT_GE(first, 3);
 }
 
+// The special rocket may come on the report that brings the count to the
+// threshold, on an even draw: on the tenth report of "rocket" (the third of
+// "rocket1_1") an even draw fires it and an odd one the two ordinary
+// shots; the report before never does, whatever the draw.
+TEST_F(EnemyAttackTest, TheSpecialRocketMayComeOnTheReportThatReachesTheThreshold)
+{
+    AI_Entity& e = Facing("tankjr", 20, State::Fire);
+    e.PlayAnimation("fire", true, true, 4, 10);
+    // Seeds whose next draw is even, and odd.
+    std::uint32_t even = 0, odd = 0;
+    for (std::uint32_t seed = 1; even == 0 || odd == 0; ++seed) {
+        PSRand(seed);
+        (PRand() % 2 == 0 ? even : odd) = seed;
+    }
+    struct Case {
+        const char* word;
+        std::int32_t before;  // the count before the report
+        bool evenDraw;
+        bool rocket;
+    };
+    for (const Case& c : {Case{"rocket", 9, true, true}, Case{"rocket", 9, false, false},
+                          Case{"rocket", 8, true, false}, Case{"rocket", 12, true, true},
+                          Case{"rocket1", 9, true, true}, Case{"rocket1", 8, true, false},
+                          Case{"rocket1_1", 2, true, true}, Case{"rocket1_1", 1, true, false}}) {
+        SCOPED_TRACE(testing::Message() << c.word << " after " << c.before << (c.evenDraw ? ", even" : ", odd"));
+        e.weaponWord = c.word;
+        e.shotCount = c.before;
+        Logs();
+        PSRand(c.evenDraw ? even : odd);
+        e.OnAnimationReport(1);
+        EXPECT_EQ(Shots("srocket2").size(), c.rocket ? 1u : 0u);
+        EXPECT_EQ(shots.size(), c.rocket ? 1u : 2u);
+        EXPECT_EQ(e.shotCount, c.rocket ? 0 : c.before + 1);
+    }
+}
+
 // A walker whose weapon is "explosion" blows itself up at the first hit
 // frame of its first attack, wherever the car is, and dies; the level hears
 // of it once.

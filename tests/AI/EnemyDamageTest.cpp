@@ -122,6 +122,33 @@ TEST_F(EnemyDamageTest, AKillPaysOnceReportsOnceAndDies)
     EXPECT_TRUE(shots.empty());
 }
 
+// Exactly nothing left is dead: the hit that leaves 0 health pays and
+// switches the enemy to death; one that leaves a sliver does neither. An
+// enemy at 0 health thinks no more.
+TEST_F(EnemyDamageTest, AHitThatLeavesExactlyNoHealthKills)
+{
+    struct Case {
+        float health, damage;
+        bool dies;
+    };
+    for (const Case& c : {Case{4, 4, true}, Case{0.5f, 0.5f, true}, Case{4, 3.75f, false}, Case{4, 5, true}}) {
+        SCOPED_TRACE(testing::Message() << c.damage << " of " << c.health);
+        data->money = 0;
+        AI_Entity& e = Enemy("scav", c.health);
+        Hit(e, c.damage, true);
+        EXPECT_EQ(e.GetStateId(), c.dies ? State::Death : State::Pursuit);
+        EXPECT_EQ(e.deathHandled, c.dies);
+        EXPECT_EQ(data->money, c.dies ? static_cast<float>(e.reward) : 0.0f);
+        task->registry->Clear();
+    }
+
+    AI_Entity& e = Enemy("scav", 0);
+    e.timeInState = 0.5f;
+    e.Think();
+    EXPECT_EQ(e.GetStateId(), State::Pursuit);
+    EXPECT_EQ(e.timeInState, 0.5f);
+}
+
 TEST_F(EnemyDamageTest, OnlyABleedingKindBurstsIntoGibsWhenAskedTo)
 {
     struct Case {

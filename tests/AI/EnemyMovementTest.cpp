@@ -1,6 +1,7 @@
 // The enemy's movement and posture on the demo level: wandering, the
-// avoidance push, path following, pursuit and evasion against the car's
-// mirror, the ground probe, the righting spin and the turn of the parts.
+// avoidance push, path following and its re-planning, pursuit and evasion
+// against the car's mirror, the ground probe, the righting spin and the
+// turn of the parts, with the numbers each step is driven by.
 #include "EnemyFixture.h"
 
 namespace {
@@ -56,6 +57,41 @@ protected:
     {
         const double c = a.Dot(b) / (Vector3::Length(a) * Vector3::Length(b));
         return static_cast<float>(std::acos(std::clamp(c, -1.0, 1.0)));
+    }
+
+    // A vehicle in the same state as another: the step it is driven by is
+    // the one expected of the other.
+    static CPPtr<SimpleVehicle> Twin(const SimpleVehicle& v)
+    {
+        CPPtr<SimpleVehicle> t = new SimpleVehicle();
+        const Vector3 side = v.GetSide(), up = v.GetUp(), forward = v.GetForward(), at = v.GetPosition();
+        t->SetSide(side.x, side.y, side.z);
+        t->SetUp(up.x, up.y, up.z);
+        t->SetForward(forward.x, forward.y, forward.z);
+        t->SetPosition(at.x, at.y, at.z);
+        t->mass = v.mass;
+        t->radius = v.radius;
+        t->speed = v.speed;
+        t->maxForce = v.maxForce;
+        t->maxSpeed = v.maxSpeed;
+        t->smoothedAcceleration = v.smoothedAcceleration;
+        t->wanderSide = v.wanderSide;
+        t->wanderUp = v.wanderUp;
+        return t;
+    }
+
+    static void ExpectSameStep(const SimpleVehicle& a, const SimpleVehicle& b)
+    {
+        const Vector3 pa = a.GetPosition(), pb = b.GetPosition(), fa = a.GetForward(), fb = b.GetForward();
+        EXPECT_NEAR(pa.x, pb.x, 1e-4f);
+        EXPECT_NEAR(pa.y, pb.y, 1e-4f);
+        EXPECT_NEAR(fa.x, fb.x, 1e-5f);
+        EXPECT_NEAR(fa.y, fb.y, 1e-5f);
+        EXPECT_EQ(a.GetSpeed(), b.GetSpeed());
+    }
+    static float Apart(const SimpleVehicle& a, const SimpleVehicle& b)
+    {
+        return static_cast<float>(Vector3::Length(a.GetForward().Minus(b.GetForward())));
     }
 };
 
@@ -152,6 +188,197 @@ TEST_F(EnemyMovementTest, TheAvoidancePushesAcrossTheWayToTheCarOrOffTheFace)
     box->UpdateTransform();
     push = e.vehicle->AvoidObstacles(0.5f, e.groundHeight, e.body.Get());
     EXPECT_TRUE(Finite(push));
+}
+
+// The wander values step by (2·r/32767 − 1)·12·dt for the next two draws r
+// of the generator, side first.
+// With a box in the way to the car, the push goes across that way, away
+// from the side the box was hit on, measured from the enemy on the ground:
+// the same scene pushes the same way wherever on the map it stands and
+// whichever way it faces.
+TEST_F(EnemyMovementTest, ThePushAcrossTheWayToTheCarIsTheSameWhereverTheSceneStands)
+{
+    AI_Entity& e = Spawn("scav", kCarX + 20, kCarY);
+    const float k = e.vehicle->GetRadius() + e.vehicle->GetMaxForce();
+    struct Case {
+        float x, y;      // the enemy on the map
+        Vector3 way;     // toward the car, 20 units off
+    };
+    for (const Case& c : {Case{kCarX + 20, kCarY, {-1, 0, 0}}, Case{70, 60, {-1, 0, 0}}, Case{-70, 50, {-1, 0, 0}},
+                          Case{kCarX + 20, kCarY, {0, 1, 0}}, Case{kCarX + 20, kCarY, {0.6f, -0.8f, 0}}}) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.y << " toward " << c.way.x << ", " << c.way.y);
+        PlacePlayer(c.x + 20 * c.way.x, c.y + 20 * c.way.y);
+        // The box 2.5 along the way and 0.3 to its left.
+        const Vector3 left{-c.way.y, c.way.x, 0};
+        CPPtr<CPGameObject> box =
+            Obstacle("crate", c.x + 2.5f * c.way.x + 0.3f * left.x, c.y + 2.5f * c.way.y + 0.3f * left.y, 1);
+        e.vehicle->SetPosition(c.x, c.y, e.groundHeight);
+        Moving(e, c.way);
+        const Vector3 push = e.vehicle->AvoidObstacles(0.5f, e.groundHeight, e.body.Get());
+        EXPECT_NEAR(push.x, -k * left.x, 1e-3f);
+        EXPECT_NEAR(push.y, -k * left.y, 1e-3f);
+        EXPECT_EQ(push.z, 0);
+        level->RemoveObject(box);
+    }
+}
+
+TEST_F(EnemyMovementTest, WanderingStepsByTheDrawsTimesTwelveTimesDt)
+{
+    AI_Entity& e = Spawn("walker", kCarX + 30, kCarY);
+    for (const float dt : {0.01f, 0.04f}) {
+        SCOPED_TRACE(dt);
+        e.vehicle->wanderSide = 0;
+        e.vehicle->wanderUp = 0;
+        e.vehicle->SetSpeed(0);
+        PSRand(77);
+        const float r1 = static_cast<float>(PRand()), r2 = static_cast<float>(PRand());
+        PSRand(77);
+        e.MoveWander(dt);
+        EXPECT_FLOAT_EQ(e.vehicle->wanderSide, (2 * r1 / 32767 - 1) * dt * 12);
+        EXPECT_FLOAT_EQ(e.vehicle->wanderUp, (2 * r2 / 32767 - 1) * dt * 12);
+    }
+}
+
+// The path is searched again only when the enemy follows none and five
+// updates have passed since the last search, or when it has come to the
+// fifth waypoint of the one it follows, again after five updates.
+TEST_F(EnemyMovementTest, APathIsSearchedAgainAtTheFifthWaypointOrAfterFiveUpdatesWithoutOne)
+{
+    AI_Entity& e = Spawn("scav", kCarX + 30, kCarY);
+    const Vector3 at{kCarX + 30, kCarY, e.groundHeight};
+    e.vehicle->SetPosition(at.x, at.y, at.z);
+    e.pathState = 0;
+    e.pathReplanCounter = 4;
+    e.MoveAlongPath(0.02f);
+    ASSERT_EQ(e.pathState, 1);
+    ASSERT_GE(e.pathLength, 8);
+    const std::vector<AI_PathStep> held = e.path;
+    const std::int32_t length = e.pathLength;
+
+    struct Case {
+        std::int32_t state, index, counter;
+        bool searches;
+    };
+    const Case cases[] = {
+        {1, 5, 4, true},  {1, 5, 9, true},   {1, 5, 3, false}, {1, 4, 4, false}, {1, 6, 4, false},
+        {0, 0, 4, true},  {0, 3, 4, true},   {0, 0, 3, false}, {2, 0, 4, false}, {2, 5, 9, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << ", waypoint " << c.index << ", counter "
+                                        << c.counter);
+        e.path = held;
+        e.pathLength = length;
+        e.pathState = c.state;
+        e.pathIndex = c.index;
+        e.pathReplanCounter = c.counter;
+        e.vehicle->SetPosition(at.x, at.y, at.z);
+        e.vehicle->SetSpeed(0);
+        const std::int32_t stamp = task->searchStamp;
+        e.MoveAlongPath(0.02f);
+        EXPECT_EQ(task->searchStamp != stamp, c.searches);
+        EXPECT_EQ(e.pathReplanCounter, c.searches ? 0 : c.counter + 1);
+    }
+}
+
+// Following a path from rest, the way to the waypoint drives the vehicle
+// over five times the update's time, then the avoidance push (none at
+// rest) over the time itself. With the waypoint farther than the maximum
+// speed M (which is also the kind's maximum force), the force is M along
+// the heading: the first step blends the acceleration to 0.9·M and moves
+// at 0.9·M·5·dt for 5·dt; the second blends it down to 0.09·M and moves at
+// (4.5 + 0.09)·M·dt for dt. In all 27.09·M·dt² along the heading.
+TEST_F(EnemyMovementTest, APathStepDrivesOverFiveTimesTheTimeThenPushesOverTheTime)
+{
+    AI_Entity& e = Spawn("scav", kCarX + 30, kCarY);
+    const float m = e.vehicle->GetMaxSpeed();
+    ASSERT_EQ(e.vehicle->GetMaxForce(), m);
+    ASSERT_LT(m, 15);
+    const std::int32_t shiftX = 2 * (task->GetGridWidth() / 2), shiftY = 2 * (task->GetGridHeight() / 2);
+    // On the ground plane, so the way to the waypoint is flat.
+    const Vector3 at{kCarX + 30, kCarY, 0};
+    const std::int32_t column = static_cast<std::int32_t>(at.x + static_cast<float>(shiftX)) / 2;
+    const std::int32_t row = static_cast<std::int32_t>(at.y + static_cast<float>(shiftY)) / 2;
+    for (const float dt : {0.02f, 0.05f}) {
+        SCOPED_TRACE(dt);
+        // One waypoint ten cells east, the one being followed.
+        e.path = {{column + 10, row}};
+        e.pathLength = 1;
+        e.pathIndex = 1;
+        e.pathState = 1;
+        e.pathReplanCounter = 0;
+        e.vehicle->SetPosition(at.x, at.y, at.z);
+        e.vehicle->SetForward(1, 0, 0);
+        e.vehicle->SetSpeed(0);
+        e.vehicle->smoothedAcceleration = Vector3::Zero;
+        e.MoveAlongPath(dt);
+        ASSERT_EQ(e.pathState, 1);
+        EXPECT_GT(e.steerTarget.x - at.x, m);
+        const Vector3 moved = e.vehicle->GetPosition().Minus(at);
+        EXPECT_NEAR(moved.x, 27.09f * m * dt * dt, 1e-4f * m);
+        EXPECT_NEAR(moved.y, 0, 1e-6f);
+        // Velocity is forward × M: forward is (4.5 + 0.09)·dt long.
+        EXPECT_NEAR(e.vehicle->GetForward().x, 4.59f * dt, 1e-5f);
+    }
+}
+
+// Every movement adds ten times the vehicle's avoidance push to its own
+// force: pursuing with a box between the enemy and the car, the step is
+// the one driven by the way to the car plus that push, and plainly not the
+// one with half of it.
+TEST_F(EnemyMovementTest, PursuitAddsTenTimesTheAvoidancePush)
+{
+    AI_Entity& e = Spawn("scav", kCarX + 20, kCarY);
+    const Vector3 v{kCarX + 20, kCarY, e.groundHeight};
+    CPPtr<CPGameObject> box = Obstacle("crate", v.x - 2.5f, v.y + 0.3f, 1);
+    const float dt = 0.25f;
+    e.vehicle->SetPosition(v.x, v.y, v.z);
+    Moving(e, {-1, 0, 0});
+    const Vector3 a = e.vehicle->AvoidObstacles(0.5f, e.groundHeight, e.body.Get());
+    ASSERT_GT(Vector3::Length(a), 0.1);
+    std::vector<CPPtr<SimpleVehicle>> expected;
+    for (const float times : {10.0f, 5.0f}) {
+        CPPtr<SimpleVehicle> t = Twin(*e.vehicle);
+        const Vector3 p = t->SteerToIntercept(*task->playerVehicle, 0);
+        t->DriveByForce({p.x + times * a.x, p.y + times * a.y, 0}, dt);
+        expected.push_back(t);
+    }
+    e.MovePursue(dt);
+    ExpectSameStep(*e.vehicle, *expected[0]);
+    EXPECT_GT(Apart(*expected[0], *expected[1]), 1e-3f);
+    level->RemoveObject(box);
+}
+
+// Evading, the enemy steers away from where the car will be after the time
+// it takes the car to come to it, at most one second.
+TEST_F(EnemyMovementTest, EvasionLooksAheadAtMostOneSecond)
+{
+    AI_Entity& e = Spawn("scav", kCarX + 30, kCarY + 30);
+    const float dt = 0.25f;
+    struct Case {
+        float gap;    // north of the car
+        float speed;  // of the car, driving east
+        float ahead;  // the horizon expected, in seconds
+    };
+    for (const Case& c : {Case{20, 10, 1.0f}, Case{30, 12, 1.0f}, Case{5, 10, 0.5f}, Case{3, 4, 0.75f}}) {
+        SCOPED_TRACE(testing::Message() << c.gap << " away from a car at " << c.speed);
+        Vector3 east{1, 0, 0};
+        task->UpdatePlayerVehicle(player, east, c.speed);
+        const Vector3 car = task->playerVehicle->GetPosition();
+        e.vehicle->SetPosition(car.x, car.y + c.gap, car.z);
+        Moving(e, {0, 1, 0});
+        e.vehicle->smoothedAcceleration = Vector3::Zero;
+        ASSERT_EQ(Vector3::Length(e.vehicle->AvoidObstacles(0.5f, e.groundHeight, e.body.Get())), 0);
+        std::vector<CPPtr<SimpleVehicle>> expected;
+        for (const float ahead : {c.ahead, c.ahead * 2}) {
+            CPPtr<SimpleVehicle> t = Twin(*e.vehicle);
+            const Vector3 s = t->SteerAwayFrom(task->playerVehicle->PredictPosition(ahead));
+            t->DriveByForce({s.x, s.y, 0}, dt);
+            expected.push_back(t);
+        }
+        e.MoveEvade(dt);
+        ExpectSameStep(*e.vehicle, *expected[0]);
+        EXPECT_GT(Apart(*expected[0], *expected[1]), 1e-3f);
+    }
 }
 
 TEST_F(EnemyMovementTest, PursuitFollowsTheGridPathRoundTheHouseWaypointByWaypoint)
@@ -325,6 +552,38 @@ TEST_F(EnemyMovementTest, ALightlyTiltedBodyIsRightedThroughItsPhysicsBody)
     EXPECT_LT(e.downAxis.z, -0.98f);
     EXPECT_TRUE(e.body->GetPhysicData()->applyStoredMotion);
     EXPECT_FALSE(e.dead);
+}
+
+// The righting spin's strength: tilt in degrees × the kind's strength ×
+// 0.002, about the axis across the lean at the body's height above its
+// feet. A body of unit inertia leaning θ toward +x turns at
+// −groundHeight·sin θ·θ°·strength·0.002 about y.
+TEST_F(EnemyMovementTest, TheRightingSpinIsTheTiltInDegreesTimesTheStrengthTimesTwoThousandths)
+{
+    AI_Entity& e = Spawn("walker", kCarX + 20, kCarY);
+    Frames(4);
+    const CPPtr<CPPhysicData> data = e.body->GetPhysicData();
+    ASSERT_TRUE(data && data->rigidBody);
+    data->rigidBody->SetInertiaTensor({1, 1, 1});
+    struct Case {
+        float degrees, strength;
+    };
+    for (const Case& c : {Case{10, 1}, Case{5, 3}, Case{14, 0.5f}}) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees, strength " << c.strength);
+        const float theta = c.degrees * 0.0174533f;
+        const plat::Quaternion q = plat::QuaternionRotationAxis({0, 1, 0}, theta);
+        e.body->SetRotation(q);
+        data->rigidBody->SetRotation(q);
+        e.body->UpdateTransform();
+        e.rightingStrength = c.strength;
+        e.vehicle->SetPosition(kCarX + 20, kCarY, e.groundHeight);
+        e.CheckGround();
+        const float expected = -e.groundHeight * std::sin(theta) * c.degrees * c.strength * 0.002f;
+        const plat::Vec3 spin = data->rigidBody->GetAngularVelocity();
+        EXPECT_NEAR(spin.y, expected, std::fabs(expected) * 1e-3f);
+        EXPECT_NEAR(spin.x, 0, 1e-6f);
+        EXPECT_EQ(spin.z, 0);
+    }
 }
 
 TEST_F(EnemyMovementTest, ThePartsTurnToTheHeadingWhateverTheBodysOwnTurn)

@@ -155,6 +155,43 @@ TEST_F(EnemyStateTest, ThinkingChoosesTheNextStateByDistanceSightAndRanges)
     }
 }
 
+// A melee kind is in reach when the ray at height 1.5 finds the car within
+// 6/5 of its reach (the hit counts 0.8333333 of the ray's length); with two
+// attacks the shorter reach counts. Reaches 1% either side of that line.
+TEST_F(EnemyStateTest, AMeleeKindIsInReachWhenFiveSixthsOfTheRayToTheCarLieWithinItsShorterReach)
+{
+    AI_Entity& e = Spawn("walker", kCarX + 4, kCarY);
+    e.sightRange = 50;
+    e.melee = true;
+    e.canFire = false;
+    PutEast(e, 4, State::Pursuit);
+    const Vector3 b = e.body->GetPosition();
+    RayQuery ray;
+    ray.skip = e.body;
+    ray.origin = {b.x, b.y, 1.5f};
+    ray.direction = {-1, 0, 0};
+    ray.length = 8;
+    ASSERT_TRUE(player->IntersectRay(ray));
+    const float line = ray.length * 0.8333333f;
+
+    struct Case {
+        float first, second;  // the two attacks' reaches, as shares of the line
+        std::int32_t count;
+        bool inReach;
+    };
+    for (const Case& c : {Case{1.01f, 0, 1, true}, Case{0.99f, 0, 1, false}, Case{2, 0.5f, 1, true},
+                          Case{2, 1.01f, 2, true}, Case{2, 0.99f, 2, false}, Case{0.99f, 2, 2, false},
+                          Case{1.01f, 2, 2, true}}) {
+        SCOPED_TRACE(testing::Message() << c.first << ", " << c.second << " of " << c.count);
+        e.meleeAttack1.firstOffset = {0, -c.first * line, 0};
+        e.meleeAttack2.firstOffset = {0, -c.second * line, 0};
+        e.meleeCount = c.count;
+        PutEast(e, 4, State::Pursuit);
+        e.Think();
+        EXPECT_EQ(e.GetStateId(), c.inReach ? State::Melee : State::Pursuit);
+    }
+}
+
 TEST_F(EnemyStateTest, AShooterWithoutSightOfTheCarDoesNotFire)
 {
     // The house at (40, 0) stands between the scav and the car.

@@ -1,7 +1,8 @@
-// The A* search on the AI grid: the Part's own numbers (three diagonal
-// steps cost 42), corners never cut, enclosed and blocked targets, the same
-// cell, the stamp fold, ends off the grid, refused sizes, the waypoints, and
-// thousands of seeded grids checked against a brute-force search.
+// The A* search on the AI grid: three diagonal steps cost 42, the heap's
+// ties and the estimate choose among equal paths, corners never cut,
+// enclosed and blocked targets, the same cell, the stamp fold, ends off the
+// grid, refused sizes, the waypoints, and thousands of seeded grids checked
+// against a brute-force search.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +74,42 @@ TEST_F(PathGridTest, ThreeDiagonalStepsOnAnOpenGrid)
     EXPECT_EQ(Cost(0, 0), 42);
     EXPECT_EQ(task->costG[static_cast<std::size_t>(3 * (5 + 1) + 3)], 42);
     EXPECT_EQ(task->searchStamp, 12);
+}
+
+// Where several paths cost about the same, the one found is settled by the
+// heap's ties (an item added moves above an equal one on its way up; a
+// parent moves below an equal child on its way down) and by the estimate,
+// 10 per straight step to the target along x and y. Each grid tells a
+// change of any of them by the cells it walks.
+TEST_F(PathGridTest, TheHeapsTiesAndTheEstimateChooseAmongEqualPaths)
+{
+    struct Case {
+        std::vector<std::string> rows;
+        std::int32_t x0, y0, x1, y1;
+        std::vector<AI_PathStep> path;
+    };
+    const Case cases[] = {
+        {{".......#", "##..#...", "..#.#.#.", ".#......"},
+         5, 3, 0, 0,
+         {{5, 2}, {5, 1}, {5, 0}, {4, 0}, {3, 0}, {2, 0}, {1, 0}, {0, 0}}},
+        {{"....#...", "...#..#.", "#......#", "..#..#..", "........"},
+         2, 4, 3, 0,
+         {{1, 4}, {1, 3}, {1, 2}, {2, 1}, {2, 0}, {3, 0}}},
+        {{"...", ".#.", "...", ".#.", "..#", "..."},
+         2, 0, 0, 3,
+         {{1, 0}, {0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x0 << ", " << c.y0 << ") -> (" << c.x1 << ", " << c.y1 << ")");
+        Grid(c.rows);
+        entity->pathState = 0;
+        ASSERT_EQ(Find(c.x0, c.y0, c.x1, c.y1), 1);
+        std::string walked, expected;
+        for (const AI_PathStep& s : entity->path) walked += "(" + std::to_string(s.x) + "," + std::to_string(s.y) + ")";
+        for (const AI_PathStep& s : c.path) expected += "(" + std::to_string(s.x) + "," + std::to_string(s.y) + ")";
+        EXPECT_EQ(walked, expected);
+        EXPECT_EQ(entity->pathLength, static_cast<std::int32_t>(c.path.size()));
+    }
 }
 
 TEST_F(PathGridTest, NoCornerIsCut)
