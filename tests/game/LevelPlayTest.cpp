@@ -225,6 +225,49 @@ TEST_F(LevelPlayTest, TheFogAroundTheFieldFencesItInAllRound)
     }
 }
 
+TEST_F(LevelPlayTest, TheFencesStopWhatIsThrownAtThemOnTheirSide)
+{
+    // A 100 x 100 field: every fence is awake with the player in the middle.
+    LevelFile file;
+    file.halfWidth = file.halfHeight = 50;
+    file.records.push_back(Record("player", 0, 0));
+    WriteLevel(dir, "fenced", file);
+    CPLevel* level = Load("fenced");
+    ASSERT_TRUE(level->Start());
+    level->Update();
+    // Loose bodies (an enemy's body meets the fences as these do) hurled at
+    // 40 a second at an edge and into a corner, low and at a car's height.
+    const struct {
+        Vector3 from, velocity;
+    } cases[] = {{{40, 0, 1}, {40, 0, 0}},
+                 {{0, -40, 2}, {0, -40, 0}},
+                 {{-38, 38, 1}, {-28, 28, 0}},
+                 {{30, 30, 1}, {28, 28, 5}}};
+    std::vector<CPPtr<CPGameObject>> thrown;
+    for (const auto& c : cases) {
+        CPPtr<CPGameObject> box = BuildTestBox("thrown", 1.5f, 1.5f, 1.5f, 1, c.from);
+        CPPtr<CPPhysicData> data = box->GetPhysicData();
+        data->CreateBody();
+        physics->AddObject(box);
+        ASSERT_TRUE(data->rigidBody);
+        data->rigidBody->SetVelocity(plat::Vec3(c.velocity));
+        thrown.push_back(box);
+    }
+    g_frameTime = 0.02f;
+    float farthest = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+        physics->Update();
+        for (const CPPtr<CPGameObject>& box : thrown) {
+            const Vector3& p = box->GetPosition();
+            farthest = std::max({farthest, std::fabs(p.x), std::fabs(p.y)});
+        }
+    }
+    // The fences stand two units inside the edge; a box's half is 0.75.
+    EXPECT_LT(farthest, 48);
+    EXPECT_GT(farthest, 46);
+    for (const CPPtr<CPGameObject>& box : thrown) EXPECT_GT(box->GetPosition().z, 0);
+}
+
 TEST_F(LevelPlayTest, HeadingsOfTheStartAndOfAVerticalForward)
 {
     EXPECT_NEAR(CPLevel::HeadingOf({1, 0, 0}, 7), 0, 1e-6f);
