@@ -1,6 +1,6 @@
 -- The player's car (named by jeep.rdf): the driving keys become throttle
--- and steering, the chase camera swings round behind the car as it turns,
--- the weapon aims where the mouse's cross hair points (ahead of the car
+-- and steering, the chase camera looks on from its one fixed side, the
+-- weapon aims where the mouse's cross hair points (ahead of the car
 -- until the mouse moves) and fires while a fire button is held; the mine
 -- button drops mines, the weapon keys and the wheel switch weapons, the
 -- super weapon key sets off the smart bomb, and every hit on the car costs
@@ -18,20 +18,10 @@ local held = {}
 -- Where the cross hair stands, in fractions of the screen from the top
 -- left ("mouse_move"); nil until the mouse moves in this level.
 local aim = nil
--- The chase camera's yaw, swinging round behind the car as it turns; nil
--- until the car's first frame, when it starts behind it.
-local cameraYaw = nil
-local kCameraSwing = 2.5  -- of the remaining turn, a second
-
--- The camera eases toward the car's heading the short way round.
-local function follow_with_camera(heading)
-  if not cameraYaw then
-    cameraYaw = heading
-  end
-  local turn = (heading - cameraYaw + math.pi) % (2 * math.pi) - math.pi
-  cameraYaw = cameraYaw + turn * math.min(1, kCameraSwing * GetDeltaTime())
-  SetCameraZAngle(cameraYaw)
-end
+-- The chase camera's yaw: the camera looks on from the south-west, so
+-- that north-east is up the screen, as it is up the minimap and for the
+-- arrows at the screen's edge. It does not turn with the car.
+local kCameraYaw = math.pi / 2
 
 -- The car's weapon slots as the car carries them, and the one selected:
 -- the car starts on its first filled slot and steps over empty ones.
@@ -120,7 +110,7 @@ local handlers = {
     held = {}
     pressed = {}
     aim = nil
-    cameraYaw = nil
+    SetCameraZAngle(kCameraYaw)
     read_slots()
     drive()
   end,
@@ -206,9 +196,6 @@ while running do
       hit, object, x, y, z = CrossInterfaceRay(aim[1], aim[2])
     end
     local px, py = GetPlayerPosition()
-    if px then
-      follow_with_camera(GetPlayerDirection())
-    end
     if px and not (x and math.abs(x - px) < 500 and math.abs(y - py) < 500) then
       local heading = GetPlayerDirection()
       x, y, z, object = px + 40 * math.cos(heading), py + 40 * math.sin(heading), 0, nil

@@ -23,7 +23,11 @@ plat::Vec3 Max(const plat::Vec3& a, const plat::Vec3& b)
 void CPAabb::Update()
 {
     centre = (minimum + maximum) * 0.5f;
-    halfSize = (maximum - minimum) * 0.5f;
+    // The centre of a wide box rounds: the half size reaches each edge from
+    // it, or a point on the box's own edge would fall outside.
+    halfSize = {std::max(maximum.x - centre.x, centre.x - minimum.x),
+                std::max(maximum.y - centre.y, centre.y - minimum.y),
+                std::max(maximum.z - centre.z, centre.z - minimum.z)};
 }
 
 void CPAabb::Add(const CPAabb& other)

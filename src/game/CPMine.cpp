@@ -11,6 +11,15 @@
 #include "Render/CPRenderBlock.h"
 #include "scene/CPModelLoader.h"
 
+namespace {
+
+// A body slower than this, in units a second, lies still; one that lies
+// still this long, in seconds, has come to rest.
+constexpr float kStillSpeed = 0.5f;
+constexpr float kRestTime = 0.2f;
+
+}  // namespace
+
 bool CPMine::Init(const std::vector<std::string>& parameters)
 {
     const CPGameData* data = GetGameData();
@@ -54,6 +63,8 @@ void CPMine::Launch(const Vector3* position, const Vector3* direction, float dam
     SetRotation(plat::QuaternionIdentity());
     UpdateTransform();
     age = 0;
+    stillTime = 0;
+    resting = false;
 
     CPPhysics* physics = GetPhysics();
     if (!physics || !m_physicData) return;
@@ -75,6 +86,22 @@ void CPMine::Retire()
     if (!m_physicData) return;
     m_physicData->DestroyBody();
     if (CPPhysics* physics = GetPhysics()) physics->RemoveObject(this);
+}
+
+void CPMine::WatchRest()
+{
+    const plat::PhysicsRigidBody* body = m_physicData ? m_physicData->rigidBody : nullptr;
+    // Without a body the mine lies where it was put.
+    if (!body) {
+        resting = true;
+        return;
+    }
+    const plat::Vec3 v = body->GetVelocity();
+    if (v.x * v.x + v.y * v.y + v.z * v.z < kStillSpeed * kStillSpeed)
+        stillTime += g_frameTime;
+    else
+        stillTime = 0;
+    resting = stillTime >= kRestTime;
 }
 
 void CPMine::GoOff(const Vector3& direction, float damage)
@@ -100,8 +127,9 @@ bool CPMine::Update()
             block->AddSingleObjectWithMaterial(GetShadowMaterial(), this);
     }
 
+    if (!resting) WatchRest();
     CPLevel* level = GetLevel();
-    if (!level) return true;
+    if (!level || !resting) return true;
     CPLevel::ObjectList nearby;
     level->CollectObjectsInSphere(m_position, info.triggerRadius, nearby, false, false, false);
     for (const CPPtr<CPGameObject>& object : nearby) {

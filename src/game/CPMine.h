@@ -8,7 +8,8 @@
 // A mine of the mine catalogue: a body thrown onto the ground that lies
 // there for its lifetime and goes off as soon as an enemy comes within its
 // trigger radius; a timed mine ("timer") also goes off when its time is up,
-// any other vanishes then.
+// any other vanishes then. It looks for enemies only once it lies still:
+// in flight it is still beside the car that threw it.
 class CPMine : public CPWeaponObject {
 public:
     explicit CPMine(std::string name) : CPWeaponObject(std::move(name)) {}
@@ -32,7 +33,11 @@ public:
     float lifetime = 0;
     float age = 0;
     bool timed = false;
+    // How long its body has lain still, and whether it has come to rest.
+    float stillTime = 0;
+    bool resting = false;
 
 private:
+    void WatchRest();
     void GoOff(const Vector3& direction, float damage);
 };

@@ -40,8 +40,11 @@ constexpr float kHotTemperature = 0.8f;
 // A shotgun shell holds at most this many pellets, whatever the catalogue
 // says: a huge count would stall the frame.
 constexpr std::int32_t kMaxPellets = 100;
-// A dropped mine's throw: back and up, each at this much of its impulse.
-constexpr float kMineToss = 0.4f;
+// A dropped mine's throw, back and up, as parts of its impulse: far enough
+// that a mine lands clear of the blast it makes under an enemy, some nine
+// units behind a car that stands.
+constexpr float kMineTossBack = 1.2f;
+constexpr float kMineTossUp = 0.5f;
 
 float Uniform()
 {
@@ -146,7 +149,7 @@ void CPPlayer::Update()
                 Vector3 back{0, 1, 0};
                 const Vector3 tail = plat::Vec3TransformNormal({0, 1, 0}, GetWorldMatrix());
                 Normalised({tail.x, tail.y, 0}, back);
-                const Vector3 toss{kMineToss * back.x, kMineToss * back.y, kMineToss};
+                const Vector3 toss{kMineTossBack * back.x, kMineTossBack * back.y, kMineTossUp};
                 CreateShot(mineName, at, toss, 20.0f, CPPtr<CPGameObject>(this), &throttle, false);
             }
             refresh = true;

@@ -115,6 +115,28 @@ TEST_F(AabbTest, SphereTestAgreesWithTheNearestSampledPoint)
     EXPECT_FALSE(box.IntersectSphere({2, 2, 0.5f}, 1.4f));
 }
 
+TEST_F(AabbTest, AWideBoxKeepsItsOwnEdgesThoughItsCentreRounds)
+{
+    // Boxes whose centre cannot be held exactly: a ray straight down each
+    // edge, and a point on each, still touch them.
+    const struct {
+        float lo, hi;
+    } cases[] = {{-239.999985f, -80}, {-80, 239.999985f}, {0.1f, 1000.3f}, {-1e5f, 3.7f}, {-40, -30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lo);
+        const CPAabb box = MakeAabb({c.lo, c.lo, -1}, {c.hi, c.hi, 0});
+        for (const float edge : {c.lo, c.hi}) {
+            EXPECT_TRUE(box.IntersectSegment({edge, (c.lo + c.hi) / 2, 1}, {0, 0, -1}, 3)) << edge;
+            EXPECT_TRUE(box.IntersectSegment({(c.lo + c.hi) / 2, edge, 1}, {0, 0, -1}, 3)) << edge;
+            EXPECT_TRUE(box.IntersectSphere({edge, edge, -0.5f}, 0)) << edge;
+        }
+        // A little outside (more than the rounding of so wide a box) stays
+        // outside.
+        const float out = (c.hi - c.lo) * 1.6e-5f + 1e-3f;
+        EXPECT_FALSE(box.IntersectSegment({c.hi + out, (c.lo + c.hi) / 2, 1}, {0, 0, -1}, 3));
+    }
+}
+
 TEST_F(AabbTest, UnionsAndFits)
 {
     CPAabb a = MakeAabb({0, 0, 0}, {1, 1, 1});

@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "LevelWriter.h"
@@ -349,8 +351,15 @@ TEST_F(BlastsTest, AMineDroppedBehindTheCarGoesOffUnderAWalkerComingUpFromBehind
     EXPECT_NE(level.find("enemy_death walker"), std::string::npos) << level;
     // The walker's reward reached the display.
     EXPECT_NE(Read("menu.txt").find("change_money "), std::string::npos) << Read("menu.txt");
-    // The car stood three or four units from the mine: the blast reached it too.
-    EXPECT_NE(Read("car.txt").find("damage "), std::string::npos) << Read("car.txt");
+    // The mine landed some nine units behind the car, beyond its blast's
+    // reach: the car heard of no hit, or of none that cost it anything.
+    std::istringstream hits(Read("car.txt"));
+    for (std::string line; std::getline(hits, line);) {
+        float amount = 0;
+        if (std::sscanf(line.c_str(), "damage %f", &amount) == 1) {
+            EXPECT_LT(amount, 0.5f) << line;
+        }
+    }
     EXPECT_NE(game.Output().find("Live objects in all: 0"), std::string::npos) << game.Output();
 }
 

@@ -179,6 +179,97 @@ TEST_F(LevelPlayTest, DemoLevelIsBuiltWithFogTilesWorldAndADrivablePlayer)
     EXPECT_TRUE(level->IsPlayable());
 }
 
+TEST_F(LevelPlayTest, TheFogAroundTheFieldFencesItInAllRound)
+{
+    // Fields whose edges the edge pieces meet the corners' stretches on,
+    // over them, short of them by a fraction, and with corner pieces only.
+    const struct {
+        const char* name;
+        float halfWidth, halfHeight;
+    } cases[] = {{"fenced1", 100, 100}, {"fenced2", 102.5f, 72.5f}, {"fenced3", 100.5f, 100.5f},
+                 {"fenced4", 15, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelFile file;
+        file.halfWidth = c.halfWidth;
+        file.halfHeight = c.halfHeight;
+        file.records.push_back(Record("player", 0, 0));
+        WriteLevel(dir, c.name, file);
+        CPLevel* level = Load(c.name);
+        ASSERT_TRUE(level->treeRoot);
+        // Every half unit along each edge (but in the corners, which the
+        // fences along the other edges fill), a ray from five units inside
+        // out over the edge, at the height of a car and of a walker's head:
+        // it meets a fence two units short of the edge (the car keeps the
+        // haze's last two units) and nothing before.
+        const float W = c.halfWidth, H = c.halfHeight;
+        int rays = 0;
+        for (const float z : {0.5f, 3.0f})
+            for (int side = 0; side < 4; ++side) {
+                const bool alongX = side < 2;
+                const float half = alongX ? W : H;
+                const float edge = alongX ? H : W;
+                const float sign = side % 2 ? -1.0f : 1.0f;
+                for (float s = -half + 2.25f; s < half - 2; s += 0.5f) {
+                    RayQuery q;
+                    q.origin = alongX ? Vector3{s, sign * (edge - 5), z} : Vector3{sign * (edge - 5), s, z};
+                    q.direction = alongX ? Vector3{0, sign, 0} : Vector3{sign, 0, 0};
+                    q.length = 10;
+                    ++rays;
+                    ASSERT_TRUE(level->CrossRay(q)) << side << " at " << s << " height " << z;
+                    EXPECT_NEAR(q.length, 3, 0.01f) << side << " at " << s;
+                    ASSERT_TRUE(q.hitObject);
+                    EXPECT_TRUE(q.hitObject->GetName() == "fog" || q.hitObject->GetName() == "fogu");
+                }
+            }
+        EXPECT_GT(rays, 400);
+        delete level;
+    }
+}
+
+TEST_F(LevelPlayTest, TheFencesStopWhatIsThrownAtThemOnTheirSide)
+{
+    // A 100 x 100 field: every fence is awake with the player in the middle.
+    LevelFile file;
+    file.halfWidth = file.halfHeight = 50;
+    file.records.push_back(Record("player", 0, 0));
+    WriteLevel(dir, "fenced", file);
+    CPLevel* level = Load("fenced");
+    ASSERT_TRUE(level->Start());
+    level->Update();
+    // Loose bodies (an enemy's body meets the fences as these do) hurled at
+    // 40 a second at an edge and into a corner, low and at a car's height.
+    const struct {
+        Vector3 from, velocity;
+    } cases[] = {{{40, 0, 1}, {40, 0, 0}},
+                 {{0, -40, 2}, {0, -40, 0}},
+                 {{-38, 38, 1}, {-28, 28, 0}},
+                 {{30, 30, 1}, {28, 28, 5}}};
+    std::vector<CPPtr<CPGameObject>> thrown;
+    for (const auto& c : cases) {
+        CPPtr<CPGameObject> box = BuildTestBox("thrown", 1.5f, 1.5f, 1.5f, 1, c.from);
+        CPPtr<CPPhysicData> data = box->GetPhysicData();
+        data->CreateBody();
+        physics->AddObject(box);
+        ASSERT_TRUE(data->rigidBody);
+        data->rigidBody->SetVelocity(plat::Vec3(c.velocity));
+        thrown.push_back(box);
+    }
+    g_frameTime = 0.02f;
+    float farthest = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+        physics->Update();
+        for (const CPPtr<CPGameObject>& box : thrown) {
+            const Vector3& p = box->GetPosition();
+            farthest = std::max({farthest, std::fabs(p.x), std::fabs(p.y)});
+        }
+    }
+    // The fences stand two units inside the edge; a box's half is 0.75.
+    EXPECT_LT(farthest, 48);
+    EXPECT_GT(farthest, 46);
+    for (const CPPtr<CPGameObject>& box : thrown) EXPECT_GT(box->GetPosition().z, 0);
+}
+
 TEST_F(LevelPlayTest, HeadingsOfTheStartAndOfAVerticalForward)
 {
     EXPECT_NEAR(CPLevel::HeadingOf({1, 0, 0}, 7), 0, 1e-6f);

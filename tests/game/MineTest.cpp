@@ -1,6 +1,6 @@
 // Mines on real Bullet: thrown and resting, timed and untimed expiry in
-// its order, set off by an enemy and by nothing else, and the records a
-// mine cannot run.
+// its order, set off by an enemy and by nothing else, and only once at
+// rest, and the records a mine cannot run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -239,6 +239,35 @@ TEST_F(MineTest, AnEnemyWithinTheRadiusSetsItOffAndNothingElseDoes)
     EXPECT_FALSE(LaunchProbe::launched[0].homing);
     EXPECT_EQ(mine->GetPhysicData()->rigidBody, nullptr);
     EXPECT_FALSE(InPhysics(mine));
+}
+
+TEST_F(MineTest, AThrownMineLooksForEnemiesOnlyOnceItLiesStill)
+{
+    // An enemy beside the car that throws the mine, within 4 of its whole
+    // flight: the mine is not set off in the air, only where it lands.
+    Enemy({1, -2.5f, 1});
+    CPMine* mine = Drop("mine1", "boom;60;trigger;none", {0, 0, 3}, {0.4f, 0, 0.4f});
+    g_frameTime = 1.0f / 60.0f;
+    int frames = 0;
+    float stillFor = 0;
+    while (Live(mine) && frames < 600) {
+        const bool still = plat::Vec3Length(Velocity(mine)) < 0.5f;
+        const float height = mine->GetPosition().z;
+        Play(1);
+        ++frames;
+        if (!LaunchProbe::launched.empty()) {
+            EXPECT_LT(height, 0.5f) << frames;
+            EXPECT_TRUE(still) << frames;
+            EXPECT_GE(stillFor, 0.15f) << frames;
+            break;
+        }
+        stillFor = still ? stillFor + g_frameTime : 0;
+    }
+    ASSERT_EQ(LaunchProbe::launched.size(), 1u) << frames;
+    EXPECT_NEAR(LaunchProbe::launched[0].position.z, 0.2f, 0.1f);
+    EXPECT_GT(LaunchProbe::launched[0].position.x, 1.5f);
+    // It flew for a good part of a second before it lay still.
+    EXPECT_GT(frames, 30);
 }
 
 TEST_F(MineTest, TheUpdateThatReachesTheLifetimeStillLooksForEnemies)

@@ -428,9 +428,9 @@ TEST_F(PlayerFireTest, TheMineLauncherTossesTheFittedMineOffTheTail)
         EXPECT_NEAR(mine.position.y, expected.y, 1e-4f);
         EXPECT_NEAR(mine.position.z, 3.0f, 1e-4f);
         // The car is turned a quarter: its tail, +y of its own, is -x.
-        EXPECT_NEAR(mine.direction.x, -0.4f, 1e-5f);
+        EXPECT_NEAR(mine.direction.x, -1.2f, 1e-5f);
         EXPECT_NEAR(mine.direction.y, 0.0f, 1e-5f);
-        EXPECT_NEAR(mine.direction.z, 0.4f, 1e-6f);
+        EXPECT_NEAR(mine.direction.z, 0.5f, 1e-6f);
     }
 }
 
