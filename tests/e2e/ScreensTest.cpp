@@ -1,5 +1,5 @@
 // The demo's screens as a player meets them at 640 × 480: where Esc leads
-// from each of them.
+// from each of them, and what a pickup brought shown on the display.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,8 +11,41 @@ namespace {
 
 using namespace demo;
 
-// The display over a level: its panel's light top edge at the lower left.
+// The display over a level: its panel's light top edge at the lower left;
+// the line of what a pickup brought, under the mission's word.
 bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
+constexpr Box kPanelEdge{8, 410, 400, 6};
+constexpr Box kPickupLine{60, 148, 520, 28};
+
+// The level's script of the pickup test: once the test leaves a file named
+// "drop" in the game folder, a bonus of one more smart bomb falls where the
+// car stands.
+const char* const kDroppingLevel = R"(
+local level = nil
+local running = true
+while running do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    if command == "add_object" then
+      level = StringToPointer(GetCurrentParams(globalObject))
+    elseif command == "delete_object" and level then
+      Release(level)
+      level = nil
+    elseif command == "release_all" then
+      running = false
+      if level then Release(level) end
+    end
+  end
+  local drop = level and io.open("drop", "r")
+  if drop then
+    drop:close()
+    os.remove("drop")
+    local x, y = GetPlayerPosition()
+    SetBonus2(x, y, "super_bonus")
+  end
+  if running then Update() end
+end
+)";
 
 class ScreensTest : public ::testing::Test {
 protected:
@@ -37,13 +70,21 @@ protected:
         ASSERT_TRUE(session.Click(button)) << "Esc led past " << screen << "\n" << session.Output();
     }
 
+    // The display's panel over a level.
+    bool WaitForMission()
+    {
+        const Screen play = WaitForRegion(session.X(), kPanelEdge.x, kPanelEdge.y, kPanelEdge.x + kPanelEdge.w,
+                                          kPanelEdge.y + kPanelEdge.h, PanelEdge, 600, 240);
+        return BoxPixels(play, kPanelEdge, PanelEdge) > 600;
+    }
+
     void Open(const Box& button, const Box& shown)
     {
         ASSERT_TRUE(session.Click(button)) << session.Output();
         ASSERT_TRUE(session.WaitForLook(shown, NormalLook)) << session.Output();
     }
 
-    DemoSession session;
+    DemoSession session{{"Scripts"}};
 };
 
 TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
@@ -76,10 +117,32 @@ TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
     ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
     ASSERT_TRUE(session.Click(Mission(1))) << session.Output();
-    const Screen play = WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600, 240);
-    ASSERT_GT(CountPixels(play, 8, 410, 408, 416, PanelEdge), 600) << "no mission\n" << session.Output();
+    ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
     ASSERT_NO_FATAL_FAILURE(EscTo(ShopTab(3), "the shop"));
     session.Key("Escape");
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+TEST_F(ScreensTest, APickupsTextShowsOnTheDisplay)
+{
+    session.Folder().Write("Data/Scripts/level.lua", kDroppingLevel);
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kNewGame, kShopMissions));
+    ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
+    ASSERT_TRUE(session.Click(Mission(1))) << session.Output();
+    ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
+    const Screen before = session.Shot();
+    EXPECT_LT(BoxPixels(before, kPickupLine, TextWhite), 100) << "the pickup's line is taken before any pickup";
+
+    // The bonus under the car is collected at once, and its text shows.
+    session.Folder().Write("drop", "");
+    const Screen after = WaitForRegion(session.X(), kPickupLine.x, kPickupLine.y, kPickupLine.x + kPickupLine.w,
+                                       kPickupLine.y + kPickupLine.h, TextWhite, 300, 120);
+    SaveShotIfAsked(after, "VEXMOOR_SCREENSHOT");
+    EXPECT_GT(BoxPixels(after, kPickupLine, TextWhite), 300) << "no pickup text\n" << session.Output();
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
 
