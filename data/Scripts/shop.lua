@@ -17,7 +17,12 @@ local autosave = "save13.sav"
 -- The shop's car as GetCarInfo gives it: weapons 1 to 3, equipment 1 and
 -- 2, bumper, engine, armour, super weapon, its charges, mine.
 local car = {}
-local kCharges = 10
+local kSuper, kCharges = 9, 10
+-- A mission that starts with its super weapon empty fills it with three
+-- charges for nothing. The shop fills it so as soon as the car comes in,
+-- so that the car shows what it will carry and a charge bought adds to
+-- those three; the three are neither sold back nor paid for when traded in.
+local kFreeCharges = 3
 
 local function ReadCar()
   car = {GetCarInfo()}
@@ -193,9 +198,11 @@ local function Buy()
   -- kind with all its charges, or the one item of its place.
   local refund = 0
   local old = car[place]
+  local charges = car[kCharges] or 0
   if catalogue.charges then
     if old ~= name then
-      refund = Price(catalogue, old) * (car[kCharges] or 0)
+      refund = Price(catalogue, old) * math.max(charges - kFreeCharges, 0)
+      charges = kFreeCharges
     end
   else
     refund = Price(catalogue, old)
@@ -205,7 +212,7 @@ local function Buy()
     return
   end
   if catalogue.charges then
-    car[kCharges] = (old == name and (car[kCharges] or 0) or 0) + 1
+    car[kCharges] = charges + 1
   end
   car[place] = name
   WriteCar()
@@ -223,13 +230,14 @@ local function Sell()
     return
   end
   local price = Price(catalogue, car[place])
-  -- A super weapon goes back one charge at a time.
-  if catalogue.charges and (car[kCharges] or 0) > 1 then
+  -- A super weapon goes back one bought charge at a time.
+  if catalogue.charges then
+    if (car[kCharges] or 0) <= kFreeCharges then
+      Hint("shop_super_free")
+      return
+    end
     car[kCharges] = car[kCharges] - 1
   else
-    if catalogue.charges then
-      car[kCharges] = 0
-    end
     car[place] = ""
     chosen = nil
   end
@@ -310,6 +318,11 @@ local handlers = {
   shop_open = function(how)
     if how ~= "back" then
       SetCarInfo(GetRealCarInfo())
+      ReadCar()
+      if car[kSuper] ~= "" and (car[kCharges] or 0) < 1 then
+        car[kCharges] = kFreeCharges
+        WriteCar()
+      end
       shown = 1
       chosen = nil
     end

@@ -1,11 +1,13 @@
 // The demo's screens as a player meets them at 640 × 480: where Esc leads
-// from each of them, and what a pickup brought shown on the display.
+// from each of them, the shop's smart bombs, and what a pickup brought
+// shown on the display.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/DemoSession.h"
 #include "support/Sanitizers.h"
+#include "support/SaveFile.h"
 
 namespace {
 
@@ -120,6 +122,46 @@ TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
     ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
     ASSERT_NO_FATAL_FAILURE(EscTo(ShopTab(3), "the shop"));
     session.Key("Escape");
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+TEST_F(ScreensTest, SmartBombsBoughtAddToTheThreeEveryCarIsGiven)
+{
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kNewGame, kShopMissions));
+    ASSERT_NO_FATAL_FAILURE(Open(ShopTab(3), ShopItem(1)));
+
+    // One bought, sold back, and a sale of the three given refused; then
+    // one bought again: four on the car, 1500 paid.
+    ASSERT_NO_FATAL_FAILURE(Open(ShopItem(1), kShopBuy));
+    ASSERT_TRUE(session.Click(kShopBuy));
+    ASSERT_NO_FATAL_FAILURE(Open(ShopPlace(1), kShopSell));
+    ASSERT_TRUE(session.Click(kShopSell));
+    ASSERT_TRUE(session.Click(kShopSell));
+    ASSERT_NO_FATAL_FAILURE(Open(ShopItem(1), kShopBuy));
+    ASSERT_TRUE(session.Click(kShopBuy));
+    ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save13.sav", "", 20)) << session.Output();
+    const SaveFile leaving = ReadSaveFile("Data\\Saves\\save13.sav");
+    ASSERT_TRUE(leaving.read);
+    EXPECT_EQ(leaving.money, 500);
+    EXPECT_EQ(leaving.car[8], "super");
+    EXPECT_EQ(leaving.car[9], "4");
+
+    // The mission keeps the four: left, and the car saved as it came back.
+    ASSERT_TRUE(session.Click(Mission(1))) << session.Output();
+    ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
+    session.Key("Escape");
+    ASSERT_NO_FATAL_FAILURE(Open(kShopSave, SaveRow(13)));
+    ASSERT_TRUE(session.Click(SaveRow(1)));
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save1.sav", "", 20)) << session.Output();
+    const SaveFile played = ReadSaveFile("Data\\Saves\\save1.sav");
+    ASSERT_TRUE(played.read);
+    EXPECT_EQ(played.car[9], "4");
+    EXPECT_EQ(played.money, 500);
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
 
