@@ -1,9 +1,11 @@
 // The demo's screens as a player meets them at 640 × 480: where Esc leads
-// from each of them, the shop's smart bombs, and what a pickup brought
-// shown on the display.
+// from each of them, the shop's smart bombs, the missions' numbers on the
+// save slots, and what a pickup brought shown on the display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/DemoSession.h"
 #include "support/Sanitizers.h"
@@ -48,6 +50,45 @@ while running do
   if running then Update() end
 end
 )";
+
+// A piece of a shot: the box of the pixels in a region that differ from the
+// region's background (its colour at the region's right end), as drawn.
+struct Patch {
+    int w = 0, h = 0;
+    std::vector<plat::Color> pixels;
+};
+
+Patch CutDrawn(const Screen& s, const Box& b)
+{
+    const plat::Color background = s.At(b.x + b.w - 1, b.y + b.h / 2);
+    int x0 = b.x + b.w, y0 = b.y + b.h, x1 = b.x, y1 = b.y;
+    for (int y = b.y; y < b.y + b.h; ++y)
+        for (int x = b.x; x < b.x + b.w; ++x)
+            if (s.At(x, y) != background) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y);
+                x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+            }
+    Patch patch;
+    if (x1 <= x0) return patch;
+    patch.w = x1 - x0, patch.h = y1 - y0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) patch.pixels.push_back(s.At(x, y));
+    return patch;
+}
+
+// Whether an exact copy of the patch stands anywhere in the region.
+bool Holds(const Screen& s, const Box& b, const Patch& patch)
+{
+    for (int y = b.y; y + patch.h <= b.y + b.h; ++y)
+        for (int x = b.x; x + patch.w <= b.x + b.w; ++x) {
+            bool same = true;
+            for (int i = 0; i < patch.h && same; ++i)
+                for (int j = 0; j < patch.w && same; ++j)
+                    same = s.At(x + j, y + i) == patch.pixels[static_cast<std::size_t>(i * patch.w + j)];
+            if (same) return true;
+        }
+    return false;
+}
 
 class ScreensTest : public ::testing::Test {
 protected:
@@ -159,6 +200,47 @@ TEST_F(ScreensTest, SmartBombsBoughtAddToTheThreeEveryCarIsGiven)
     ASSERT_TRUE(played.read);
     EXPECT_EQ(played.car[9], "4");
     EXPECT_EQ(played.money, 500);
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+TEST_F(ScreensTest, TheSaveSlotsNumberTheMissionsAsTheMissionsScreenDoes)
+{
+    // Slot 1 holds the first mission's game (index 0), slot 2 the third's,
+    // as the game describes them; no "1" stands in either description.
+    SaveFile first;
+    first.description = "Mission 0: Moon - 20:00, 03/03/2030";
+    first.car = {"lgun", "", "", "", "", "bamper1", "engine1", "armor1", "super", "3", "mine1"};
+    SaveFile third = first;
+    third.description = "Mission 2: Mars - 20:00, 03/03/2030";
+    third.mission = 2;
+    session.Folder().Write("Data/Saves/save1.sav", SaveFileBytes(first));
+    session.Folder().Write("Data/Saves/save2.sav", SaveFileBytes(third));
+
+    // The first reads "Mission 1", the third "Mission 3": slot 1's
+    // description holds the "1" its slot number is drawn with, slot 2's not.
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kLoad, SaveRow(13)));
+    const Screen shot = session.Shot();
+    SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
+    ASSERT_GE(shot.width, 640u);
+    auto number = [](int slot) { return Box{SaveRow(slot).x + 12, SaveRow(slot).y + 3, 32, 22}; };
+    auto description = [](int slot) { return Box{SaveRow(slot).x + 44, SaveRow(slot).y + 3, 540, 22}; };
+    const Patch one = CutDrawn(shot, number(1));
+    ASSERT_GT(one.w * one.h, 20) << "no slot number";
+    EXPECT_TRUE(Holds(shot, description(1), one)) << "the first mission's save does not read \"Mission 1\"";
+    EXPECT_FALSE(Holds(shot, description(2), one)) << "the third mission's save reads a 1";
+
+    // What the game writes stays as it was: a new game saved in slot 3 is
+    // described from 0.
+    session.Key("Escape");
+    ASSERT_NO_FATAL_FAILURE(Open(kNewGame, kShopMissions));
+    ASSERT_NO_FATAL_FAILURE(Open(kShopSave, SaveRow(13)));
+    ASSERT_TRUE(session.Click(SaveRow(3)));
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save3.sav", "", 20)) << session.Output();
+    EXPECT_EQ(ReadSaveFile("Data\\Saves\\save3.sav").description.substr(0, 18), "Mission 0: Moon - ");
     session.Key("Escape");
     ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu));

@@ -1,11 +1,15 @@
 #pragma once
 // A save game read back with the game's own reader, field by field, for the
-// end-to-end tests that look at what the game wrote.
+// end-to-end tests that look at what the game wrote, and written as the
+// game writes it for those that hand the game a save.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "files/CPFileReader.h"
+#include "files/CPFileWriter.h"
+#include "files/CPScramble.h"
 
 struct SaveFile {
     bool read = false;  // whole, nothing left over
@@ -35,4 +39,25 @@ inline SaveFile ReadSaveFile(const std::string& path)
     for (int i = 0; i < 3; ++i) save.upgrades.push_back(reader.ReadInt());
     save.read = !reader.IsOverrun() && reader.GetRemaining() == 0;
     return save;
+}
+
+// The bytes of a save as they stand on disk, scrambled; a car of fewer than
+// eleven fields is filled with empty items and no charges.
+inline std::vector<std::uint8_t> SaveFileBytes(const SaveFile& save)
+{
+    CPFileWriter writer("unused", false);
+    writer.WriteString(save.description);
+    writer.WriteInt(save.money);
+    writer.WriteInt(save.mission);
+    for (std::size_t i = 0; i < 11; ++i) {
+        const std::string field = i < save.car.size() ? save.car[i] : std::string();
+        if (i == 9) writer.WriteInt(std::atoi(field.c_str()));
+        else writer.WriteString(field);
+    }
+    writer.WriteInt(save.score);
+    writer.WriteInt(save.difficult);
+    for (std::size_t i = 0; i < 3; ++i) writer.WriteInt(i < save.upgrades.size() ? save.upgrades[i] : 0);
+    std::vector<std::uint8_t> bytes = writer.GetBytes();
+    Scramble(bytes.data(), bytes.size());
+    return bytes;
 }
