@@ -65,11 +65,50 @@ local catalogues = {
    end},
 }
 
--- The catalogue shown, the names on sale in it, and the item chosen:
--- {sale = row} or {place = row}, or nil.
+-- The catalogue shown, the names on sale in it by row (a row may be
+-- empty), and the item chosen: {sale = row} or {place = row}, or nil.
 local shown = 1
 local sale = {}
 local chosen = nil
+
+-- The names on sale keep their rows while their catalogue is shown: a name
+-- bought leaves its row empty, and a name back on sale (sold, or traded in)
+-- takes the first empty row, so that no row moves under the pointer. A
+-- catalogue shown afresh lists them from the top.
+local function PlaceRows(names, count)
+  local onSale = {}
+  for i = 1, count do
+    onSale[names[i]] = true
+  end
+  local placed = {}
+  for row = 1, saleRows do
+    if sale[row] and onSale[sale[row]] then
+      placed[sale[row]] = true
+    else
+      sale[row] = nil
+    end
+  end
+  local row = 1
+  for i = 1, count do
+    local name = names[i]
+    if not placed[name] then
+      while row <= saleRows and sale[row] do
+        row = row + 1
+      end
+      if row > saleRows then
+        return
+      end
+      sale[row] = name
+    end
+  end
+end
+
+-- A catalogue shown afresh.
+local function Reopen(number)
+  shown = number
+  sale = {}
+  chosen = nil
+end
 
 local function Price(catalogue, name)
   if name == "" then
@@ -143,11 +182,10 @@ local function Show()
   local x = GetWindowPosition(face, "tab" .. shown)
   local _, y = GetWindowPosition(face, "tabmark")
   SetWindowPosition(face, "tabmark", x, y)
-  local count
-  count, sale = catalogue.names()
-  count = count or 0
+  local count, names = catalogue.names()
+  PlaceRows(names or {}, count or 0)
   for i = 1, saleRows do
-    local name = i <= count and sale[i] or nil
+    local name = sale[i]
     SetWindowVisible(face, "item" .. i, name ~= nil)
     SetText(face, "item" .. i, name and (catalogue.info(name) or name) or "")
     SetText(face, "price" .. i, name and ("$" .. Price(catalogue, name)) or "")
@@ -159,7 +197,7 @@ local function Show()
     local price = place and Price(catalogue, Fitted(catalogue, place)) or 0
     SetText(face, "fitprice" .. i, price > 0 and ("$" .. price) or "")
   end
-  if chosen and chosen.sale and chosen.sale > count then
+  if chosen and chosen.sale and not sale[chosen.sale] then
     chosen = nil
   end
   ShowChosen()
@@ -258,6 +296,11 @@ local buttons = {
   buy = Buy,
   sell = Sell,
   auto = function()
+    -- The presets are the second mission's and later missions'.
+    if GetCurrentMission() < 1 then
+      Hint("shop_auto_first")
+      return
+    end
     local before = table.concat({GetCarInfo()}, ";")
     AutoSetting()
     Hint(table.concat({GetCarInfo()}, ";") == before and "shop_auto_none" or "shop_auto_done")
@@ -278,8 +321,7 @@ local buttons = {
 }
 for i = 1, #catalogues do
   buttons["tab" .. i] = function()
-    shown = i
-    chosen = nil
+    Reopen(i)
     SetText(face, "hint", "")
     Show()
   end
@@ -287,6 +329,7 @@ end
 for i = 1, saleRows do
   buttons["item" .. i] = function()
     chosen = {sale = i}
+    SetText(face, "hint", "")
     ShowChosen()
     UpdateInterfaceBuffers(face)
   end
@@ -294,6 +337,7 @@ end
 for i = 1, fitRows do
   buttons["fit" .. i] = function()
     chosen = {place = i}
+    SetText(face, "hint", "")
     ShowChosen()
     UpdateInterfaceBuffers(face)
   end
@@ -323,8 +367,7 @@ local handlers = {
         car[kCharges] = kFreeCharges
         WriteCar()
       end
-      shown = 1
-      chosen = nil
+      Reopen(1)
     end
     if how == "won" then
       Autosave()

@@ -1,6 +1,7 @@
 // The demo's screens as a player meets them at 640 × 480: where Esc leads
-// from each of them, the shop's smart bombs, the missions' numbers on the
-// save slots, and what a pickup brought shown on the display.
+// from each of them, the shop's rows and hints after a sale, its smart
+// bombs, the missions' numbers on the save slots, and what a pickup
+// brought shown on the display.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ using namespace demo;
 bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
 constexpr Box kPanelEdge{8, 410, 400, 6};
 constexpr Box kPickupLine{60, 148, 520, 28};
+// The shop's hint line, under Buy and Sell.
+constexpr Box kShopHint{100, 384, 440, 24};
 
 // The level's script of the pickup test: once the test leaves a file named
 // "drop" in the game folder, a bonus of one more smart bomb falls where the
@@ -163,6 +166,37 @@ TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
     ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
     ASSERT_NO_FATAL_FAILURE(EscTo(ShopTab(3), "the shop"));
     session.Key("Escape");
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+TEST_F(ScreensTest, ASaleLeavesTheShopsRowsInPlaceAndTheNextChoiceClearsItsHint)
+{
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kNewGame, kShopMissions));
+    ASSERT_TRUE(session.WaitForLook(ShopItem(1), NormalLook)) << session.Output();
+
+    // The light gun sold: "Sold" shows, and it goes back on sale without
+    // moving the machine gun out of the first row.
+    ASSERT_NO_FATAL_FAILURE(Open(ShopPlace(1), kShopSell));
+    ASSERT_TRUE(session.Click(kShopSell));
+    const Screen sold = WaitForRegion(session.X(), kShopHint.x, kShopHint.y, kShopHint.x + kShopHint.w,
+                                      kShopHint.y + kShopHint.h, TextWhite, 20);
+    EXPECT_GT(BoxPixels(sold, kShopHint, TextWhite), 20) << "no hint after the sale";
+    ASSERT_TRUE(session.WaitForLook(ShopItem(2), NormalLook)) << "the light gun is not back on sale";
+
+    // The first row chosen: the hint goes, and Buy buys the machine gun.
+    ASSERT_NO_FATAL_FAILURE(Open(ShopItem(1), kShopBuy));
+    EXPECT_EQ(BoxPixels(session.Shot(), kShopHint, TextWhite), 0) << "the sale's hint stays";
+    ASSERT_TRUE(session.Click(kShopBuy));
+    ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save13.sav", "", 20)) << session.Output();
+    const SaveFile leaving = ReadSaveFile("Data\\Saves\\save13.sav");
+    ASSERT_TRUE(leaving.read);
+    EXPECT_EQ(leaving.car[0], "mgun");
+    EXPECT_EQ(leaving.money, 2000 + 150 - 400);
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
 
