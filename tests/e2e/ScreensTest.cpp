@@ -1,7 +1,7 @@
 // The demo's screens as a player meets them at 640 × 480: where Esc leads
-// from each of them, the shop's rows and hints after a sale, its smart
-// bombs, the missions' numbers on the save slots, and what a pickup
-// brought shown on the display.
+// from each of them, the options' bloom switch, the shop's rows and hints
+// after a sale, its smart bombs, the missions' numbers on the save slots,
+// and what a pickup brought shown on the display.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,9 @@ using namespace demo;
 bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
 constexpr Box kPanelEdge{8, 410, 400, 6};
 constexpr Box kPickupLine{60, 148, 520, 28};
+// The tree at the lower left of the scene behind the main menu, bright
+// enough to glow.
+constexpr Box kTree{10, 280, 180, 160};
 // The shop's hint line, under Buy and Sell.
 constexpr Box kShopHint{100, 384, 440, 24};
 
@@ -91,6 +94,15 @@ bool Holds(const Screen& s, const Box& b, const Patch& patch)
             if (same) return true;
         }
     return false;
+}
+
+// The mean of the red of a box's pixels.
+double MeanRed(const Screen& s, const Box& b)
+{
+    double sum = 0.0;
+    for (int y = b.y; y < b.y + b.h; ++y)
+        for (int x = b.x; x < b.x + b.w; ++x) sum += Red(s.At(x, y));
+    return sum / (b.w * b.h);
 }
 
 class ScreensTest : public ::testing::Test {
@@ -167,6 +179,26 @@ TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
     ASSERT_NO_FATAL_FAILURE(EscTo(ShopTab(3), "the shop"));
     session.Key("Escape");
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+TEST_F(ScreensTest, TheBloomSwitchLightsTheSceneAtOnceAndIsKept)
+{
+    ASSERT_TRUE(session.Start()) << session.Output();
+    const Screen before = session.Shot();
+    ASSERT_GE(before.width, 640u);
+
+    // Switched on in the options: back on the main menu, the tree glows.
+    ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsBloom));
+    ASSERT_TRUE(session.Click(kOptionsBloom));
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsBack, kNewGame));
+    const Screen after = session.Shot();
+    SaveShotIfAsked(after, "VEXMOOR_SCREENSHOT");
+    EXPECT_GT(MeanRed(after, kTree), MeanRed(before, kTree) + 12) << "no glow";
+
+    // Kept in config.cfg at the end.
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+    const std::string config = session.Folder().Read("config.cfg");
+    EXPECT_NE(config.find("bloom = 1\r\n"), std::string::npos) << config;
 }
 
 TEST_F(ScreensTest, ASaleLeavesTheShopsRowsInPlaceAndTheNextChoiceClearsItsHint)
