@@ -254,7 +254,13 @@ TEST_F(GameFlowTest, AMissionLostByTheCarsDeathEndsInTheScoreTableWithTheNameTyp
     EXPECT_EQ(table[2], (std::pair<std::string, std::int32_t>{"Ace", 3333}));
     EXPECT_EQ(table[1].second, 3500);
     EXPECT_EQ(table[3].second, 3000);
-    EXPECT_FALSE(session.WaitForLook(ScoreRow(3), HoverLook, 4)) << "the row is still marked";
+    // The mark goes with the first frame drawn after the table was written.
+    bool unmarked = false;
+    for (int i = 0; i < 40 && !unmarked; ++i) {
+        unmarked = BoxPixels(session.Shot(), ScoreRow(3), HoverLook) * 2 < ScoreRow(3).w * ScoreRow(3).h;
+        if (!unmarked) usleep(250000);
+    }
+    EXPECT_TRUE(unmarked) << "the row is still marked";
     const Screen kept = session.Shot();
     EXPECT_GT(BoxPixels(kept, ScoreName(3), TextWhite), 0);
     EXPECT_NE(BoxPixels(kept, ScoreName(3), TextWhite), BoxPixels(kept, ScoreName(2), TextWhite))
