@@ -1,12 +1,14 @@
 -- The in-game display's script: started when its interface is shown for a
 -- level, it refreshes the display every frame and shows what the game tells
--- it (the money, the mission's word, the engine's heat).
+-- it (the money, the mission's word, what a pickup or an upgrade brought,
+-- the engine's heat).
 
 local running = true
 -- The interface, held from its activation to its deactivation.
 local face = nil
--- Seconds the mission's word stays up.
+-- Seconds the mission's word and the pickup's line stay up.
 local missionLeft = 0
+local pickupLeft = 0
 local kMissionSeconds = 4
 
 -- The display's own refresh hides the icons of three weapon families; the
@@ -56,7 +58,9 @@ local handlers = {
     Hide(mines)
     Hide(engines)
     missionLeft = 0
+    pickupLeft = 0
     SetText(face, "mission", "")
+    SetText(face, "mission2", "")
     SetText(face, "score2_label", GetString("enemies"))
     Refresh()
   end,
@@ -66,6 +70,12 @@ local handlers = {
   mission_text = function(...)
     SetText(face, "mission", table.concat({...}, ","))
     missionLeft = kMissionSeconds
+  end,
+  -- What a bonus or an upgrade brought, on its own line under the
+  -- mission's word, so that neither hides the other.
+  mission_text2 = function(...)
+    SetText(face, "mission2", table.concat({...}, ","))
+    pickupLeft = kMissionSeconds
   end,
   -- "1" while the engine runs hot.
   engine_temp = function(hot)
@@ -96,6 +106,12 @@ while running do
       missionLeft = missionLeft - GetDeltaTime()
       if missionLeft <= 0 then
         SetText(face, "mission", "")
+      end
+    end
+    if pickupLeft > 0 then
+      pickupLeft = pickupLeft - GetDeltaTime()
+      if pickupLeft <= 0 then
+        SetText(face, "mission2", "")
       end
     end
     UpdateInterface(face)

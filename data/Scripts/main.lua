@@ -134,6 +134,8 @@ local function end_intro()
     intro = nil
     show_models()
     ShowMainMenu()
+    -- The menus' music, at the options' music volume, until a mission.
+    PlayMusic("menu.wav")
   end
 end
 
@@ -149,6 +151,7 @@ local function StartMission(number, level, file, last)
     hud = CreateInterface("gamemenu", 0)
   end
   ActivateInterface(hud)
+  PlayMusic("level.wav")
   StartLevel()
   SendCommandByName("level", "mission", tostring(number))
   playing = true
@@ -166,6 +169,7 @@ local function LeaveLevel()
   DeactivateInterface(hud)
   StopLevel()
   DeleteLevel()
+  PlayMusic("menu.wav")
   Update()
   show_models()
 end

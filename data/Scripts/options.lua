@@ -1,6 +1,7 @@
 -- The options' script: started when its interface is shown, it draws the
 -- interface every frame, shows the settings and changes them by a tenth a
--- click. The settings reach config.cfg when the game ends.
+-- click, or switches them. The settings reach config.cfg when the game
+-- ends.
 
 local running = true
 -- The interface, held from its activation to its deactivation.
@@ -31,6 +32,7 @@ local function show()
   else
     SetTextString(face, "difficulty_value", "difficulty_normal")
   end
+  SetTextString(face, "bloom_value", GetBloom() and "bloom_on" or "bloom_off")
 end
 
 -- Each setting's two buttons: its getter, its setter and its range.
@@ -49,6 +51,11 @@ local buttons = {
     else
       SetDifficulty(1)
     end
+  end,
+  -- The glow around bright things; the scene behind the menus shows it at
+  -- once.
+  bloom = function()
+    SetBloom(not GetBloom())
   end,
   keys = function()
     SendCommandByName("main", "menu_keys", "")

@@ -14,6 +14,20 @@ local mode = "load"
 -- The slots' descriptions: "" for an empty slot.
 local descriptions = {}
 
+-- A save's description counts its mission from 0 ("Mission 0: ..."), as
+-- the save file keeps it; the missions screen counts from 1, and so does
+-- what this screen shows.
+local function Described(text)
+  local prefix = GetString("mission") .. " "
+  if string.sub(text, 1, string.len(prefix)) == prefix then
+    local number, rest = string.match(string.sub(text, string.len(prefix) + 1), "^(%d+)(:.*)$")
+    if number then
+      return prefix .. (tonumber(number) + 1) .. rest
+    end
+  end
+  return text
+end
+
 local function show()
   local count
   count, descriptions = GetSaves()
@@ -22,7 +36,7 @@ local function show()
     if text == "" then
       text = GetString("save_empty")
     end
-    SetText(face, "slot" .. i, text)
+    SetText(face, "slot" .. i, Described(text))
   end
 end
 

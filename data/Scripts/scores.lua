@@ -56,8 +56,12 @@ end
 
 -- A character typed: letters and the like join the name, Backspace takes
 -- the last one off, Enter and Esc keep it; without a name to type, Esc
--- goes back.
+-- goes back. Every interface script hears every character, so the table
+-- heeds them only while it is the screen shown.
 local function typed(code)
+  if not face then
+    return
+  end
   code = tonumber(code) or 0
   if not entry then
     if code == 27 then

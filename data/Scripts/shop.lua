@@ -17,7 +17,12 @@ local autosave = "save13.sav"
 -- The shop's car as GetCarInfo gives it: weapons 1 to 3, equipment 1 and
 -- 2, bumper, engine, armour, super weapon, its charges, mine.
 local car = {}
-local kCharges = 10
+local kSuper, kCharges = 9, 10
+-- A mission that starts with its super weapon empty fills it with three
+-- charges for nothing. The shop fills it so as soon as the car comes in,
+-- so that the car shows what it will carry and a charge bought adds to
+-- those three; the three are neither sold back nor paid for when traded in.
+local kFreeCharges = 3
 
 local function ReadCar()
   car = {GetCarInfo()}
@@ -60,11 +65,50 @@ local catalogues = {
    end},
 }
 
--- The catalogue shown, the names on sale in it, and the item chosen:
--- {sale = row} or {place = row}, or nil.
+-- The catalogue shown, the names on sale in it by row (a row may be
+-- empty), and the item chosen: {sale = row} or {place = row}, or nil.
 local shown = 1
 local sale = {}
 local chosen = nil
+
+-- The names on sale keep their rows while their catalogue is shown: a name
+-- bought leaves its row empty, and a name back on sale (sold, or traded in)
+-- takes the first empty row, so that no row moves under the pointer. A
+-- catalogue shown afresh lists them from the top.
+local function PlaceRows(names, count)
+  local onSale = {}
+  for i = 1, count do
+    onSale[names[i]] = true
+  end
+  local placed = {}
+  for row = 1, saleRows do
+    if sale[row] and onSale[sale[row]] then
+      placed[sale[row]] = true
+    else
+      sale[row] = nil
+    end
+  end
+  local row = 1
+  for i = 1, count do
+    local name = names[i]
+    if not placed[name] then
+      while row <= saleRows and sale[row] do
+        row = row + 1
+      end
+      if row > saleRows then
+        return
+      end
+      sale[row] = name
+    end
+  end
+end
+
+-- A catalogue shown afresh.
+local function Reopen(number)
+  shown = number
+  sale = {}
+  chosen = nil
+end
 
 local function Price(catalogue, name)
   if name == "" then
@@ -138,11 +182,10 @@ local function Show()
   local x = GetWindowPosition(face, "tab" .. shown)
   local _, y = GetWindowPosition(face, "tabmark")
   SetWindowPosition(face, "tabmark", x, y)
-  local count
-  count, sale = catalogue.names()
-  count = count or 0
+  local count, names = catalogue.names()
+  PlaceRows(names or {}, count or 0)
   for i = 1, saleRows do
-    local name = i <= count and sale[i] or nil
+    local name = sale[i]
     SetWindowVisible(face, "item" .. i, name ~= nil)
     SetText(face, "item" .. i, name and (catalogue.info(name) or name) or "")
     SetText(face, "price" .. i, name and ("$" .. Price(catalogue, name)) or "")
@@ -154,7 +197,7 @@ local function Show()
     local price = place and Price(catalogue, Fitted(catalogue, place)) or 0
     SetText(face, "fitprice" .. i, price > 0 and ("$" .. price) or "")
   end
-  if chosen and chosen.sale and chosen.sale > count then
+  if chosen and chosen.sale and not sale[chosen.sale] then
     chosen = nil
   end
   ShowChosen()
@@ -193,9 +236,11 @@ local function Buy()
   -- kind with all its charges, or the one item of its place.
   local refund = 0
   local old = car[place]
+  local charges = car[kCharges] or 0
   if catalogue.charges then
     if old ~= name then
-      refund = Price(catalogue, old) * (car[kCharges] or 0)
+      refund = Price(catalogue, old) * math.max(charges - kFreeCharges, 0)
+      charges = kFreeCharges
     end
   else
     refund = Price(catalogue, old)
@@ -205,7 +250,7 @@ local function Buy()
     return
   end
   if catalogue.charges then
-    car[kCharges] = (old == name and (car[kCharges] or 0) or 0) + 1
+    car[kCharges] = charges + 1
   end
   car[place] = name
   WriteCar()
@@ -223,13 +268,14 @@ local function Sell()
     return
   end
   local price = Price(catalogue, car[place])
-  -- A super weapon goes back one charge at a time.
-  if catalogue.charges and (car[kCharges] or 0) > 1 then
+  -- A super weapon goes back one bought charge at a time.
+  if catalogue.charges then
+    if (car[kCharges] or 0) <= kFreeCharges then
+      Hint("shop_super_free")
+      return
+    end
     car[kCharges] = car[kCharges] - 1
   else
-    if catalogue.charges then
-      car[kCharges] = 0
-    end
     car[place] = ""
     chosen = nil
   end
@@ -250,6 +296,11 @@ local buttons = {
   buy = Buy,
   sell = Sell,
   auto = function()
+    -- The presets are the second mission's and later missions'.
+    if GetCurrentMission() < 1 then
+      Hint("shop_auto_first")
+      return
+    end
     local before = table.concat({GetCarInfo()}, ";")
     AutoSetting()
     Hint(table.concat({GetCarInfo()}, ";") == before and "shop_auto_none" or "shop_auto_done")
@@ -270,8 +321,7 @@ local buttons = {
 }
 for i = 1, #catalogues do
   buttons["tab" .. i] = function()
-    shown = i
-    chosen = nil
+    Reopen(i)
     SetText(face, "hint", "")
     Show()
   end
@@ -279,6 +329,7 @@ end
 for i = 1, saleRows do
   buttons["item" .. i] = function()
     chosen = {sale = i}
+    SetText(face, "hint", "")
     ShowChosen()
     UpdateInterfaceBuffers(face)
   end
@@ -286,6 +337,7 @@ end
 for i = 1, fitRows do
   buttons["fit" .. i] = function()
     chosen = {place = i}
+    SetText(face, "hint", "")
     ShowChosen()
     UpdateInterfaceBuffers(face)
   end
@@ -310,8 +362,12 @@ local handlers = {
   shop_open = function(how)
     if how ~= "back" then
       SetCarInfo(GetRealCarInfo())
-      shown = 1
-      chosen = nil
+      ReadCar()
+      if car[kSuper] ~= "" and (car[kCharges] or 0) < 1 then
+        car[kCharges] = kFreeCharges
+        WriteCar()
+      end
+      Reopen(1)
     end
     if how == "won" then
       Autosave()

@@ -95,7 +95,8 @@ bool CPRender::Start()
 
     plat::Caps caps;
     if (plat::Succeeded(m_system->GetDeviceCaps(&caps))) {
-        m_postProcess = caps.pixelShaderVersionMajor >= 2;
+        m_postProcessSupported = caps.pixelShaderVersionMajor >= 2;
+        m_postProcess = m_postProcessSupported;
         // The setting keeps the lowered value and is saved with it.
         if (aniso >= static_cast<int>(caps.maxAnisotropy)) aniso = static_cast<int>(caps.maxAnisotropy);
         m_device->SetSamplerState(0, plat::SamplerState::MaxAnisotropy, static_cast<std::uint32_t>(aniso));
@@ -106,6 +107,15 @@ bool CPRender::Start()
     if (g_materialManager) m_shadowMaterial = g_materialManager->GetMaterial(kShadowLayer, "shad.fx", {});
     SetBrightness(brightness);
     return true;
+}
+
+void CPRender::SetBloom(bool on)
+{
+    const bool wanted = on && m_postProcessSupported && m_device;
+    if (wanted == m_postProcess) return;
+    if (wanted) g_bloom.Init(m_device);
+    else g_bloom.OnLostDevice();
+    m_postProcess = wanted;
 }
 
 HRESULT CPRender::CreateDevice()

@@ -64,6 +64,9 @@ public:
     CPMeshBuffers* GetMeshBuffers(const std::string& name, const CPVertex* vertices, const std::uint16_t* indices,
                                   std::int32_t vertexCount, std::int32_t indexCount);
     void SetBrightness(float) {}
+    // The bloom setting changed while running: the glow is made or let go
+    // at once, where the device can run it (pixel shader 2.0).
+    void SetBloom(bool on);
 
     // Enters a material into the layer tree (its first block of a while).
     void AddMaterial(CPMaterial* material);
@@ -146,6 +149,7 @@ private:
     float m_fadeLevel = 256.0f;
     std::int32_t m_fadeFull = 256;
     bool m_postProcess = false;
+    bool m_postProcessSupported = false;
     bool m_multisampleSupported = false;
     CPPtr<CPMaterial> m_shadowMaterial;
 };

@@ -162,6 +162,9 @@ const luaL_Reg kTableB[] = {
     {"GetRotateDirection", GameFunctions::GetRotateDirection},
     {"UpdateScore2", GameFunctions::UpdateScore2},
     {"GetTextPosition", GameFunctions::GetTextPosition},
+    // Beyond the design's rows: the options' bloom switch.
+    {"GetBloom", GameFunctions::GetBloom},
+    {"SetBloom", GameFunctions::SetBloom},
     {nullptr, nullptr},
 };
 

@@ -92,4 +92,18 @@ int SetBrightness(lua_State* L)
     return 0;
 }
 
+int GetBloom(lua_State* L)
+{
+    lua_pushboolean(L, bloom != 0);
+    return 1;
+}
+
+int SetBloom(lua_State* L)
+{
+    const bool on = lua_isboolean(L, 1) ? lua_toboolean(L, 1) != 0 : lua_tonumber(L, 1) != 0;
+    bloom = on ? 1 : 0;
+    if (g_render) g_render->SetBloom(on);
+    return 0;
+}
+
 }  // namespace GameFunctions

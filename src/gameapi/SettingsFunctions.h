@@ -3,7 +3,7 @@
 struct lua_State;
 
 // The game's script functions for the settings an options menu changes:
-// sound and music volume, mouse speed and brightness. They are written to
+// sound and music volume, mouse speed, brightness and bloom. They are written to
 // config.cfg at exit; a number that is not finite changes nothing, one
 // beyond the setting's range (that of config.cfg) takes its nearest end.
 namespace GameFunctions {
@@ -20,5 +20,11 @@ int SetMouse(lua_State* L);
 int GetBrightness(lua_State* L);
 // SetBrightness (v): 0.05 to 1; below 0.05 it is raised to 0.05.
 int SetBrightness(lua_State* L);
+// GetBloom: true while the setting bloom is on. Not among the design's
+// functions: the options' switch for the glow needs them.
+int GetBloom(lua_State* L);
+// SetBloom (on): true, or a number other than 0, switches it on, anything
+// else off; the renderer follows at once.
+int SetBloom(lua_State* L);
 
 }  // namespace GameFunctions

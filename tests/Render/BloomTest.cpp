@@ -86,6 +86,24 @@ TEST_P(BloomFixture, BrightThingsGlowAndDarkOnesDoNot)
     EXPECT_EQ(Red(Pixel(36, 32)), near);
 }
 
+// Switched while the renderer runs (the options' switch): the glow comes
+// and goes from the next frame, and a switch to what is already set
+// changes nothing.
+TEST_P(BloomFixture, TheSwitchTakesEffectAtTheNextFrame)
+{
+    const bool on = GetParam();
+    for (bool next : {!on, !on, on}) {
+        bloom = next ? 1 : 0;
+        m_render->SetBloom(next);
+        EXPECT_EQ(m_render->IsPostProcess(), next);
+        EXPECT_EQ(g_bloom.IsInitialised(), next);
+        DrawSquare(0xffffffff, 4);
+        EXPECT_EQ(Pixel(32, 32), 0xffffffffu);
+        if (next) EXPECT_GT(Red(Pixel(36, 32)), 24) << "no glow once switched on";
+        else EXPECT_EQ(Red(Pixel(36, 32)), 0) << "a glow once switched off";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BloomOnAndOff, BloomFixture, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 

@@ -115,12 +115,13 @@ TEST_F(GameDataEndToEndTest, ScriptsShopFitAMissionAndEnterAScoreThatTheNextStar
         "local slot = AddScore(3700)\n"
         "SetScoreLine('noname', 3700, slot)\n"
         "put('slot', slot, GetScoreLine(slot))\n");
-    // Mission 1 offers presets 2, 1, 0: the first, 1450, fits 5000 plus the
+    // Mission 1 offers presets 2, 1, 0: the first, 5950, fits 5000 plus the
     // value of the starting car (its tracer gun, rocket launcher and plasma
-    // gun, mine, armour, bumper and engine; its smart bombs are not counted).
+    // gun, mine, armour, bumper, engine and three smart bombs); the three
+    // smart bombs of each weigh the same.
     const char* const expected[] = {
         "money|11550\n",
-        "car|mgun|||||bamper1|engine1|armor1||0|mine1\n",
+        "car|mgun|||||bamper1|engine1|armor1|super|3|mine1\n",
         // At mission 10 everything but the fitted items and the upgrades.
         "Weapon|11\nlgun|Light gun|150|1|0.5|1|4|12|200|8|",
         "\ngauss|Gauss gun|5600|5|1.5|1|120|1|15|",

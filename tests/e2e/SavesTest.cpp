@@ -27,16 +27,6 @@ namespace {
 
 using namespace demo;
 
-// The options.
-constexpr Box kSoundDown{290, 60, 40, 36}, kMusicUp{450, 106, 40, 36}, kKeys{220, 300, 200, 40},
-    kOptionsBack{220, 360, 200, 40};
-// The keys: the first action's key.
-constexpr Box kFirstKey{320, 6, 300, 22};
-// The save slots: slot i (from 1) at 38 + 30 (i - 1).
-Box Slot(int i) { return {20, 38 + 30 * (i - 1), 600, 28}; }
-// The top edge of the in-game display's panel, along the bottom left.
-bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
-
 // What a save holds that a player would notice, read with the game's reader.
 struct Save {
     bool read = false;
@@ -79,6 +69,9 @@ std::vector<std::uint8_t> SaveBytes(const std::string& description, std::int32_t
     return writer.GetBytes();
 }
 
+// The top edge of the in-game display's panel, along the bottom left.
+bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
+
 class SavesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -117,14 +110,14 @@ protected:
     void OpenSlots(const Box& button)
     {
         session.Click(button);
-        ASSERT_TRUE(session.WaitForLook(Slot(13), NormalLook)) << session.Output();
+        ASSERT_TRUE(session.WaitForLook(SaveRow(13), NormalLook)) << session.Output();
     }
 
     // From the main menu: the slot loaded, on in the shop.
     void LoadSlot(int slot)
     {
         ASSERT_NO_FATAL_FAILURE(OpenSlots(kLoad));
-        session.Click(Slot(slot));
+        session.Click(SaveRow(slot));
         ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
     }
 
@@ -132,7 +125,7 @@ protected:
     void SaveSlot(int slot)
     {
         ASSERT_NO_FATAL_FAILURE(OpenSlots(kShopSave));
-        session.Click(Slot(slot));
+        session.Click(SaveRow(slot));
         ASSERT_TRUE(session.WaitForFile("Data/Saves/save" + std::to_string(slot) + ".sav", "", 20)) << session.Output();
         session.Key("Escape");
         ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
@@ -145,14 +138,14 @@ TEST_F(SavesTest, OptionsAndANewKeyReachTheFilesAtExit)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     session.Click(kOptions);
-    ASSERT_TRUE(session.WaitForLook(kKeys, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kOptionsKeys, NormalLook)) << session.Output();
     // Music from 0.5 up two tenths, sound down one.
-    session.Click(kMusicUp);
-    session.Click(kMusicUp);
-    session.Click(kSoundDown);
+    session.Click(kOptionsMusicUp);
+    session.Click(kOptionsMusicUp);
+    session.Click(kOptionsSoundDown);
 
     // The first action (Accelerate, W) gets Q, written at once.
-    session.Click(kKeys);
+    session.Click(kOptionsKeys);
     ASSERT_TRUE(session.WaitForLook(kFirstKey, NormalLook)) << session.Output();
     session.Click(kFirstKey);
     session.Key("q");
@@ -231,20 +224,20 @@ TEST_F(SavesTest, ADamagedSaveShowsAsDamagedAndLoadsNothing)
     int same12 = 0, same13 = 0, total = 0;
     for (int y = 0; y < 28; ++y)
         for (int x0 = 64; x0 < 610; ++x0) {
-            const plat::Color row1 = shot.At(x0, Slot(1).y + y);
+            const plat::Color row1 = shot.At(x0, SaveRow(1).y + y);
             ++total;
-            same12 += row1 == shot.At(x0, Slot(2).y + y);
-            same13 += row1 == shot.At(x0, Slot(3).y + y);
+            same12 += row1 == shot.At(x0, SaveRow(2).y + y);
+            same13 += row1 == shot.At(x0, SaveRow(3).y + y);
         }
     EXPECT_EQ(same12, total) << "slot 1 does not show the damaged text";
     EXPECT_LT(same13, total) << "slot 1 looks like an empty slot";
 
     // Slot 2 loads; slot 1 then changes nothing.
-    session.Click(Slot(2));
+    session.Click(SaveRow(2));
     ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(OpenSlots(kLoad));
-    session.Click(Slot(1));
+    session.Click(SaveRow(1));
     EXPECT_TRUE(session.Game().WaitForOutput("save1.sav is damaged", 90)) << session.Output();
     session.Key("Escape");
     // The game under way goes on.

@@ -51,6 +51,8 @@ struct GameOrder {
         "GetWindowPosition", "InitGameInterface", "UpdateGameInterface", "StopGlobalTimer",
         "StartGlobalTimer", "ClearGlobalTimer", "SetDifficult", "GetDifficulty", "GetPlayerDirection",
         "GetMoveDirection", "GetRotateDirection", "UpdateScore2", "GetTextPosition",
+        // The game's own, after the design's: the options' bloom switch.
+        "GetBloom", "SetBloom",
     };
 };
 
@@ -58,7 +60,7 @@ TEST(GameFunctionTablesTest, TheTablesHoldTheirRowsInTheirOrder)
 {
     const GameOrder order;
     ASSERT_EQ(order.orderA.size(), 96u);
-    ASSERT_EQ(order.orderB.size(), 39u);
+    ASSERT_EQ(order.orderB.size(), 41u);
     EXPECT_EQ(Names(GetGameFunctionTableA()), order.orderA);
     EXPECT_EQ(Names(GetGameFunctionTableB()), order.orderB);
 }

@@ -71,6 +71,19 @@ TEST_F(SettingsFunctionsTest, EachSettingKeepsWhatItMayHold)
         EXPECT_EQ(lua.Call(c.set, c.arg), Values{}) << c.arg;
         EXPECT_EQ(lua.Call(c.get), Values{c.want}) << c.arg;
     }
+    // Bloom: a switch, on for true or a number other than 0.
+    const Case switches[] = {
+        {SetBloom, GetBloom, "true", "true"}, {SetBloom, GetBloom, "false", "false"},
+        {SetBloom, GetBloom, "1", "true"},    {SetBloom, GetBloom, "0", "false"},
+        {SetBloom, GetBloom, "-2", "true"},   {SetBloom, GetBloom, "nil", "false"},
+        {SetBloom, GetBloom, "'1'", "true"},  // a text that reads as a number
+    };
+    for (const Case& c : switches) {
+        lua.Call(c.set, c.arg == std::string("true") ? "false" : "true");
+        EXPECT_EQ(lua.Call(c.set, c.arg), Values{}) << c.arg;
+        EXPECT_EQ(lua.Call(c.get), Values{c.want}) << c.arg;
+        EXPECT_EQ(bloom, c.want == std::string("true") ? 1 : 0) << c.arg;
+    }
     // The live sounds take the sound volume.
     lua.Call(SetSoundVolume, "0.4");
     EXPECT_FLOAT_EQ(CNSound::GetGlobalVolume(), 0.4f);
@@ -84,10 +97,11 @@ TEST_F(SettingsFunctionsTest, WhatTheScriptsSetIsWhatConfigCfgHolds)
     lua.Call(SetMusicVolume, "0.6");
     lua.Call(SetMouse, "0.7");
     lua.Call(SetBrightness, "0");
+    lua.Call(SetBloom, "true");
     settings.SaveConfig("config.cfg");
     const std::string config = dir.Read("config.cfg");
     for (const char* line : {"soundVolume = 0.2\r\n", "musicVolume = 0.6\r\n", "mouse = 0.7\r\n",
-                             "brightness = 0.05\r\n"})
+                             "brightness = 0.05\r\n", "bloom = 1\r\n"})
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
 }
 

@@ -32,10 +32,12 @@ DemoSession::~DemoSession()
     if (m_game) m_game->Wait(0);
 }
 
-bool DemoSession::Start()
+bool DemoSession::Start(const std::vector<std::string>& env)
 {
+    std::vector<std::string> all = {m_x.DisplayEnv(), "-SDL_VIDEODRIVER", "-VEXMOOR_LOG"};
+    all.insert(all.end(), env.begin(), env.end());
     m_game = std::make_unique<TestProcess>(std::vector<std::string>{kGameDir + "/vexmoor"}, m_dir.Path(),
-                                           GameEnvironment({m_x.DisplayEnv(), "-SDL_VIDEODRIVER", "-VEXMOOR_LOG"}));
+                                           GameEnvironment(all));
     if (!m_game->WaitForOutput("Main loop started", 60)) return false;
     m_window = m_x.WindowId("Vexmoor");
     if (m_window.empty()) return false;

@@ -29,8 +29,9 @@ public:
     const XvfbServer& X() const { return m_x; }
     const ScratchDir& Folder() const { return m_dir; }
 
-    // Starts the program and skips its intro; true once the main menu shows.
-    bool Start();
+    // Starts the program (with extra environment, "NAME=value" or "-NAME"
+    // to unset) and skips its intro; true once the main menu shows.
+    bool Start(const std::vector<std::string>& env = {});
     TestProcess& Game() { return *m_game; }
     std::string Output() { return m_game ? m_game->Output() : std::string(); }
 

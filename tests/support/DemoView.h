@@ -36,6 +36,15 @@ constexpr Box kShopMenu{6, 432, 150, 40}, kShopSave{166, 432, 150, 40}, kShopAut
 // The money's text at the top right.
 constexpr Box kShopMoney{460, 6, 170, 30};
 
+// The options: the sound and music volumes' - and +, the bloom switch,
+// Keys and Back; the keys: the first action's key; the save slots: slot i
+// (from 1).
+constexpr Box kOptionsSoundDown{290, 46, 40, 36}, kOptionsSoundUp{450, 46, 40, 36},
+    kOptionsMusicDown{290, 88, 40, 36}, kOptionsMusicUp{450, 88, 40, 36}, kOptionsBloom{290, 256, 200, 36},
+    kOptionsKeys{220, 300, 200, 40}, kOptionsBack{220, 360, 200, 40};
+constexpr Box kFirstKey{320, 6, 300, 22};
+constexpr Box SaveRow(int i) { return {20, 38 + 30 * (i - 1), 600, 28}; }
+
 // The missions (from 1) and their Back.
 constexpr Box Mission(int i) { return {30, 76 + 80 * (i - 1), 580, 64}; }
 constexpr Box kMissionsBack{30, 432, 160, 40};

@@ -1,0 +1,339 @@
+// The demo's screens as a player meets them at 640 × 480: where Esc leads
+// from each of them, the options' bloom switch, the shop's rows and hints
+// after a sale, its smart bombs, the missions' numbers on the save slots,
+// and what a pickup brought shown on the display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/DemoSession.h"
+#include "support/Sanitizers.h"
+#include "support/SaveFile.h"
+
+namespace {
+
+using namespace demo;
+
+// The display over a level: its panel's light top edge at the lower left;
+// the line of what a pickup brought, under the mission's word.
+bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
+constexpr Box kPanelEdge{8, 410, 400, 6};
+constexpr Box kPickupLine{60, 148, 520, 28};
+// The tree at the lower left of the scene behind the main menu, bright
+// enough to glow.
+constexpr Box kTree{10, 280, 180, 160};
+// The shop's hint line, under Buy and Sell.
+constexpr Box kShopHint{100, 384, 440, 24};
+
+// The level's script of the pickup test: once the test leaves a file named
+// "drop" in the game folder, a bonus of one more smart bomb falls where the
+// car stands.
+const char* const kDroppingLevel = R"(
+local level = nil
+local running = true
+while running do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    if command == "add_object" then
+      level = StringToPointer(GetCurrentParams(globalObject))
+    elseif command == "delete_object" and level then
+      Release(level)
+      level = nil
+    elseif command == "release_all" then
+      running = false
+      if level then Release(level) end
+    end
+  end
+  local drop = level and io.open("drop", "r")
+  if drop then
+    drop:close()
+    os.remove("drop")
+    local x, y = GetPlayerPosition()
+    SetBonus2(x, y, "super_bonus")
+  end
+  if running then Update() end
+end
+)";
+
+// A piece of a shot: the box of the pixels in a region that differ from the
+// region's background (its colour at the region's right end), as drawn.
+struct Patch {
+    int w = 0, h = 0;
+    std::vector<plat::Color> pixels;
+};
+
+Patch CutDrawn(const Screen& s, const Box& b)
+{
+    const plat::Color background = s.At(b.x + b.w - 1, b.y + b.h / 2);
+    int x0 = b.x + b.w, y0 = b.y + b.h, x1 = b.x, y1 = b.y;
+    for (int y = b.y; y < b.y + b.h; ++y)
+        for (int x = b.x; x < b.x + b.w; ++x)
+            if (s.At(x, y) != background) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y);
+                x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+            }
+    Patch patch;
+    if (x1 <= x0) return patch;
+    patch.w = x1 - x0, patch.h = y1 - y0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) patch.pixels.push_back(s.At(x, y));
+    return patch;
+}
+
+// Whether an exact copy of the patch stands anywhere in the region.
+bool Holds(const Screen& s, const Box& b, const Patch& patch)
+{
+    for (int y = b.y; y + patch.h <= b.y + b.h; ++y)
+        for (int x = b.x; x + patch.w <= b.x + b.w; ++x) {
+            bool same = true;
+            for (int i = 0; i < patch.h && same; ++i)
+                for (int j = 0; j < patch.w && same; ++j)
+                    same = s.At(x + j, y + i) == patch.pixels[static_cast<std::size_t>(i * patch.w + j)];
+            if (same) return true;
+        }
+    return false;
+}
+
+// The mean of the red of a box's pixels.
+double MeanRed(const Screen& s, const Box& b)
+{
+    double sum = 0.0;
+    for (int y = b.y; y < b.y + b.h; ++y)
+        for (int x = b.x; x < b.x + b.w; ++x) sum += Red(s.At(x, y));
+    return sum / (b.w * b.h);
+}
+
+class ScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!session.Available()) GTEST_SKIP() << "Xvfb could not start";
+        if (kUnderSanitizers) {
+            // Relative mouse motion does not reach the slowed program's cursor
+            // on this display (see the menu's test).
+            GTEST_SKIP() << "relative mouse motion under the sanitizers";
+        }
+    }
+
+    // Esc, then the screen it leads to: a button that only that screen has
+    // lights under the cursor and is clicked. The click comes a good while
+    // after the key, so a screen left again at once does not pass.
+    void EscTo(const Box& button, const char* screen)
+    {
+        session.Key("Escape");
+        ASSERT_TRUE(session.WaitForLook(button, NormalLook)) << "Esc did not lead to " << screen << "\n"
+                                                            << session.Output();
+        ASSERT_TRUE(session.Click(button)) << "Esc led past " << screen << "\n" << session.Output();
+    }
+
+    // The display's panel over a level.
+    bool WaitForMission()
+    {
+        const Screen play = WaitForRegion(session.X(), kPanelEdge.x, kPanelEdge.y, kPanelEdge.x + kPanelEdge.w,
+                                          kPanelEdge.y + kPanelEdge.h, PanelEdge, 600, 240);
+        return BoxPixels(play, kPanelEdge, PanelEdge) > 600;
+    }
+
+    void Open(const Box& button, const Box& shown)
+    {
+        ASSERT_TRUE(session.Click(button)) << session.Output();
+        ASSERT_TRUE(session.WaitForLook(shown, NormalLook)) << session.Output();
+    }
+
+    DemoSession session{{"Scripts"}};
+};
+
+TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
+{
+    ASSERT_TRUE(session.Start()) << session.Output();
+    // The score table first: its script then hears every key from here on.
+    ASSERT_NO_FATAL_FAILURE(Open(kScores, kScoresBack));
+    // Scores → main menu, whose Options open the options.
+    ASSERT_NO_FATAL_FAILURE(EscTo(kOptions, "the main menu"));
+    ASSERT_TRUE(session.WaitForLook(kOptionsKeys, NormalLook)) << session.Output();
+    // Keys → options (their sound up and down, back as it was).
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsKeys, kFirstKey));
+    ASSERT_NO_FATAL_FAILURE(EscTo(kOptionsSoundUp, "the options"));
+    ASSERT_TRUE(session.Click(kOptionsSoundDown));
+    // Options → main menu; the load slots → main menu.
+    ASSERT_NO_FATAL_FAILURE(EscTo(kLoad, "the main menu"));
+    ASSERT_TRUE(session.WaitForLook(SaveRow(13), NormalLook)) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(EscTo(kNewGame, "the main menu"));
+
+    // A new game's shop: the save slots → shop, the missions → shop.
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kShopSave, SaveRow(13)));
+    ASSERT_NO_FATAL_FAILURE(EscTo(ShopTab(2), "the shop"));
+    ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
+    ASSERT_NO_FATAL_FAILURE(EscTo(ShopTab(1), "the shop"));
+    // Shop → main menu, whose Continue goes back to the shop.
+    ASSERT_NO_FATAL_FAILURE(EscTo(kContinue, "the main menu"));
+
+    // A mission → shop, unsaved; the shop → main menu, and out.
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
+    ASSERT_TRUE(session.Click(Mission(1))) << session.Output();
+    ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
+    ASSERT_NO_FATAL_FAILURE(EscTo(ShopTab(3), "the shop"));
+    session.Key("Escape");
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+TEST_F(ScreensTest, TheBloomSwitchLightsTheSceneAtOnceAndIsKept)
+{
+    ASSERT_TRUE(session.Start()) << session.Output();
+    const Screen before = session.Shot();
+    ASSERT_GE(before.width, 640u);
+
+    // Switched on in the options: back on the main menu, the tree glows.
+    ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsBloom));
+    ASSERT_TRUE(session.Click(kOptionsBloom));
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsBack, kNewGame));
+    const Screen after = session.Shot();
+    SaveShotIfAsked(after, "VEXMOOR_SCREENSHOT");
+    EXPECT_GT(MeanRed(after, kTree), MeanRed(before, kTree) + 12) << "no glow";
+
+    // Kept in config.cfg at the end.
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+    const std::string config = session.Folder().Read("config.cfg");
+    EXPECT_NE(config.find("bloom = 1\r\n"), std::string::npos) << config;
+}
+
+TEST_F(ScreensTest, ASaleLeavesTheShopsRowsInPlaceAndTheNextChoiceClearsItsHint)
+{
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kNewGame, kShopMissions));
+    ASSERT_TRUE(session.WaitForLook(ShopItem(1), NormalLook)) << session.Output();
+
+    // The light gun sold: "Sold" shows, and it goes back on sale without
+    // moving the machine gun out of the first row.
+    ASSERT_NO_FATAL_FAILURE(Open(ShopPlace(1), kShopSell));
+    ASSERT_TRUE(session.Click(kShopSell));
+    const Screen sold = WaitForRegion(session.X(), kShopHint.x, kShopHint.y, kShopHint.x + kShopHint.w,
+                                      kShopHint.y + kShopHint.h, TextWhite, 20);
+    EXPECT_GT(BoxPixels(sold, kShopHint, TextWhite), 20) << "no hint after the sale";
+    ASSERT_TRUE(session.WaitForLook(ShopItem(2), NormalLook)) << "the light gun is not back on sale";
+
+    // The first row chosen: the hint goes, and Buy buys the machine gun.
+    ASSERT_NO_FATAL_FAILURE(Open(ShopItem(1), kShopBuy));
+    EXPECT_EQ(BoxPixels(session.Shot(), kShopHint, TextWhite), 0) << "the sale's hint stays";
+    ASSERT_TRUE(session.Click(kShopBuy));
+    ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save13.sav", "", 20)) << session.Output();
+    const SaveFile leaving = ReadSaveFile("Data\\Saves\\save13.sav");
+    ASSERT_TRUE(leaving.read);
+    EXPECT_EQ(leaving.car[0], "mgun");
+    EXPECT_EQ(leaving.money, 2000 + 150 - 400);
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+TEST_F(ScreensTest, SmartBombsBoughtAddToTheThreeEveryCarIsGiven)
+{
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kNewGame, kShopMissions));
+    ASSERT_NO_FATAL_FAILURE(Open(ShopTab(3), ShopItem(1)));
+
+    // One bought, sold back, and a sale of the three given refused; then
+    // one bought again: four on the car, 1500 paid.
+    ASSERT_NO_FATAL_FAILURE(Open(ShopItem(1), kShopBuy));
+    ASSERT_TRUE(session.Click(kShopBuy));
+    ASSERT_NO_FATAL_FAILURE(Open(ShopPlace(1), kShopSell));
+    ASSERT_TRUE(session.Click(kShopSell));
+    ASSERT_TRUE(session.Click(kShopSell));
+    ASSERT_NO_FATAL_FAILURE(Open(ShopItem(1), kShopBuy));
+    ASSERT_TRUE(session.Click(kShopBuy));
+    ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save13.sav", "", 20)) << session.Output();
+    const SaveFile leaving = ReadSaveFile("Data\\Saves\\save13.sav");
+    ASSERT_TRUE(leaving.read);
+    EXPECT_EQ(leaving.money, 500);
+    EXPECT_EQ(leaving.car[8], "super");
+    EXPECT_EQ(leaving.car[9], "4");
+
+    // The mission keeps the four: left, and the car saved as it came back.
+    ASSERT_TRUE(session.Click(Mission(1))) << session.Output();
+    ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
+    session.Key("Escape");
+    ASSERT_NO_FATAL_FAILURE(Open(kShopSave, SaveRow(13)));
+    ASSERT_TRUE(session.Click(SaveRow(1)));
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save1.sav", "", 20)) << session.Output();
+    const SaveFile played = ReadSaveFile("Data\\Saves\\save1.sav");
+    ASSERT_TRUE(played.read);
+    EXPECT_EQ(played.car[9], "4");
+    EXPECT_EQ(played.money, 500);
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+TEST_F(ScreensTest, TheSaveSlotsNumberTheMissionsAsTheMissionsScreenDoes)
+{
+    // Slot 1 holds the first mission's game (index 0), slot 2 the third's,
+    // as the game describes them; no "1" stands in either description.
+    SaveFile first;
+    first.description = "Mission 0: Moon - 20:00, 03/03/2030";
+    first.car = {"lgun", "", "", "", "", "bamper1", "engine1", "armor1", "super", "3", "mine1"};
+    SaveFile third = first;
+    third.description = "Mission 2: Mars - 20:00, 03/03/2030";
+    third.mission = 2;
+    session.Folder().Write("Data/Saves/save1.sav", SaveFileBytes(first));
+    session.Folder().Write("Data/Saves/save2.sav", SaveFileBytes(third));
+
+    // The first reads "Mission 1", the third "Mission 3": slot 1's
+    // description holds the "1" its slot number is drawn with, slot 2's not.
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kLoad, SaveRow(13)));
+    const Screen shot = session.Shot();
+    SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
+    ASSERT_GE(shot.width, 640u);
+    auto number = [](int slot) { return Box{SaveRow(slot).x + 12, SaveRow(slot).y + 3, 32, 22}; };
+    auto description = [](int slot) { return Box{SaveRow(slot).x + 44, SaveRow(slot).y + 3, 540, 22}; };
+    const Patch one = CutDrawn(shot, number(1));
+    ASSERT_GT(one.w * one.h, 20) << "no slot number";
+    EXPECT_TRUE(Holds(shot, description(1), one)) << "the first mission's save does not read \"Mission 1\"";
+    EXPECT_FALSE(Holds(shot, description(2), one)) << "the third mission's save reads a 1";
+
+    // What the game writes stays as it was: a new game saved in slot 3 is
+    // described from 0.
+    session.Key("Escape");
+    ASSERT_NO_FATAL_FAILURE(Open(kNewGame, kShopMissions));
+    ASSERT_NO_FATAL_FAILURE(Open(kShopSave, SaveRow(13)));
+    ASSERT_TRUE(session.Click(SaveRow(3)));
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save3.sav", "", 20)) << session.Output();
+    EXPECT_EQ(ReadSaveFile("Data\\Saves\\save3.sav").description.substr(0, 18), "Mission 0: Moon - ");
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+TEST_F(ScreensTest, APickupsTextShowsOnTheDisplay)
+{
+    session.Folder().Write("Data/Scripts/level.lua", kDroppingLevel);
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kNewGame, kShopMissions));
+    ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
+    ASSERT_TRUE(session.Click(Mission(1))) << session.Output();
+    ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
+    const Screen before = session.Shot();
+    EXPECT_LT(BoxPixels(before, kPickupLine, TextWhite), 100) << "the pickup's line is taken before any pickup";
+
+    // The bonus under the car is collected at once, and its text shows.
+    session.Folder().Write("drop", "");
+    const Screen after = WaitForRegion(session.X(), kPickupLine.x, kPickupLine.y, kPickupLine.x + kPickupLine.w,
+                                       kPickupLine.y + kPickupLine.h, TextWhite, 300, 120);
+    SaveShotIfAsked(after, "VEXMOOR_SCREENSHOT");
+    EXPECT_GT(BoxPixels(after, kPickupLine, TextWhite), 300) << "no pickup text\n" << session.Output();
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+}  // namespace
