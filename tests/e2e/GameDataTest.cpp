@@ -135,7 +135,7 @@ TEST_F(GameDataEndToEndTest, ScriptsShopFitAMissionAndEnterAScoreThatTheNextStar
         "Armor|3\narmor2|Plate armour|1500|160|Takes the hits for the car.|3\n",
         "Engine|3\nengine2|Tuned engine|1600|40|",
         "checkpoints|3\nfirst|10|3|1|90\n",
-        "walker|30|Walker|4|walker.tga|A slow walker that bites\n",
+        "walker|30|Walker|4|walker.tga|It bites when it gets close\n",
         "slot|1|Player|3700\n",
     };
     for (const char* line : expected) EXPECT_NE(got.find(line), std::string::npos) << line << "\nin:\n" << got;
