@@ -37,7 +37,7 @@ constexpr Box kShopMenu{6, 432, 150, 40}, kShopSave{166, 432, 150, 40}, kShopAut
 constexpr Box kShopMoney{460, 6, 170, 30};
 
 // The missions (from 1) and their Back.
-constexpr Box Mission(int i) { return {30, 76 + 80 * (i - 1), 580, 64}; }
+constexpr Box Mission(int i) { return {30, 52 + 33 * (i - 1), 580, 30}; }
 constexpr Box kMissionsBack{30, 432, 160, 40};
 
 // The score table: row i (from 1) of place, name and score, its name, and Back.

@@ -77,13 +77,6 @@ bool WriteLevelPlayAssets(const std::string& dataFolder)
     ok &= WriteAsset(textures + "/fog.tga", plat::EncodeTga(32, 32, edge.data()));
     ok &= WriteAsset(textures + "/fogu.tga", plat::EncodeTga(32, 32, corner.data()));
 
-    // The level's own model carries its script; it lies under the ground.
-    Node level;
-    level.name = "level1";
-    meshgen::AddQuad(level, {-1, -1, -5}, {1, -1, -5}, {1, 1, -5}, {-1, 1, -5});
-    level.boxes.push_back({{0, 0, -5, 0}, {1, 1, 0.1f, 0}});
-    ok &= WriteAsset(meshes + "/level1.msh", meshgen::EncodeMesh({level}));
-
     // The minimap: the player's arrow and the target's, then the markers.
     Node pointers;
     pointers.name = "pointers";
