@@ -5,10 +5,11 @@
 -- the clock, and its enemies come a few at a time. Its checkpoint stands in
 -- a cage of force field that falls when the stage's targets around it are
 -- destroyed (the level sees to that). Once the car has reached the
--- checkpoint and the stage's enemies are all sent and dead, the next
--- checkpoint shows; at the last one the mission is won. The clock is this
--- script's own: the mission is lost when it runs out, or when the car is
--- wrecked. An enemy that dies may leave a bonus where it fell.
+-- checkpoint and the stage's enemies are all sent and dead (or the last
+-- of them have stayed away for half a minute), the next checkpoint shows;
+-- at the last one the mission is won. The clock is this script's own: the
+-- mission is lost when it runs out, or when the car is wrecked. An enemy
+-- that dies may leave a bonus where it fell.
 
 local running = true
 local level = nil
@@ -21,6 +22,11 @@ local pause = 1.0
 -- Seconds after which a wave that finds no place for its enemies near the
 -- reached checkpoint sends no more.
 local patience = 10.0
+-- Seconds that the last of a wave may stay alive, none of them dying, once
+-- the checkpoint is reached and the wave sent, before the next checkpoint
+-- shows all the same: an enemy stuck where the car cannot reach it does not
+-- end the mission.
+local stragglers = 30.0
 
 -- The mission's stages; the one being played (from 1) with its numbers:
 -- seconds between two enemies, its enemies in all and how many may live
@@ -31,9 +37,11 @@ local interval, total, atOnce = 0, 0, 0
 -- Its enemies sent so far, seconds until it may send the next, and the
 -- seconds its wave has found no place since the checkpoint was reached.
 local sent, wait, stuck = 0, 0, 0
--- Whether its checkpoint is reached, and the seconds still to wait then.
+-- Whether its checkpoint is reached, and the seconds still to wait then;
+-- the enemies alive when last counted and the seconds since that changed.
 local reached = false
 local hold = 0
+local alive, unchanged = 0, 0
 -- Seconds left on the clock.
 local left = 0
 
@@ -124,7 +132,13 @@ local function Play(dt)
   end
   if reached then
     hold = hold - dt
-    if hold <= 0 and sent >= total and GetAICount() == 0 then
+    local count = GetAICount()
+    if sent < total or count ~= alive then
+      alive, unchanged = count, 0
+    else
+      unchanged = unchanged + dt
+    end
+    if hold <= 0 and sent >= total and (count == 0 or unchanged > stragglers) then
       NextStage()
     end
   end
@@ -167,6 +181,7 @@ local handlers = {
     if tonumber(before) == stage - 1 then
       reached = true
       hold = pause
+      alive, unchanged = GetAICount(), 0
       if sent < total or GetAICount() > 0 then
         SendCommandByName("gamemenu", "mission_text", GetString("clear_area"))
       end

@@ -235,10 +235,12 @@ TEST_F(DemoLevelScriptTest, EachStageSendsItsWaveAndTheNextCheckpointWaitsForIts
     EXPECT_EQ(launches[0].position.x, 5.5f);
     EXPECT_EQ(launches[0].position.y, -6);
 
-    // The last checkpoint with its wave over wins the mission.
+    // The last checkpoint: its scavenger stays alive, and for half a
+    // minute the mission waits for it; then it is won all the same.
     Reach();
-    RemoveOne();
-    Seconds(2);
+    Seconds(28);
+    EXPECT_EQ(Log("main"), "");
+    Seconds(4);
     EXPECT_EQ(Log("main"), "level_done();");
 }
 
