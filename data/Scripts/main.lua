@@ -261,7 +261,7 @@ local handlers = {
       StartMission(tonumber(number) or 0, level, file, last == "1")
     end
   end,
-  -- The level's script saw the mission's last checkpoint, or its time run out.
+  -- The level's script saw the mission won: its last stage's fight over.
   level_done = function()
     if playing and not losing then
       MissionWon()

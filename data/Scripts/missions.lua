@@ -7,22 +7,41 @@ local running = true
 -- The interface, held from its activation to its deactivation.
 local face = nil
 
--- The missions in order: the level each plays on, its mission file (the
--- enemies' waves, Data\Levels) and the keys of its title and line.
+-- The missions in order: the level each plays on, its mission file (its
+-- stages, Data\Levels), its world (a text key) and the keys of its title
+-- and line. Each world has its own level.
 local missions = {
-  {level = "level1", file = "level1.mis", title = "mission1_title", text = "mission1_text"},
-  {level = "level1", file = "level2.mis", title = "mission2_title", text = "mission2_text"},
+  {level = "level1", file = "moon1.mis", world = "moon"},
+  {level = "level2", file = "mars1.mis", world = "mars"},
+  {level = "level2", file = "mars2.mis", world = "mars"},
+  {level = "level3", file = "jupiter1.mis", world = "jupiter"},
+  {level = "level3", file = "jupiter2.mis", world = "jupiter"},
+  {level = "level4", file = "neptune1.mis", world = "neptune"},
+  {level = "level4", file = "neptune2.mis", world = "neptune"},
+  {level = "level5", file = "saturn1.mis", world = "saturn"},
+  {level = "level5", file = "saturn2.mis", world = "saturn"},
+  {level = "level6", file = "venus1.mis", world = "venus"},
+  {level = "level6", file = "venus2.mis", world = "venus"},
 }
+for i, mission in ipairs(missions) do
+  mission.title = "mission" .. i .. "_title"
+  mission.text = "mission" .. i .. "_text"
+end
 
 local function show()
   local current = GetCurrentMission()
+  local newest = nil
   for i, mission in ipairs(missions) do
     local open = i - 1 <= current
     SetWindowVisible(face, "mission" .. i, open)
-    SetText(face, "title" .. i, open and string.format("%s %d: %s", GetString("mission"), i, GetString(mission.title)) or "")
-    SetText(face, "text" .. i, open and GetString(mission.text) or "")
+    SetText(face, "title" .. i, open and string.format("%s %d, %s: %s", GetString("mission"), i,
+      GetString(mission.world), GetString(mission.title)) or "")
+    if open then
+      newest = mission
+    end
   end
   UpdateInterfaceBuffers(face)
+  SetText(face, "line", newest and GetString(newest.text) or "")
   if current >= #missions then
     SetTextString(face, "hint", "missions_all_won")
   else

@@ -404,11 +404,9 @@ void CPLevel::Update()
     const float shake =
         shakeTime >= 0 ? (0.1f - 0.25f * shakeTime) * std::sin(60.0f * shakeTime) * shakeAmplitude : 0.0f;
 
-    // 3-6. No script function reads the time left: the scripts of the
-    // level hear once, in the frame it runs out, that it has.
-    const bool hadTime = timeLeft > 0;
+    // 3-6. The time runs down without a floor: the display shows it, and
+    // the scripts keep their own clock.
     timeLeft -= dt;
-    if (hadTime && timeLeft <= 0) SendToCategory("level", "time_out", "");
     UpdateActiveGrid();
     player->Update();
     const Vector3 p = player->GetPosition();

@@ -397,8 +397,8 @@ TEST_F(EnemyMovementTest, PursuitFollowsTheGridPathRoundTheHouseWaypointByWaypoi
     EXPECT_EQ(e.pathReplanCounter, 0);
     // The first waypoint is the first step's cell centre, in the world.
     ASSERT_EQ(e.pathIndex, 1);
-    const float wx = (static_cast<float>(e.path[0].x) + 0.5f) * 2 - 100;
-    const float wy = (static_cast<float>(e.path[0].y) + 0.5f) * 2 - 100;
+    const float wx = (static_cast<float>(e.path[0].x) + 0.5f) * 2 - 150;
+    const float wy = (static_cast<float>(e.path[0].y) + 0.5f) * 2 - 150;
     EXPECT_FLOAT_EQ(e.steerTarget.x, wx);
     EXPECT_FLOAT_EQ(e.steerTarget.y, wy);
     EXPECT_EQ(e.steerTarget.z, 0);

@@ -46,8 +46,8 @@ protected:
         AI_LiveWalkerCount = 0;
     }
 
-    // Grid coordinates of a world point on the demo level's 100 × 100 grid.
-    static std::int32_t G(float world) { return static_cast<std::int32_t>(world + 100); }
+    // Grid coordinates of a world point on the demo level's 150 × 150 grid.
+    static std::int32_t G(float world) { return static_cast<std::int32_t>(world + 150); }
 
     ScratchDir dir;
     CPKernel* kernel = nullptr;
@@ -64,10 +64,10 @@ TEST_F(LevelAITest, TheDemoLevelBuildsTheGridAndRunsTheTaskFromStartToStop)
     ASSERT_TRUE(level->Load("level1"));
     EXPECT_TRUE(task->dataLoaded);
     EXPECT_EQ(task->prototypes.Size(), 5u);
-    EXPECT_EQ(task->GetGridWidth(), 100);
-    EXPECT_EQ(task->GetGridHeight(), 100);
+    EXPECT_EQ(task->GetGridWidth(), 150);
+    EXPECT_EQ(task->GetGridHeight(), 150);
     EXPECT_EQ(task->cellSize, 2.0f);
-    EXPECT_EQ(level->aiColumns, 100);
+    EXPECT_EQ(level->aiColumns, 150);
 
     // Open ground in the south-west, a house at (40, 0).
     EXPECT_TRUE(task->IsCellFree(-80, -80));
@@ -80,13 +80,13 @@ TEST_F(LevelAITest, TheDemoLevelBuildsTheGridAndRunsTheTaskFromStartToStop)
     ASSERT_GT(e->pathLength, 0);
     bool offTheRow = false;
     for (const AI_PathStep& s : e->path) {
-        const float x = static_cast<float>(s.x) * 2 - 100 + 1, y = static_cast<float>(s.y) * 2 - 100 + 1;
+        const float x = static_cast<float>(s.x) * 2 - 150 + 1, y = static_cast<float>(s.y) * 2 - 150 + 1;
         EXPECT_TRUE(task->IsCellFree(x, y)) << x << ", " << y;
-        offTheRow = offTheRow || s.y != 50;
+        offTheRow = offTheRow || s.y != 75;
     }
     EXPECT_TRUE(offTheRow);
-    EXPECT_EQ(e->path.back().x, 80);
-    EXPECT_EQ(e->path.back().y, 50);
+    EXPECT_EQ(e->path.back().x, 105);
+    EXPECT_EQ(e->path.back().y, 75);
 
     // In play the task runs at 100 and mirrors the player.
     const std::size_t before = kernel->GetActiveCount();
@@ -104,9 +104,9 @@ TEST_F(LevelAITest, TheDemoLevelBuildsTheGridAndRunsTheTaskFromStartToStop)
     task->Update();
     EXPECT_EQ(task->GetUpdateCount(), 1u);
 
-    // The mission names the walker: its prototype gets the shipped model,
-    // and walkers can be placed.
-    data->LoadMissionInfo("moon1.mis");
+    // A mission that names the walker alone: its prototype gets the shipped
+    // model, and walkers can be placed.
+    data->ReadMissionInfo("1 60 2 1 walker,100 0\n", &level->sourcePoints);
     AI_Entity& walker = **task->prototypes.Find("walker");
     ASSERT_TRUE(walker.body);
     EXPECT_EQ(walker.body->GetAIEntity(), &walker);

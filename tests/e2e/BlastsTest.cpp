@@ -125,7 +125,7 @@ const std::string kMineMain = kPrologue + std::string(R"(
 local menu = LoadRenderObject('menulog.rdf', 20)
 ActivateObject(menu, 100)
 note('level ' .. tostring(InitLevel('level1')))
-LoadMissionInfo('level1.mis')
+LoadMissionInfo('moon1.mis')
 StartLevel()
 wait(1.5)
 local px, py = GetPlayerPosition()

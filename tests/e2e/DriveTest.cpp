@@ -1,7 +1,9 @@
 // The demo played for real: a new game through the shop to the first
-// mission, its level with its display, W drives the car to its first
-// checkpoint, Esc goes back to the shop and the program ends cleanly. A probe script beside the game's own writes the
-// player's position every half second and the commands it hears.
+// mission, its level with its display, W drives the car down the road to
+// the force field caging its first checkpoint, which stops it there, Esc
+// goes back to the shop and the program ends cleanly. A probe script
+// beside the game's own writes the player's position every half second
+// and the commands it hears.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -116,7 +118,7 @@ std::vector<Position> Positions(const std::string& probe)
     return out;
 }
 
-TEST_F(DriveTest, DriveToTheFirstCheckpointAndBackToTheShop)
+TEST_F(DriveTest, DriveIntoTheFirstCheckpointsCageAndBackToTheShop)
 {
     if (kUnderSanitizers) {
         // Relative mouse motion does not reach the slowed program's cursor on
@@ -139,23 +141,30 @@ TEST_F(DriveTest, DriveToTheFirstCheckpointAndBackToTheShop)
     EXPECT_NEAR(start.x, 0, 1);
     EXPECT_NEAR(start.y, 60, 1);
 
-    // W held: the car drives along its start heading (-y) to the first
-    // checkpoint (0, 20), and a second later the next one shows.
+    // W held: the car drives along its start heading (-y) for the first
+    // checkpoint (0, -70), and the force field caging it stops the car
+    // short of it: the car stands still, held at the cage's near pane
+    // (y -62), and the checkpoint is not reached while its targets stand.
     session.Hold("w");
-    const bool reached = WaitForProbe("cmd check_point", 90);
-    session.Release("w");
-    ASSERT_TRUE(reached) << Probe() << session.Output();
-    const std::string probe = Probe();
-    EXPECT_NE(probe.find("cmd check_point 1,0.000000,20.000000,0"), std::string::npos) << probe;
-    EXPECT_TRUE(WaitForProbe("cmd say_show", 90)) << Probe();
-    const std::vector<Position> driven = Positions(Probe());
-    ASSERT_GT(driven.size(), before.size());
-    float lowest = start.y;
-    for (const Position& p : driven) {
-        lowest = std::min(lowest, p.y);
-        EXPECT_LT(std::fabs(p.x), 6) << "off the heading at y " << p.y;
+    std::vector<Position> driven;
+    bool stopped = false;
+    for (int i = 0; i < 600 && !stopped; ++i) {
+        usleep(200000);
+        driven = Positions(Probe());
+        const std::size_t n = driven.size();
+        stopped = n >= 6 && driven[n - 1].y < -50 && std::fabs(driven[n - 1].y - driven[n - 5].y) < 0.1f;
     }
-    EXPECT_LT(lowest, 24);
+    session.Release("w");
+    ASSERT_TRUE(stopped) << Probe() << session.Output();
+    // Pressed against the pane the car may slide along it, never past it.
+    for (const Position& p : driven) {
+        if (p.y > -55) {
+            EXPECT_LT(std::fabs(p.x), 6) << "off the heading at y " << p.y;
+        }
+        EXPECT_LT(std::fabs(p.x), 10) << "round the cage at y " << p.y;
+        EXPECT_GT(p.y, -62) << "inside the cage";
+    }
+    EXPECT_EQ(Probe().find("cmd check_point"), std::string::npos) << Probe();
 
     // On screen: the terrain, the car and the flag in the view, the minimap
     // in the lower right with the player's arrow in its middle.

@@ -34,10 +34,10 @@ TEST(EnemyAIEndToEnd, TheLevelBuildsTheGridAndTheTaskRunsFromStartToStop)
     const std::string output = game.Output();
     EXPECT_EQ(game.Read("result.txt"), "true\n");
 
-    // The demo level's 200 × 200 units in cells of 2, its houses and towers
-    // blocking some.
+    // The demo level's 300 × 300 units in cells of 2, its houses, towers
+    // and rocks blocking some.
     std::smatch grid;
-    ASSERT_TRUE(std::regex_search(output, grid, std::regex("AI grid: 100 x 100 cells, ([0-9]+) blocked"))) << output;
+    ASSERT_TRUE(std::regex_search(output, grid, std::regex("AI grid: 150 x 150 cells, ([0-9]+) blocked"))) << output;
     EXPECT_GT(std::stoi(grid[1]), 20);
     EXPECT_LT(std::stoi(grid[1]), 5000);
 

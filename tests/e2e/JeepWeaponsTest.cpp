@@ -35,7 +35,7 @@ const char* const kLevel =
 // One walker, from the road's point; where it dies an armour bonus drops
 // (which pays nothing).
 const char* const kMission =
-    "1.0 1 1 0 walker,100 100 armor_bonus,100\n"
+    "1.0 600 1 1 walker,100 100 armor_bonus,100\n"
     "sources\n"
     "road 1 1 0 walker,100\n";
 

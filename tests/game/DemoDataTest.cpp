@@ -2,11 +2,14 @@
 // the missions name only what the catalogues and the enemy table hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "files/CPLineReader.h"
 #include "game/CPEnemyTable.h"
@@ -98,23 +101,72 @@ TEST_F(DemoDataTest, CataloguesHaveTheirTextsAndSensibleEngines)
         EXPECT_NE(data.GetText(key), "") << key;
 }
 
-TEST_F(DemoDataTest, MissionsNameKnownEnemiesAndCoverTheirDraws)
+// The missions of the demo as the missions' script lists them, in order.
+struct DemoMission {
+    std::string level, file, world;
+};
+
+std::vector<DemoMission> ShippedMissions()
 {
-    SourcePoints points;
-    for (const char* key : {"north", "south", "east", "west"}) points[key] = plat::Vec3{0, 0, 0};
-    for (const char* world : {"moon", "mars", "jupiter", "neptune", "saturn", "venus", "level"}) {
-        SCOPED_TRACE(world);
-        data.LoadMissionInfo(std::string(world) + "1.mis", &points);
+    const std::string script = ReadWholeFile(std::string(VEXMOOR_SOURCE_DIR) + "/data/Scripts/missions.lua");
+    const std::regex entry(R"re(\{level = "(\w+)", file = "([\w.]+)", world = "(\w+)"\})re");
+    std::vector<DemoMission> missions;
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), entry); it != std::sregex_iterator(); ++it)
+        missions.push_back({(*it)[1], (*it)[2], (*it)[3]});
+    return missions;
+}
+
+// The level's checkpoints and named points, from its source text.
+struct LevelPoints {
+    int checkpoints = 0;
+    SourcePoints sources{100};
+};
+
+void ReadLevelPoints(const std::string& level, LevelPoints& out)
+{
+    std::istringstream lines(ReadWholeFile(std::string(VEXMOOR_SOURCE_DIR) + "/data/Levels/" + level + ".lvl.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string name;
+        float x = 0, y = 0;
+        if (!(words >> name >> x >> y)) continue;
+        if (name.rfind("chk", 0) == 0) ++out.checkpoints;
+        if (name.rfind("src_", 0) == 0) out.sources[name.substr(4)] = plat::Vec3{x, y, 0};
+    }
+}
+
+TEST_F(DemoDataTest, EachMissionPlaysItsLevelsCheckpointsWithKnownEnemiesAndBonuses)
+{
+    const std::vector<DemoMission> missions = ShippedMissions();
+    ASSERT_EQ(missions.size(), 11u);
+    for (std::size_t m = 0; m < missions.size(); ++m) {
+        const DemoMission& mission = missions[m];
+        SCOPED_TRACE(mission.file);
+        EXPECT_NE(data.GetText(mission.world), "");
+        EXPECT_NE(data.GetText("mission" + std::to_string(m + 1) + "_title"), "");
+        EXPECT_NE(data.GetText("mission" + std::to_string(m + 1) + "_text"), "");
+        LevelPoints level;
+        ReadLevelPoints(mission.level, level);
+        data.LoadMissionInfo(mission.file, &level.sources);
+        // One stage a checkpoint, at most as many as the level has.
         EXPECT_GE(data.missionRecords.size(), 3u);
-        EXPECT_LE(data.missionRecords.size(), 5u);
+        EXPECT_LE(data.missionRecords.size(), static_cast<std::size_t>(level.checkpoints));
         for (const CheckPointInfo& record : data.missionRecords) {
+            EXPECT_GT(record.value, 0);      // seconds between two enemies
+            EXPECT_GE(record.number1, 60);   // seconds on the clock
+            EXPECT_GT(record.number2, 0);    // enemies in all
+            EXPECT_GT(record.number3, 0);    // at once
             ASSERT_FALSE(record.enemyGroups.empty());
             EXPECT_EQ(record.enemyGroups.back().high, 100);
             for (const EnemyGroup& group : record.enemyGroups) EXPECT_TRUE(enemies.Find(group.name)) << group.name;
+            ASSERT_FALSE(record.bonusGroups.empty());
+            EXPECT_EQ(record.bonusGroups.back().high, 100);
         }
-        for (const char* group : {"1", "2", "3"}) {
-            const std::vector<EnemySource>* sources = data.enemySources.Find(group);
-            ASSERT_TRUE(sources) << group;
+        // Every stage has a source at a point of the level.
+        for (std::size_t stage = 1; stage <= data.missionRecords.size(); ++stage) {
+            const std::vector<EnemySource>* sources = data.enemySources.Find(std::to_string(stage));
+            ASSERT_TRUE(sources) << stage;
             for (const EnemySource& source : *sources)
                 for (const EnemyGroup& g : source.enemyGroups) EXPECT_TRUE(enemies.Find(g.name)) << g.name;
         }
@@ -138,14 +190,40 @@ TEST_F(DemoDataTest, MissionsDropOnlyRecordsOfTheWeaponsSystem)
         if (CPWeaponsSystem::SplitLine(line, record)) records.insert(record.name);
     for (const char* pickup : {"laser_u", "mine_bonus"}) EXPECT_TRUE(records.count(pickup)) << pickup;
 
-    SourcePoints points;
-    for (const char* key : {"north", "south", "east", "west"}) points[key] = plat::Vec3{0, 0, 0};
-    for (const char* world : {"moon", "mars", "jupiter", "neptune", "saturn", "venus", "level"}) {
-        SCOPED_TRACE(world);
-        data.LoadMissionInfo(std::string(world) + "1.mis", &points);
+    for (const DemoMission& mission : ShippedMissions()) {
+        SCOPED_TRACE(mission.file);
+        LevelPoints level;
+        ReadLevelPoints(mission.level, level);
+        data.LoadMissionInfo(mission.file, &level.sources);
         for (const CheckPointInfo& info : data.missionRecords)
             for (const EnemyGroup& group : info.bonusGroups) EXPECT_TRUE(records.count(group.name)) << group.name;
     }
+}
+
+// On the default difficulty the shop offers an item from its mission on; the
+// last mission is played once every item meant for sale is on sale (those
+// kept for upgrades open after the hard game's 15 and never go on sale).
+TEST_F(DemoDataTest, EveryItemForSaleGoesOnSaleBeforeTheLastMission)
+{
+    const std::int32_t last = static_cast<std::int32_t>(ShippedMissions().size()) - 1;
+    ASSERT_GT(last, 0);
+    std::int32_t latest = 0;
+    auto check = [&](const auto& catalogue) {
+        for (const auto& [name, item] : catalogue.items) {
+            if (item.unlockMission > 15) continue;
+            EXPECT_LE(item.unlockMission, last) << name;
+            latest = std::max(latest, item.unlockMission);
+        }
+    };
+    check(data.weapons);
+    check(data.mines);
+    check(data.superWeapons);
+    check(data.bumpers);
+    check(data.equipment);
+    check(data.armour);
+    check(data.engines);
+    // The last mission is not played for nothing: something opens for it.
+    EXPECT_EQ(latest, last);
 }
 
 }  // namespace

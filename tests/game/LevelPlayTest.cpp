@@ -104,6 +104,23 @@ protected:
         return level;
     }
 
+    // A level of the test's with one group of each kind about three
+    // checkpoints on a line: the start at (0, 60) facing -y, the
+    // checkpoints at y 20, -20 and -60, a house at (40, 0).
+    CPLevel* LoadGroupsLevel()
+    {
+        LevelFile file;
+        file.halfWidth = file.halfHeight = 100;
+        for (const LevelRecord& r :
+             {Record("player", 0, 60), Record("chk1_flag", 0, 20), Record("chk2_flag", 0, -20),
+              Record("chk3_flag", 0, -60), Record("house", 40, 0), Record("cfw_1_wall", 30, 20),
+              Record("fw2_1_gate", 0, 0), Record("csfw_1_crate", -30, 0), Record("sfw2_1_crate", -35, 5),
+              Record("fw_1_crate", 60, -20), Record("sfw_1_tower", 70, -70)})
+            file.records.push_back(r);
+        WriteLevel(dir, "groups", file);
+        return Load("groups");
+    }
+
     // Puts the player at a point, as the physics would have.
     static void Place(CPLevel& level, float x, float y)
     {
@@ -126,20 +143,20 @@ TEST_F(LevelPlayTest, DemoLevelIsBuiltWithFogTilesWorldAndADrivablePlayer)
     CPLevel* level = Load("level1");
     ASSERT_TRUE(level->treeRoot);
 
-    // 200 × 200: 16 fog pieces along each edge pair, 4 corners, 400 tiles.
+    // 300 × 300: 26 fog pieces along each edge pair, 4 corners, 900 tiles.
     int fog = 0, corners = 0, tiles = 0;
     float tileMin = 1e9f, tileMax = -1e9f;
     for (const CPPtr<CPGameObject>& object : level->treeRoot->GetObjects()) {
         const Vector3& p = object->GetPosition();
         if (object->GetName() == "fog") {
             ++fog;
-            EXPECT_TRUE(std::fabs(std::fabs(p.y) - 95) < 1e-3f || std::fabs(std::fabs(p.x) - 95) < 1e-3f);
-            EXPECT_LE(std::fabs(p.x), 95.001f);
+            EXPECT_TRUE(std::fabs(std::fabs(p.y) - 145) < 1e-3f || std::fabs(std::fabs(p.x) - 145) < 1e-3f);
+            EXPECT_LE(std::fabs(p.x), 145.001f);
             EXPECT_FLOAT_EQ(p.z, 0.2f);
         } else if (object->GetName() == "fogu") {
             ++corners;
-            EXPECT_FLOAT_EQ(std::fabs(p.x), 95);
-            EXPECT_FLOAT_EQ(std::fabs(p.y), 95);
+            EXPECT_FLOAT_EQ(std::fabs(p.x), 145);
+            EXPECT_FLOAT_EQ(std::fabs(p.y), 145);
         } else if (object->GetName() == "land") {
             ++tiles;
             const float x = object->GetWorldMatrix().m[3][0];
@@ -151,17 +168,17 @@ TEST_F(LevelPlayTest, DemoLevelIsBuiltWithFogTilesWorldAndADrivablePlayer)
             for (const CPVertex& v : part->GetLocalVertices()) {
                 const float wx = v.position.x + object->GetWorldMatrix().m[3][0];
                 const float wy = v.position.y + object->GetWorldMatrix().m[3][1];
-                EXPECT_NEAR(v.tu, (wx + 100) / 200, 1e-5f);
-                EXPECT_NEAR(v.tv, 1 - (wy + 100) / 200, 1e-5f);
+                EXPECT_NEAR(v.tu, (wx + 150) / 300, 1e-5f);
+                EXPECT_NEAR(v.tv, 1 - (wy + 150) / 300, 1e-5f);
             }
         }
     }
-    EXPECT_EQ(fog, 64);
+    EXPECT_EQ(fog, 104);
     EXPECT_EQ(corners, 4);
-    EXPECT_EQ(tiles, 400);
-    EXPECT_FLOAT_EQ(tileMin, -95);
-    EXPECT_FLOAT_EQ(tileMax, 95);
-    EXPECT_EQ(level->gridColumns, 20);
+    EXPECT_EQ(tiles, 900);
+    EXPECT_FLOAT_EQ(tileMin, -145);
+    EXPECT_FLOAT_EQ(tileMax, 145);
+    EXPECT_EQ(level->gridColumns, 30);
 
     // The player stands at its start facing -y, in the world, with its car.
     ASSERT_TRUE(level->player);
@@ -483,7 +500,7 @@ TEST_F(LevelPlayTest, TheStartPutsTheTimeBonusBesideThePlayer)
 TEST_F(LevelPlayTest, TheLevelTellsItsAIOfLoadStartUpdatesAndStop)
 {
     RecordingLevelAI ai;
-    CPLevel* level = Load("level1");
+    CPLevel* level = LoadGroupsLevel();
     EXPECT_EQ(ai.calls, (std::vector<std::string>{"LoadAIData", "InitGrid"}));
     EXPECT_EQ(ai.width, 100);
     EXPECT_EQ(ai.height, 100);
@@ -537,7 +554,7 @@ TEST_F(LevelPlayTest, FuzzSeedsRunThroughTheWholeLoad)
 
 TEST_F(LevelPlayTest, CheckpointIsReachedInsideFourUnitsAndTheNextOneShows)
 {
-    CPLevel* level = Load("level1");
+    CPLevel* level = LoadGroupsLevel();
     ASSERT_TRUE(level->Start());
     Sent(1);
     Sent(3);
@@ -681,7 +698,7 @@ TEST_F(LevelPlayTest, HidingACheckpointOrABarriersGlassLeavesTheFlagsOfWhatHangs
 
 TEST_F(LevelPlayTest, DestroyedTargetGroupOpensItsBarriers)
 {
-    CPLevel* level = Load("level1");
+    CPLevel* level = LoadGroupsLevel();
     ASSERT_TRUE(level->Start());
     Sent(1);
     ASSERT_EQ(level->groups[GroupTargetGroups][0].size(), 1u);
@@ -714,7 +731,7 @@ TEST_F(LevelPlayTest, DestroyedTargetGroupOpensItsBarriers)
 
 TEST_F(LevelPlayTest, MeetingABarrierNearTheCheckpointShowsTheMissionText)
 {
-    CPLevel* level = Load("level1");
+    CPLevel* level = LoadGroupsLevel();
     ASSERT_TRUE(level->Start());
     Sent(1);
     ASSERT_TRUE(level->currentCheckpoint);
@@ -834,35 +851,19 @@ TEST_F(LevelPlayTest, ResetListenerPutsTheListenerAboveTheMiddleStill)
     CPManagedObject::CollectGarbage();
 }
 
-TEST_F(LevelPlayTest, TheLevelsScriptsHearOnceThatTheTimeRanOut)
+TEST_F(LevelPlayTest, TheTimeRunsDownPastZeroAndTheScriptsAreToldNothing)
 {
     CPLevel* level = Load("level1");
     ASSERT_TRUE(level->Start());
     Sent(0);
-    auto timeOuts = [&] {
-        int count = 0;
-        for (const ScriptCommand& c : Sent(0)) count += c.name == "time_out";
-        return count;
-    };
-    // 0.1 s left, 0.04 s a frame: out in the third frame, and said once.
+    // 0.1 s left, 0.04 s a frame: below zero in the third frame, and on.
     level->timeLeft = 0.1f;
     g_frameTime = 0.04f;
-    level->Update();
-    level->Update();
-    EXPECT_EQ(timeOuts(), 0);
-    level->Update();
-    EXPECT_EQ(timeOuts(), 1);
-    for (int i = 0; i < 5; ++i) level->Update();
-    EXPECT_EQ(timeOuts(), 0);
-    EXPECT_LT(level->timeLeft, 0);
-    // New time from the scripts: it can run out again; a frame of no time
-    // at exactly zero left counts as out.
-    level->timeLeft = 0.04f;
-    level->Update();
-    EXPECT_EQ(timeOuts(), 1);
-    level->timeLeft = 0;
-    level->Update();
-    EXPECT_EQ(timeOuts(), 0);
+    for (int i = 0; i < 8; ++i) level->Update();
+    EXPECT_NEAR(level->timeLeft, 0.1f - 8 * 0.04f, 1e-5f);
+    // The level's scripts keep their own clock: the level sends them
+    // nothing about its time.
+    for (const ScriptCommand& c : Sent(0)) EXPECT_NE(c.name, "time_out");
 }
 
 TEST_F(LevelPlayTest, MiniMapPlacesMarksAndBlinks)

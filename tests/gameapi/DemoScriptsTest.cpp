@@ -1,12 +1,15 @@
 // The demo's own scripts as the game runs them: the jeep's script turns
 // the fire, mine, weapon and super weapon actions and the hits on the car
-// into the player functions; the first level's script sends the mission's
-// waves of enemies and drops bonuses where they die.
+// into the player functions; the levels' script plays the mission's
+// stages (their waves of enemies, their checkpoints and its own clock) and
+// drops bonuses where enemies die.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/CPGlobalTimer.h"
 #include "game/CPEnemyTable.h"
@@ -17,6 +20,7 @@
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "support/ScratchDir.h"
+#include "support/TextCount.h"
 
 namespace {
 
@@ -120,61 +124,132 @@ TEST_F(DemoScriptsTest, TheJeepFiresDropsMinesSwitchesWeaponsAndTakesHits)
     EXPECT_NE(TakeCommandLog(*loggers[1]).find("player_dead()"), std::string::npos);
 }
 
-TEST_F(DemoScriptsTest, TheLevelSendsItsWavesAndDropsBonusesWhereEnemiesDie)
+// A mission line: seconds between two enemies, seconds on the clock,
+// enemies in all and at once, the kinds, and a bonus from every dead one.
+CheckPointInfo Stage(float interval, std::int32_t seconds, std::int32_t enemies, std::int32_t atOnce,
+                     std::vector<EnemyGroup> kinds)
 {
-    // A stretch that sends three, two at a time, half a second apart; the
-    // next sends one more. Every dead enemy drops a bonus.
-    data->missionRecords.resize(2);
-    data->missionRecords[0] = {0.5f, 3, 2, 0, {{"walker", 0, 50}, {"scav", 50, 100}}, 100, {{"time_bonus", 0, 100}}};
-    data->missionRecords[1] = {0.5f, 1, 5, 0, {{"scav", 0, 100}}, 100, {{"time_bonus", 0, 100}}};
-    for (const char* kind : {"walker", "scav"}) GiveBody(kind);
-    level->mapWidth = level->mapHeight = 400;  // room for the spawn square
-    CPPtr<CPGameObject> levelObject = new CPGameObject("level1");
-    Attach(*levelObject, "level1", "level.lua", "level");
+    return {interval, seconds, enemies, atOnce, std::move(kinds), 100, {{"time_bonus", 0, 100}}};
+}
 
-    auto seconds = [&](float s) {
+class DemoLevelScriptTest : public DemoScriptsTest {
+protected:
+    // The level with two checkpoints, the first shown, and its script running.
+    void StartLevel()
+    {
+        for (const char* kind : {"walker", "scav"}) GiveBody(kind);
+        level->mapWidth = level->mapHeight = 400;  // room for the spawn square
+        for (int i = 1; i <= 2; ++i) {
+            CPPtr<CPGameObject> checkpoint = new CPGameObject("chk" + std::to_string(i) + "_flag");
+            level->checkpoints.push_back({std::to_string(i), i, checkpoint});
+        }
+        level->nextCheckpoint = level->checkpoints.begin();
+        level->currentCheckpoint = level->checkpoints.front().object;
+        levelObject = new CPGameObject("level1");
+        Attach(*levelObject, "level1", "level.lua", "level");
+        Log("main");
+        Log("gamemenu");
+    }
+
+    void TearDown() override
+    {
+        g_frameTime = 0;
+        if (levelObject) {
+            levelObject->Deactivate();
+            kernel->RunPass();
+        }
+        levelObject = nullptr;
+        DemoScriptsTest::TearDown();
+    }
+
+    void Seconds(float s)
+    {
         g_frameTime = 0.1f;
         for (int i = 0; i < static_cast<int>(s * 10 + 0.5f); ++i) kernel->RunPass();
-    };
+    }
+
+    // The car reaches the current checkpoint as the level reports it: the
+    // checkpoints reached before it, and the list moved on.
+    void Reach()
+    {
+        const int before = level->currentStage++;
+        ++level->nextCheckpoint;
+        level->currentCheckpoint = nullptr;
+        scripts->SendCommandByCategory("level", "check_point", std::to_string(before + 1) + ",0,0," + std::to_string(before));
+    }
+
+    std::size_t Alive() const { return task->registry->GetCount(); }
+
+    void RemoveOne()
+    {
+        task->registry->entities[0]->removeMe = true;
+        task->registry->UpdateAll();
+    }
+
+    CPPtr<CPGameObject> levelObject;
+};
+
+TEST_F(DemoLevelScriptTest, EachStageSendsItsWaveAndTheNextCheckpointWaitsForItsEnd)
+{
+    // The first stage sends three, two at a time, half a second apart; the
+    // second sends one scavenger.
+    data->missionRecords = {Stage(0.5f, 60, 3, 2, {{"walker", 0, 50}, {"scav", 50, 100}}),
+                            Stage(0.5f, 60, 1, 5, {{"scav", 0, 100}})};
+    StartLevel();
+
     // The first comes a second after the start, the second half a second later.
-    seconds(0.8f);
-    EXPECT_EQ(task->registry->GetCount(), 0u);
-    seconds(0.4f);
-    EXPECT_EQ(task->registry->GetCount(), 1u);
-    seconds(3);
-    EXPECT_EQ(task->registry->GetCount(), 2u);
+    Seconds(0.8f);
+    EXPECT_EQ(Alive(), 0u);
+    Seconds(0.4f);
+    EXPECT_EQ(Alive(), 1u);
+    Seconds(3);
+    EXPECT_EQ(Alive(), 2u);
 
-    // One leaves: the third comes; then the stretch has sent its three.
-    task->registry->entities[0]->removeMe = true;
-    task->registry->UpdateAll();
-    seconds(1);
-    EXPECT_EQ(task->registry->GetCount(), 2u);
-    task->registry->entities[0]->removeMe = true;
-    task->registry->UpdateAll();
-    seconds(2);
-    EXPECT_EQ(task->registry->GetCount(), 1u);
+    // The checkpoint reached with the wave not over: the display says what
+    // is left to do, and the next checkpoint does not show.
+    Reach();
+    kernel->RunPass();
+    EXPECT_NE(Log("gamemenu").find("mission_text("), std::string::npos);
+    RemoveOne();
+    Seconds(2);
+    EXPECT_EQ(Alive(), 2u);  // the third comes
+    RemoveOne();
+    Seconds(2);
+    EXPECT_EQ(Alive(), 1u);  // and no more
+    EXPECT_FALSE(level->currentCheckpoint);
+    EXPECT_EQ(Log("main"), "");
 
-    // Past the first checkpoint the next stretch sends its one.
-    scripts->SendCommandByCategory("level", "check_point", "2,0.000000,20.000000,0");
-    seconds(1);
-    EXPECT_EQ(task->registry->GetCount(), 2u);
-    EXPECT_EQ(task->registry->entities[1]->kind, "scav");
+    // The last of them gone, the next checkpoint shows, and the next stage
+    // sends its one.
+    RemoveOne();
+    kernel->RunPass();
+    EXPECT_EQ(level->currentCheckpoint, level->checkpoints.back().object);
+    EXPECT_EQ(Log("main"), "say_show();");
+    Seconds(2);
+    ASSERT_EQ(Alive(), 1u);
+    EXPECT_EQ(task->registry->entities[0]->kind, "scav");
 
+    // An enemy that dies drops a bonus by its stage's chances.
     scripts->SendCommandByCategory("level", "enemy_death", "scav,5.500000,-6.000000,0.000000");
     kernel->RunPass();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].name, "time_bonus");
     EXPECT_EQ(launches[0].position.x, 5.5f);
     EXPECT_EQ(launches[0].position.y, -6);
-    g_frameTime = 0;
-    levelObject->Deactivate();
-    kernel->RunPass();
+
+    // The last checkpoint: its scavenger stays alive, and for half a
+    // minute the mission waits for it; then it is won all the same.
+    Reach();
+    Seconds(28);
+    EXPECT_EQ(Log("main"), "");
+    Seconds(4);
+    EXPECT_EQ(Log("main"), "level_done();");
 }
 
 // The first enemy of each kind in a mission is named on the display by its
 // name and line in the enemy table; the next ones of the kind come
 // unannounced; the next mission names them again.
-TEST_F(DemoScriptsTest, TheLevelNamesEachKindOnTheDisplayTheFirstTimeOneComes)
+TEST_F(DemoLevelScriptTest, TheLevelNamesEachKindOnTheDisplayTheFirstTimeOneComes)
 {
     CPEnemyTable table;
     ASSERT_TRUE(table.Load("data\\enemies.dat"));
@@ -182,86 +257,78 @@ TEST_F(DemoScriptsTest, TheLevelNamesEachKindOnTheDisplayTheFirstTimeOneComes)
         const EnemyInfo* info = table.Find(kind);
         return "mission_text(" + (info ? info->textD + ": " + info->textE : "?") + ");";
     };
-    data->missionRecords.resize(2);
-    data->missionRecords[0] = {0.2f, 3, 5, 0, {{"scav", 0, 100}}, 0, {}};
-    data->missionRecords[1] = {0.2f, 1, 5, 0, {{"walker", 0, 100}}, 0, {}};
-    for (const char* kind : {"walker", "scav"}) GiveBody(kind);
-    level->mapWidth = level->mapHeight = 400;  // room for the spawn square
-    CPPtr<CPGameObject> levelObject = new CPGameObject("level1");
-    Attach(*levelObject, "level1", "level.lua", "level");
-    CPLuaScript& menu = *loggers[0];
-    auto seconds = [&](float s) {
-        g_frameTime = 0.1f;
-        for (int i = 0; i < static_cast<int>(s * 10 + 0.5f); ++i) kernel->RunPass();
-        g_frameTime = 0;
-    };
+    data->missionRecords = {Stage(0.2f, 60, 3, 5, {{"scav", 0, 100}}), Stage(0.2f, 60, 1, 5, {{"walker", 0, 100}})};
+    StartLevel();
 
-    TakeCommandLog(menu);
-    seconds(3);
-    ASSERT_EQ(task->registry->GetCount(), 3u);
-    EXPECT_EQ(TakeCommandLog(menu), words("scav"));
-    scripts->SendCommandByCategory("level", "check_point", "2,0.000000,20.000000,0");
-    seconds(2);
-    ASSERT_EQ(task->registry->GetCount(), 4u);
-    EXPECT_EQ(TakeCommandLog(menu), words("walker"));
+    Seconds(3);
+    ASSERT_EQ(Alive(), 3u);
+    std::string told = Log("gamemenu");
+    EXPECT_EQ(Count(told, words("scav")), 1) << told;
+    EXPECT_EQ(Count(told, words("walker")), 0) << told;
 
-    // The next mission on the level.
+    // The first stage's wave over at its checkpoint: the walker of the next
+    // is named once.
+    Reach();
+    for (int i = 0; i < 3; ++i) RemoveOne();
+    Seconds(3);
+    ASSERT_EQ(Alive(), 1u);
+    told = Log("gamemenu");
+    EXPECT_EQ(Count(told, words("walker")), 1) << told;
+    EXPECT_EQ(Count(told, words("scav")), 0) << told;
+
+    // The next mission on the level names its kinds again.
     levelObject->Deactivate();
     kernel->RunPass();
     task->registry->Clear();
+    level->currentStage = 0;
+    level->nextCheckpoint = level->checkpoints.begin();
+    level->currentCheckpoint = level->checkpoints.front().object;
+    Log("gamemenu");
     levelObject->Activate(100);
-    seconds(2);
-    EXPECT_NE(TakeCommandLog(menu).find(words("scav")), std::string::npos);
-    levelObject->Deactivate();
-    kernel->RunPass();
+    Seconds(2);
+    told = Log("gamemenu");
+    EXPECT_EQ(Count(told, words("scav")), 1) << told;
 }
 
-TEST_F(DemoScriptsTest, TheLevelRunsTheMissionItIsToldAndLosesItToTheWreckOrTheClock)
+TEST_F(DemoLevelScriptTest, TheScriptsOwnClockLosesTheMissionOnceAndTheWreckLosesItToo)
 {
-    data->levelTimeCoefficient = 1.5f;
-    CPPtr<CPGameObject> checkpoint = new CPGameObject("chk1_flag");
-    checkpoint->SetPosition({0, 20, 0});
-    level->currentCheckpoint = checkpoint;
-    CPPtr<CPGameObject> levelObject = new CPGameObject("level1");
-    Attach(*levelObject, "level1", "level.lua", "level");
-    CPLuaScript& main = *loggers[1];
-    CPLuaScript& menu = *loggers[0];
+    // Stages without enemies: ten seconds each, a third more in a normal game.
+    data->missionRecords = {Stage(1, 10, 0, 1, {{"walker", 0, 100}}), Stage(1, 10, 0, 1, {{"walker", 0, 100}})};
+    data->levelTimeCoefficient = 1;
+    data->difficult = false;
+    StartLevel();
+    EXPECT_FLOAT_EQ(level->timeLeft, 13);
 
-    // The first mission keeps the level's checkpoints; the second moves the
-    // one shown off the road. Each sets its time, scaled by the level-time
-    // coefficient.
-    scripts->SendCommandByObject(levelObject->GetScript(), "mission", "0");
-    kernel->RunPass();
-    EXPECT_FLOAT_EQ(level->timeLeft, 300 * 1.5f);
-    EXPECT_EQ(checkpoint->GetPosition().x, 0);
-    EXPECT_EQ(checkpoint->GetPosition().y, 20);
-    scripts->SendCommandByObject(levelObject->GetScript(), "mission", "1");
-    kernel->RunPass();
-    EXPECT_FLOAT_EQ(level->timeLeft, 240 * 1.5f);
-    EXPECT_EQ(checkpoint->GetPosition().x, -45);
-    EXPECT_EQ(checkpoint->GetPosition().y, 45);
+    // The first checkpoint after five seconds: the next stage's ten (and a
+    // third) are added to what is left, and the display is told.
+    Seconds(5);
+    Reach();
+    Seconds(1.5f);
+    EXPECT_EQ(level->currentCheckpoint, level->checkpoints.back().object);
+    EXPECT_EQ(Log("main"), "say_show();");
+    EXPECT_NEAR(level->timeLeft, 13 - 6 + 13, 0.11f);
 
-    // Out of time: the display says so and the mission is lost, once.
-    TakeCommandLog(main);
-    TakeCommandLog(menu);
-    scripts->SendCommandByCategory("level", "time_out", "");
-    kernel->RunPass();
-    scripts->SendCommandByCategory("level", "time_out", "");
+    // The clock runs out: the display says so and the mission is lost, once;
+    // the wreck afterwards changes nothing.
+    Seconds(19.2f);
+    EXPECT_EQ(Log("main"), "");
+    Seconds(0.5f);
     scripts->SendCommandByCategory("level", "death", "");
-    kernel->RunPass();
-    EXPECT_EQ(TakeCommandLog(main), "mission_lost(time);");
-    EXPECT_NE(TakeCommandLog(menu).find("mission_text("), std::string::npos);
+    Seconds(1);
+    EXPECT_EQ(Log("main"), "mission_lost(time);");
+    EXPECT_NE(Log("gamemenu").find("mission_text("), std::string::npos);
 
-    // The next level: the car wrecked loses it.
+    // The next level, in a hard game: the stage's own ten seconds; the car
+    // wrecked loses it.
     levelObject->Deactivate();
     kernel->RunPass();
+    data->difficult = true;
     levelObject->Activate(100);
     kernel->RunPass();
+    EXPECT_FLOAT_EQ(level->timeLeft, 10);
     scripts->SendCommandByCategory("level", "death", "");
     kernel->RunPass();
-    EXPECT_EQ(TakeCommandLog(main), "mission_lost(dead);");
-    levelObject->Deactivate();
-    kernel->RunPass();
+    EXPECT_EQ(Log("main"), "mission_lost(dead);");
 }
 
 }  // namespace

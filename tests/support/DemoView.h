@@ -46,7 +46,7 @@ constexpr Box kFirstKey{320, 6, 300, 22};
 constexpr Box SaveRow(int i) { return {20, 38 + 30 * (i - 1), 600, 28}; }
 
 // The missions (from 1) and their Back.
-constexpr Box Mission(int i) { return {30, 76 + 80 * (i - 1), 580, 64}; }
+constexpr Box Mission(int i) { return {30, 52 + 33 * (i - 1), 580, 30}; }
 constexpr Box kMissionsBack{30, 432, 160, 40};
 
 // The score table: row i (from 1) of place, name and score, its name, and Back.

@@ -1,7 +1,9 @@
 #pragma once
 #include <string>
 
-// The demo level: Data/Levels/level1.lvl from its source text
-// Data/Levels/level1.lvl.txt, its terrain textures, the terrain tile
-// land.msh and the level's own models (box, wall, gate).
+// The demo levels: for every source text Data/Levels/<name>.lvl.txt, the
+// level Data/Levels/<name>.lvl, its terrain and minimap textures under
+// Data/Textures/<name> and its own model <name>.msh; then the terrain tile
+// land.msh and the models the levels place (box, wall, gate, force field,
+// rock).
 bool WriteLevelAssets(const std::string& dataFolder);

@@ -150,13 +150,6 @@ bool WriteLevelPlayAssets(const std::string& dataFolder)
     const std::vector<Color> haze = HazeTexture(32);
     ok &= WriteAsset(textures + "/fog.tga", plat::EncodeTga(32, 32, haze.data()));
 
-    // The level's own model carries its script; it lies under the ground.
-    Node level;
-    level.name = "level1";
-    meshgen::AddQuad(level, {-1, -1, -5}, {1, -1, -5}, {1, 1, -5}, {-1, 1, -5});
-    level.boxes.push_back({{0, 0, -5, 0}, {1, 1, 0.1f, 0}});
-    ok &= WriteAsset(meshes + "/level1.msh", meshgen::EncodeMesh({level}));
-
     // The minimap: the player's arrow and the target's, then the markers.
     Node pointers;
     pointers.name = "pointers";

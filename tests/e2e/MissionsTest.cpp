@@ -1,0 +1,342 @@
+// The demo's missions played on the real program with the shipped levels,
+// level script and main script: a checkpoint caged by its stage's force
+// field is reached only once the stage's targets are destroyed (a driver
+// script of the test's stands in for the player at the wheel and the
+// trigger); a mission is lost when the level script's own clock runs out;
+// and, won one after another, the missions open up to the last one and the
+// game is finished.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/CPFileReader.h"
+#include "support/DemoSession.h"
+#include "support/Sanitizers.h"
+
+namespace {
+
+using namespace demo;
+
+const std::string kGameDir = VEXMOOR_GAME_DIR;
+
+// A script beside the game's own (in the categories "level" and "main")
+// that writes down every command it hears.
+const char* const kProbe = R"lua(local out = io.open("probe.txt", "w")
+local running = true
+while running do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    out:write("cmd ", command, " ", table.concat({GetCurrentParams(globalObject)}, ","), "\n")
+    running = command ~= "release_all"
+  end
+  out:flush()
+  if running then Update() end
+end
+out:close()
+)lua";
+
+// The car of the cage test: it drives for the first checkpoint of the
+// first level; once the cage has stopped it, it drives round to the far
+// side of each target of the first stage in turn and fires at it until its
+// reward is paid; then it drives for the checkpoint again. It writes down
+// what it does.
+const char* const kDriver = R"lua(local out = io.open("driver.txt", "w")
+local function note(...) out:write(string.format(...), "\n") out:flush() end
+local checkpoint, targets = nil, {}
+for line in io.lines("Data/Levels/level1.lvl.txt") do
+  local x, y = string.match(line, "^chk1_%a+ (%S+) (%S+)")
+  if x then checkpoint = {tonumber(x), tonumber(y)} end
+  local kind, tx, ty = string.match(line, "^sfw2_0_(%a+) (%S+) (%S+)")
+  if kind then targets[#targets + 1] = {tonumber(tx), tonumber(ty), kind = kind} end
+end
+-- Where to fire at each target from: ten units beyond it, seen from the cage.
+for _, t in ipairs(targets) do
+  local dx, dy = t[1] - checkpoint[1], t[2] - checkpoint[2]
+  local d = math.sqrt(dx * dx + dy * dy)
+  t.spot = {t[1] + dx / d * 10, t[2] + dy / d * 10}
+end
+local vehicle, running = nil, true
+local phase, target, still, back, firing, money = "cage", 1, 0, 0, 0, 0
+local lastx, lasty = nil, nil
+
+-- Steers for (gx, gy), round the cage when it stands in the way.
+local function drive(x, y, gx, gy, dt, speed)
+  local dx, dy = gx - x, gy - y
+  local dist = math.sqrt(dx * dx + dy * dy)
+  local cx, cy = checkpoint[1], checkpoint[2]
+  local ux, uy = dx / dist, dy / dist
+  local t = (cx - x) * ux + (cy - y) * uy
+  local px, py = x + ux * t - cx, y + uy * t - cy
+  local off = math.sqrt(px * px + py * py)
+  if phase == "targets" and t > 0 and t < dist and off < 13 then
+    if off < 0.5 then px, py, off = -uy, ux, 1 end
+    dx, dy = cx + px / off * 17 - x, cy + py / off * 17 - y
+  end
+  local turn = math.atan2(dy, dx) - GetPlayerDirection()
+  while turn > math.pi do turn = turn - 2 * math.pi end
+  while turn < -math.pi do turn = turn + 2 * math.pi end
+  local throttle, steer = 30, math.max(-0.5, math.min(0.5, -turn))
+  if math.abs(turn) > 1.2 then throttle = 15 end
+  if dist < 8 then throttle = 10 end
+  still = speed < 1 and still + dt or 0
+  if back > 0 then
+    back = back - dt
+    throttle, steer = -20, -steer
+  elseif phase ~= "cage" and still > 1.5 then
+    back, still = 1, 0
+  end
+  SetCarParams(vehicle, throttle, steer)
+  return dist
+end
+
+while running do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    if command == "add_object" then
+      vehicle = StringToPointer(GetCurrentParams(globalObject))
+    elseif command == "delete_object" and vehicle then
+      SetShot(vehicle, false)
+      Release(vehicle)
+      vehicle = nil
+    elseif command == "release_all" then
+      running = false
+      if vehicle then Release(vehicle) vehicle = nil end
+    end
+  end
+  local dt = GetDeltaTime()
+  if vehicle and dt > 0 then
+    local x, y = GetPlayerPosition()
+    local speed = lastx and math.sqrt((x - lastx) ^ 2 + (y - lasty) ^ 2) / dt or 10
+    lastx, lasty = x, y
+    if phase == "cage" then
+      drive(x, y, checkpoint[1], checkpoint[2], dt, speed)
+      -- Stopped on the way, near the checkpoint but not at it.
+      if still > 2 and math.abs(y - checkpoint[2]) < 30 then
+        note("blocked %.2f %.2f", x, y)
+        phase, still, money = "targets", 0, GetMoney()
+      end
+    elseif phase == "targets" then
+      local t = targets[target]
+      local dx, dy = t.spot[1] - x, t.spot[2] - y
+      if firing > 0 or dx * dx + dy * dy < 16 then
+        SetCarParams(vehicle, speed > 1 and firing == 0 and -15 or 0, 0)
+        if speed <= 1 or firing > 0 then
+          firing = firing + dt
+          SetWeaponPos(t[1], t[2], 1.5, nil)
+          SetShot(vehicle, true)
+        end
+        if GetMoney() > money or firing > 40 then
+          note("%s %s %d", GetMoney() > money and "destroyed" or "missed", t.kind, GetMoney())
+          SetShot(vehicle, false)
+          money, firing, target = GetMoney(), 0, target + 1
+          if not targets[target] then
+            phase = "in"
+            note("in")
+          end
+        end
+      else
+        drive(x, y, t.spot[1], t.spot[2], dt, speed)
+      end
+    else
+      drive(x, y, checkpoint[1], checkpoint[2], dt, speed)
+    end
+  end
+  if running then Update() end
+end
+out:close()
+)lua";
+
+// What a new game's save holds of the mission reached.
+std::int32_t SavedMission(const std::string& path)
+{
+    CPFileReader reader(path, true);
+    if (FAILED(reader.Load())) return -1;
+    reader.ReadString();
+    reader.ReadInt();
+    const std::int32_t mission = reader.ReadInt();
+    return reader.IsOverrun() ? -1 : mission;
+}
+
+class MissionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!session.Available()) GTEST_SKIP() << "Xvfb could not start";
+        if (kUnderSanitizers) {
+            // Relative mouse motion does not reach the slowed program's cursor
+            // on this display (see the menu's test); the level script's rules
+            // are covered by its own tests.
+            GTEST_SKIP() << "relative mouse motion under the sanitizers";
+        }
+        const std::string game = kGameDir + "/Data";
+        session.Folder().Write("Data/Scripts/list.dat",
+                               ReadWholeFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
+        session.Folder().Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +
+                                                         ReadWholeFile(game + "/Scripts/main.lua"));
+        session.Folder().Write("Data/Scripts/probe.lua", kProbe);
+        session.Folder().Write("Data/Meshes/probe.rdf", "mesh = level1.msh\n[level1]\nscript = probe\n");
+    }
+
+    std::string Text(const char* file) const { return session.Folder().Exists(file) ? session.Folder().Read(file) : ""; }
+
+    bool WaitForText(const char* file, const std::string& text, double seconds) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (Text(file).find(text) != std::string::npos) return true;
+            usleep(200000);
+        }
+        return false;
+    }
+
+    // From the main menu, a new game through the shop to mission i.
+    void Play(int i)
+    {
+        ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+        ASSERT_TRUE(session.Click(kShopMissions));
+        ASSERT_TRUE(session.WaitForLook(Mission(i), NormalLook)) << session.Output();
+        ASSERT_TRUE(session.Click(Mission(i)));
+    }
+
+    DemoSession session{{"Scripts", "Meshes", "Levels"}};
+};
+
+TEST_F(MissionsTest, ACagedCheckpointIsReachedOnlyOnceItsStagesTargetsAreDestroyed)
+{
+    // The first mission as shipped, without its enemies: the fight here is
+    // with the targets.
+    std::string mission = ReadWholeFile(kGameDir + "/Data/Levels/moon1.mis"), quiet;
+    std::istringstream lines(mission);
+    bool stages = true;
+    for (std::string line; std::getline(lines, line);) {
+        stages = stages && line != "sources";
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (stages && w.size() > 4 && line.rfind("//", 0) != 0) {
+            w[2] = "0";
+            line.clear();
+            for (const std::string& word : w) line += (line.empty() ? "" : " ") + word;
+        }
+        quiet += line + "\n";
+    }
+    session.Folder().Write("Data/Levels/moon1.mis", quiet);
+    session.Folder().Write("Data/Scripts/jeep.lua", kDriver);
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
+    Play(1);
+
+    // The car drives for the checkpoint and the cage stops it short of it.
+    ASSERT_TRUE(WaitForText("driver.txt", "blocked", 180)) << Text("driver.txt") << session.Output();
+    float x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(Text("driver.txt").c_str(), "blocked %f %f", &x, &y), 2) << Text("driver.txt");
+    EXPECT_NEAR(x, 0, 1);
+    EXPECT_GT(y, -62) << "the car is in the cage";
+    EXPECT_EQ(Text("probe.txt").find("cmd check_point"), std::string::npos) << Text("probe.txt");
+
+    // Its targets fall one by one, each paying its reward; then the cage is
+    // gone, the checkpoint reached and, with no enemies left, the next one
+    // shows.
+    ASSERT_TRUE(WaitForText("probe.txt", "cmd check_point 1,0.000000,-70.000000,0", 300))
+        << Text("driver.txt") << Text("probe.txt") << session.Output();
+    const std::string driver = Text("driver.txt");
+    EXPECT_NE(driver.find("destroyed tower"), std::string::npos) << driver;
+    EXPECT_EQ(driver.find("missed"), std::string::npos) << driver;
+    std::size_t destroyed = 0;
+    for (std::size_t at = driver.find("destroyed"); at != std::string::npos; at = driver.find("destroyed", at + 1))
+        ++destroyed;
+    EXPECT_EQ(destroyed, 3u) << driver;
+    EXPECT_NE(driver.find("\nin\n"), std::string::npos) << driver;
+    EXPECT_TRUE(WaitForText("probe.txt", "cmd say_show", 30)) << Text("probe.txt");
+}
+
+TEST_F(MissionsTest, TheMissionIsLostWhenTheLevelScriptsOwnClockRunsOut)
+{
+    // One stage of five seconds (six and a half in a normal game) and no
+    // enemies; the level's script as shipped, with what it sends written down.
+    session.Folder().Write("Data/Levels/moon1.mis", "1.0 5 0 1 walker,100 0 time_bonus,100\nsources\n");
+    session.Folder().Write("Data/Scripts/level.lua", std::string(R"lua(local send = SendCommandByName
+SendCommandByName = function(name, command, params)
+  local out = io.open("sent.txt", "a")
+  out:write(name, " ", command, " ", tostring(params), "\n")
+  out:close()
+  return send(name, command, params)
+end
+)lua") + ReadWholeFile(kGameDir + "/Data/Scripts/level.lua"));
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
+    Play(1);
+    const auto started = std::chrono::steady_clock::now();
+
+    // The car stands at its start; the script's clock runs out, the display
+    // says so and the mission is lost: the score table ends the game.
+    ASSERT_TRUE(WaitForText("sent.txt", "main mission_lost time", 120)) << Text("sent.txt") << session.Output();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+    EXPECT_NE(Text("sent.txt").find("gamemenu mission_text Time is up"), std::string::npos) << Text("sent.txt");
+    EXPECT_EQ(Text("sent.txt").find("level_done"), std::string::npos) << Text("sent.txt");
+    ASSERT_TRUE(session.WaitForLook(kScoresBack, NormalLook, 240)) << session.Output();
+    // The level itself says nothing of its time.
+    EXPECT_EQ(Text("probe.txt").find("time_out"), std::string::npos) << Text("probe.txt");
+}
+
+TEST_F(MissionsTest, WonOneAfterAnotherTheMissionsOpenUpToTheLastAndTheGameEnds)
+{
+    // A level script that wins its mission a moment after it starts.
+    session.Folder().Write("Data/Scripts/level.lua", R"lua(local level, running, t = nil, true, 0
+while running do
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    if command == "add_object" then
+      level, t = StringToPointer(GetCurrentParams(globalObject)), 0
+    elseif command == "delete_object" and level then
+      Release(level)
+      level = nil
+    elseif command == "release_all" then
+      running = false
+      if level then Release(level) level = nil end
+    end
+  end
+  t = t + GetDeltaTime()
+  if level and t > 0.5 and t < 100 then
+    t = 100
+    SendCommandByName("main", "level_done", "")
+  end
+  if running then Update() end
+end
+)lua");
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
+    const int missions = 11;
+    for (int i = 1; i <= missions; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+        ASSERT_TRUE(session.Click(kShopMissions));
+        // Every mission won so far and the next one are open, no more.
+        ASSERT_TRUE(session.WaitForLook(Mission(i), NormalLook)) << session.Output();
+        if (i < missions) {
+            EXPECT_FALSE(session.WaitForLook(Mission(i + 1), NormalLook, 2));
+        }
+        ASSERT_TRUE(session.Click(Mission(i)));
+        if (i < missions) {
+            for (int tries = 0; tries < 240 && SavedMission("Data\\Saves\\save13.sav") != i; ++tries) usleep(250000);
+            ASSERT_EQ(SavedMission("Data\\Saves\\save13.sav"), i) << session.Output();
+        }
+    }
+    // The last one won: the score table, then the shop, which autosaves the
+    // game finished; every mission stays open to play again.
+    ASSERT_TRUE(session.WaitForLook(kScoresBack, NormalLook, 240)) << session.Output();
+    ASSERT_TRUE(session.Click(kScoresBack));
+    for (int tries = 0; tries < 240 && SavedMission("Data\\Saves\\save13.sav") != missions; ++tries) usleep(250000);
+    EXPECT_EQ(SavedMission("Data\\Saves\\save13.sav"), missions);
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMissions));
+    for (int i = 1; i <= missions; ++i) EXPECT_TRUE(session.WaitForLook(Mission(i), NormalLook)) << i;
+}
+
+}  // namespace
