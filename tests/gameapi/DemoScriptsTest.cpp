@@ -20,7 +20,6 @@
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "support/ScratchDir.h"
-#include "support/TextCount.h"
 
 namespace {
 
