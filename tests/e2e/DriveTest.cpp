@@ -84,6 +84,19 @@ protected:
                                                      ReadWholeFile(game + "/Scripts/main.lua"));
         session.Folder().Write("Data/Scripts/probe.lua", kProbe);
         session.Folder().Write("Data/Meshes/probe.rdf", "mesh = level1.msh\n[level1]\nscript = probe\n");
+        // The first mission with no enemies: walkers pushing the car would
+        // turn it off its straight line.
+        std::istringstream mission(ReadWholeFile(game + "/Levels/moon1.mis"));
+        std::string line, calm;
+        while (std::getline(mission, line)) {
+            float interval = 0, seconds = 0;
+            int total = 0, atOnce = 0, used = 0;
+            if (std::sscanf(line.c_str(), "%f %f %d %d %n", &interval, &seconds, &total, &atOnce, &used) == 4)
+                line = std::to_string(interval) + " " + std::to_string(seconds) + " 0 " + std::to_string(atOnce) + " " +
+                       line.substr(used);
+            calm += line + "\n";
+        }
+        session.Folder().Write("Data/Levels/moon1.mis", calm);
     }
 
     std::string Probe() const { return session.Folder().Exists("probe.txt") ? session.Folder().Read("probe.txt") : ""; }
@@ -99,7 +112,7 @@ protected:
         return false;
     }
 
-    DemoSession session{{"Scripts", "Meshes"}};
+    DemoSession session{{"Scripts", "Meshes", "Levels"}};
 };
 
 struct Position {

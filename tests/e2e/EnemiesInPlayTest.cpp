@@ -25,11 +25,11 @@ namespace {
 const std::string kGameDir = VEXMOOR_GAME_DIR;
 const std::string kProgram = kGameDir + "/vexmoor";
 
-// The mission: its first stretch sends one heavy walker from afar; the
-// second, which never comes, names the kinds the main script places (a
-// kind gets its model from the mission that names it). No bonus drops.
-const char* const kMission = "0.5 1 8 0 walker_2,100 0 time_bonus,100\n"
-                             "0.5 1 8 0 walker3,50;tankjr,50 0 time_bonus,100\n";
+// The mission: its first stage sends one heavy walker; the second, which
+// never comes, names the kinds the main script places (a kind gets its
+// model from the mission that names it). No bonus drops.
+const char* const kMission = "0.5 600 1 8 walker_2,100 0 time_bonus,100\n"
+                             "0.5 600 1 8 walker3,50;tankjr,50 0 time_bonus,100\n";
 
 // The main script: the level with the mission; the enemies set before the
 // car (which faces -y as the level starts it), a mine among them; then it

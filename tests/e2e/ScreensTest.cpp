@@ -176,7 +176,9 @@ TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
     ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
     ASSERT_TRUE(session.Click(Mission(1))) << session.Output();
     ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
-    ASSERT_NO_FATAL_FAILURE(EscTo(ShopTab(3), "the shop"));
+    // The cursor is left where the mission's row was, over the shop's
+    // middle tabs: the last tab is clear of it.
+    ASSERT_NO_FATAL_FAILURE(EscTo(ShopTab(7), "the shop"));
     session.Key("Escape");
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
