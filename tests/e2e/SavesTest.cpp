@@ -21,38 +21,12 @@
 #include "support/Poll.h"
 #include "support/DemoSession.h"
 #include "support/Sanitizers.h"
+#include "support/SaveFile.h"
 #include "support/TimedScript.h"
 
 namespace {
 
 using namespace demo;
-
-// What a save holds that a player would notice, read with the game's reader.
-struct Save {
-    bool read = false;
-    std::string description;
-    std::int32_t money = 0, mission = 0;
-    std::vector<std::string> car;  // the items and the super weapon count as text
-    std::vector<std::int32_t> upgrades;
-};
-
-Save ReadSave(const std::string& path)
-{
-    Save save;
-    CPFileReader reader(path, true);
-    if (FAILED(reader.Load())) return save;
-    save.description = reader.ReadString();
-    save.money = reader.ReadInt();
-    save.mission = reader.ReadInt();
-    for (int i = 0; i < 9; ++i) save.car.push_back(reader.ReadString());
-    save.car.push_back(std::to_string(reader.ReadInt()));
-    save.car.push_back(reader.ReadString());
-    reader.ReadInt();  // the score
-    reader.ReadInt();  // the difficult flag
-    for (int i = 0; i < 3; ++i) save.upgrades.push_back(reader.ReadInt());
-    save.read = !reader.IsOverrun() && reader.GetRemaining() == 0;
-    return save;
-}
 
 // A save as the game writes it, unscrambled.
 std::vector<std::uint8_t> SaveBytes(const std::string& description, std::int32_t money, std::int32_t mission)
@@ -190,9 +164,9 @@ TEST_F(SavesTest, AGameSavedLoadsAfterARestartAndSavesTheSame)
     ASSERT_NO_FATAL_FAILURE(SaveSlot(3));
     ASSERT_NO_FATAL_FAILURE(ExitFromShop());
 
-    const Save first = ReadSave("Data\\Saves\\save1.sav");
-    const Save second = ReadSave("Data\\Saves\\save2.sav");
-    const Save third = ReadSave("Data\\Saves\\save3.sav");
+    const SaveFile first = ReadSaveFile("Data\\Saves\\save1.sav");
+    const SaveFile second = ReadSaveFile("Data\\Saves\\save2.sav");
+    const SaveFile third = ReadSaveFile("Data\\Saves\\save3.sav");
     ASSERT_TRUE(second.read && third.read);
     EXPECT_EQ(second.money, third.money);
     EXPECT_EQ(second.mission, third.mission);
@@ -247,11 +221,11 @@ TEST_F(SavesTest, ADamagedSaveShowsAsDamagedAndLoadsNothing)
     ASSERT_NO_FATAL_FAILURE(SaveSlot(3));
     ASSERT_NO_FATAL_FAILURE(ExitFromShop());
 
-    const Save third = ReadSave("Data\\Saves\\save3.sav");
+    const SaveFile third = ReadSaveFile("Data\\Saves\\save3.sav");
     ASSERT_TRUE(third.read);
     EXPECT_EQ(third.money, 2222);
     EXPECT_EQ(third.mission, 4);
-    EXPECT_EQ(third.car, ReadSave("Data\\Saves\\save2.sav").car);
+    EXPECT_EQ(third.car, ReadSaveFile("Data\\Saves\\save2.sav").car);
     EXPECT_EQ(dir().Read("Data/Saves/save1.sav").size(), cut.size());  // left as it was
 }
 
@@ -267,15 +241,15 @@ TEST_F(SavesTest, TheShopAutosavesIntoSlotThirteenOnTheWayToAMissionAndAfterItIs
     ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
     session.Click(kShopMissions);
     ASSERT_TRUE(session.WaitForFile("Data/Saves/save13.sav", "", 90)) << session.Output();
-    const Save before = ReadSave("Data\\Saves\\save13.sav");
+    const SaveFile before = ReadSaveFile("Data\\Saves\\save13.sav");
     ASSERT_TRUE(before.read);
     EXPECT_EQ(before.mission, 0);
     ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
     session.Click(Mission(1));
     // Won: back in the shop, the next mission open and autosaved.
-    Save after;
+    SaveFile after;
     PollUntil([&] {
-        after = ReadSave("Data\\Saves\\save13.sav");
+        after = ReadSaveFile("Data\\Saves\\save13.sav");
         return after.mission == 1;
     }, 120);
     ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
