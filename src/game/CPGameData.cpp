@@ -289,6 +289,7 @@ void CPGameData::UpgradeWeapon(std::int32_t slot)
         return;
     }
     ++level;
+    GetLog()->Write(kLogVerbose, "Weapon in slot %d upgraded to level %d\n", slot, level);
     struct Step {
         const char* from;
         const char* to;

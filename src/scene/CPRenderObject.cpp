@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/CPLog.h"
 #include "game/CPGameObject.h"
 #include "platform/math/Matrix.h"
 #include "scene/CPVertexEffect.h"
@@ -36,6 +37,7 @@ void CPRenderObject::Fill(CPVertex* vertices, std::uint16_t* indices, std::uint1
     if (m_effects.empty()) {
         std::copy(m_worldVertices.begin(), m_worldVertices.end(), vertices);
     } else {
+        [[maybe_unused]] static const bool noted = (GetLog()->Write(kLogVerbose, "First vertex effect drawn\n"), true);
         m_effects.front()->Apply(vertices, m_worldVertices.data(), count);
         for (std::size_t i = 1; i < m_effects.size(); ++i) m_effects[i]->Apply(vertices, vertices, count);
     }
