@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "files/CPFileReader.h"
 #include "files/CPFileSystem.h"
 #include "files/CPLineReader.h"
@@ -24,6 +25,9 @@
 #include "files/CPTokenizer.h"
 
 namespace {
+
+using bench::Median;
+using bench::ThreadSeconds;
 
 constexpr std::size_t kFileSize = 16u << 20;
 constexpr int kRepetitions = 9;
@@ -56,23 +60,6 @@ private:
 void Prepare()
 {
     static Folder folder;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// This thread's processor time, its system calls included: what the read
-// costs, whatever else the machine is doing.
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Processor seconds one read took.

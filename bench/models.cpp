@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "MeshWriter.h"
 #include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
@@ -28,6 +29,9 @@
 #include "scene/CPModelLoader.h"
 
 namespace {
+
+using bench::Median;
+using bench::ThreadSeconds;
 
 std::size_t g_bigSize = 0;
 
@@ -71,23 +75,6 @@ void Prepare()
         return true;
     }();
     (void)prepared;
-}
-
-// This thread's processor time, its system calls and page faults
-// included: steadier than the wall clock on a busy machine.
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 constexpr int kRepetitions = 7;

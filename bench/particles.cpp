@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
 #include "core/CPSettings.h"
@@ -37,6 +38,10 @@
 #include "scene/CPParticlesManager.h"
 
 namespace {
+
+using bench::Median;
+using bench::ProcessSeconds;
+using bench::ThreadSeconds;
 
 constexpr int kParticles = 10000;
 constexpr int kBatches = 20;
@@ -54,30 +59,6 @@ const ParticleColorKey kKeyTable[4] = {
 bool Keyed(int batch)
 {
     return batch % 2 == 1;
-}
-
-// This thread's processor time: the update and the fill run on it alone.
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Processor seconds of the whole process, the graphics driver's threads included.
-double ProcessSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Where particle n starts and how far through its life it is.

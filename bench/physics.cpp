@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchClock.h"
 #include "core/CPGlobalTimer.h"
 #include "core/CPManagedObject.h"
 #include "game/CPGameObject.h"
@@ -27,16 +28,11 @@
 
 namespace {
 
+using bench::Median;
+using bench::ThreadSeconds;
+
 constexpr int kFrames = 600;
 constexpr float kStep = 1.0f / 150.0f;
-
-// This thread's processor time: steadier than the wall clock on a busy machine.
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 struct Terrain {
     std::vector<plat::Vec3> vertices;
@@ -245,14 +241,6 @@ double RunTask(int crates, double& syncShare)
     CPManagedObject::CollectGarbage();
     g_frameTime = 0;
     return seconds;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 constexpr int kRepetitions = 7;

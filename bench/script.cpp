@@ -16,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "core/CPKernel.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "script/EngineFunctions.h"
 
 namespace {
+
+using bench::Median;
+using bench::ThreadSeconds;
 
 constexpr int kCommands = 100;
 constexpr int kRepetitions = 9;
@@ -40,22 +44,6 @@ const char* const kReader = R"(
     end)";
 
 const char* const kIdle = "while true do Update() end";
-
-// This thread's processor time: steadier than the wall clock on a busy machine.
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 double ReadCount(lua_State* L)
 {
