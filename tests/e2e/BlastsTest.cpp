@@ -21,6 +21,7 @@
 #include <string>
 
 #include "LevelWriter.h"
+#include "support/MainScriptSteps.h"
 #include "support/CommandLogFile.h"
 #include "support/Process.h"
 #include "support/RunningGame.h"
@@ -35,22 +36,6 @@ namespace fs = std::filesystem;
 const std::string kGameDir = VEXMOOR_GAME_DIR;
 const std::string kProgram = kGameDir + "/vexmoor";
 
-// The main scripts' first lines: a log of the steps, a wait in game time
-// and a look for the test's files.
-const char* const kPrologue = R"(
-local out = io.open('main.txt', 'w')
-local function note(text) out:write(text, '\n') out:flush() end
-local function wait(seconds)
-  local t = 0
-  while t < seconds do Update() t = t + GetDeltaTime() end
-end
-local function given(name)
-  local f = io.open(name)
-  if f then f:close() return true end
-  return false
-end
-)";
-
 // What the main scripts end with: the menu object let go, the step "done"
 // and the program ended.
 const char* const kEpilogue = R"(DeactivateObject(menu)
@@ -64,7 +49,7 @@ Update()
 // Each step waits for the test's go-ahead file, so that the screenshot is
 // taken while the step's effect is on the screen; a blast or bomb goes on
 // being set off until then.
-const std::string kMain = kPrologue + std::string(R"(
+const std::string kMain = kMainScriptSteps + std::string(R"(
 -- Repeats fire every period seconds until the test's file is there.
 local function keep(name, period, fire)
   local t = period
@@ -121,7 +106,7 @@ DeleteLevel()
 // The mine run: the walker's model comes with the level's mission; the car
 // drops one mine (the car script does, once the file "drop" is there) and a
 // walker comes up behind it, where the mine has landed.
-const std::string kMineMain = kPrologue + std::string(R"(
+const std::string kMineMain = kMainScriptSteps + std::string(R"(
 local menu = LoadRenderObject('menulog.rdf', 20)
 ActivateObject(menu, 100)
 note('level ' .. tostring(InitLevel('level1')))
@@ -198,7 +183,7 @@ const char* const kCrateLevel =
     "player 0 60 0 0\n"
     "sfw2_0_crate -5 50 0 0\n";
 
-const std::string kCrateMain = kPrologue + std::string(R"(
+const std::string kCrateMain = kMainScriptSteps + std::string(R"(
 local menu = LoadRenderObject('menulog.rdf', 20)
 ActivateObject(menu, 100)
 note('level ' .. tostring(InitLevel('blasts')))

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/MainScriptSteps.h"
 #include "support/CommandLogFile.h"
 #include "support/Process.h"
 #include "support/ScreenShot.h"
@@ -34,18 +35,7 @@ const char* const kMission = "0.5 600 1 8 walker_2,100 0 time_bonus,100\n"
 // The main script: the level with the mission; the enemies set before the
 // car (which faces -y as the level starts it), a mine among them; then it
 // plays on until the test's file "go_end" is there.
-const char* const kMain = R"(
-local out = io.open('main.txt', 'w')
-local function note(text) out:write(text, '\n') out:flush() end
-local function given(name)
-  local f = io.open(name)
-  if f then f:close() return true end
-  return false
-end
-local function wait(seconds)
-  local t = 0
-  while t < seconds do Update() t = t + GetDeltaTime() end
-end
+const std::string kMain = kMainScriptSteps + std::string(R"(
 
 local menu = LoadRenderObject('menulog.rdf', 20)
 ActivateObject(menu, 100)
@@ -82,7 +72,7 @@ note('done')
 out:close()
 KillAllTasks()
 Update()
-)";
+)");
 
 class EnemiesInPlayTest : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 
 #include "game/LevelFile.h"
 #include "LevelWriter.h"
+#include "support/MainScriptSteps.h"
 #include "support/CommandLogFile.h"
 #include "support/RunningGame.h"
 #include "support/ScratchDir.h"
@@ -31,20 +32,9 @@ namespace fs = std::filesystem;
 const std::string kGameDir = VEXMOOR_GAME_DIR;
 constexpr double kPi = 3.14159265358979;
 
-// The main scripts' first lines: a log of the steps, a wait in game time,
-// a look for the test's files and a wait for one.
-const char* const kPrologue = R"(
-local out = io.open('main.txt', 'w')
-local function note(text) out:write(text, '\n') out:flush() end
-local function wait(seconds)
-  local t = 0
-  while t < seconds do Update() t = t + GetDeltaTime() end
-end
-local function given(name)
-  local f = io.open(name)
-  if f then f:close() return true end
-  return false
-end
+// The main scripts' first lines: the shared steps, a wait for one of the
+// test's files and a wait for the car to settle.
+const std::string kPrologue = kMainScriptSteps + std::string(R"(
 local function wait_for(name)
   while not given(name) do Update() end
 end
@@ -64,7 +54,7 @@ local function settle()
     lx, ly = x, y
   end
 end
-)";
+)");
 
 const char* const kEpilogue = R"(
 note('done')
