@@ -435,7 +435,7 @@ std::string MinesMain(bool walker)
     return kPrologue + std::string(R"(
 note('level ' .. tostring(InitLevel('mines')))
 -- The mission brings the walker's body.
-LoadMissionInfo('level1.mis')
+LoadMissionInfo('mines.mis')
 StartLevel()
 settle()
 note('base')
@@ -522,6 +522,8 @@ TEST(FieldTest, MinesDroppedByAStandingCarLieThereOrGoOffUnderAnEnemyOnly)
         const std::string shorter = std::regex_replace(weapons, std::regex("(\nmine1 mine [^;]*;)[^;]*;"), "$018;");
         ASSERT_NE(shorter, weapons);
         game.game.Write("Data/weapons.dat", shorter);
+        // One stage of walkers that the level's script never starts.
+        game.game.Write("Data/Levels/mines.mis", "1.0 5 0 1 walker,100 0 time_bonus,100\nsources\n");
         game.Scripts("main t_system main\njeep t_level action_listener\nlevel t_level level\n", MinesMain(walker));
         game.game.Write("Data/Scripts/jeep.lua", kMineCar);
         game.game.Write("Data/Scripts/level.lua", CommandLogFile("level.txt", "enemy_death = true"));

@@ -45,9 +45,9 @@ protected:
     }
 
     // Waits for a button to show a look over most of it.
-    Screen WaitForButton(int top, bool (*look)(plat::Color))
+    Screen WaitForButton(int top, bool (*look)(plat::Color), int tries = 240)
     {
-        return WaitForRegion(x, kButtonLeft, top, kButtonRight, top + kButtonHeight, look, 4000);
+        return WaitForRegion(x, kButtonLeft, top, kButtonRight, top + kButtonHeight, look, 4000, tries);
     }
 
     std::string StartGame(TestProcess& game)
@@ -123,11 +123,12 @@ TEST_F(MenuTest, NewGameOpensTheShop)
     WaitForButton(kNewTop, NormalLook);
 
     // The cursor follows relative motion; on a slowed program a move can
-    // land short, so it is made again until New game shows its hover look.
+    // land short, so it is made again (each given some ten seconds) until
+    // New game shows its hover look.
     bool hovered = false;
     for (int attempt = 0; attempt < 3 && !hovered; ++attempt) {
         x.MoveCursorTo(kButtonLeft + 30, kNewTop + 20);
-        hovered = ButtonPixels(WaitForButton(kNewTop, HoverLook), kNewTop, HoverLook) > 4000;
+        hovered = ButtonPixels(WaitForButton(kNewTop, HoverLook, 40), kNewTop, HoverLook) > 4000;
     }
     if (!hovered && kUnderSanitizers) {
         // As in the test above: there the motion may never reach the cursor.

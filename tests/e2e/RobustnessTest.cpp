@@ -437,11 +437,11 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
         const char* face;
         const char* message;
     } cases[] = {
-        {"ai.dat of random bytes", {{"Data/ai.dat", garbage}}, "level1.mis", "gamemenu",
+        {"ai.dat of random bytes", {{"Data/ai.dat", garbage}}, "moon1.mis", "gamemenu",
          "Data\\ai.dat: none of its"},
-        {"ai.dat cut short", {{"Data/ai.dat", ai}}, "level1.mis", "gamemenu",
+        {"ai.dat cut short", {{"Data/ai.dat", ai}}, "moon1.mis", "gamemenu",
          "Data\\ai.dat: the line of the enemy kind \"tankjr\" is cut short (15 of 20 fields)"},
-        {"a weapon record that cannot run", {{"Data/weapons.dat", weapons}}, "level1.mis", "gamemenu",
+        {"a weapon record that cannot run", {{"Data/weapons.dat", weapons}}, "moon1.mis", "gamemenu",
          "Data\\weapons.dat: the record \"trasser11\" (trasser) cannot run"},
         {"a missing mission", {}, "nothere.mis", "gamemenu",
          "Data\\Levels\\nothere.mis could not be read"},
@@ -449,7 +449,7 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
          {{"Data/Levels/ghosts.mis", "1.0 4 3 0 walker,50;ghost,50 0 time_bonus,100\nsources\nnorth 1 1 0 ghost,100\n"}},
          "ghosts.mis", "gamemenu",
          "Data\\Levels\\ghosts.mis: the enemy kind \"ghost\" has no line in Data\\ai.dat"},
-        {"an empty layout", {{"Data/Interface/blank1024.int", "// nothing yet\n"}}, "level1.mis", "blank",
+        {"an empty layout", {{"Data/Interface/blank1024.int", "// nothing yet\n"}}, "moon1.mis", "blank",
          "Interface blank: Data\\Interface\\blank1024.int holds no layout"},
     };
     for (const auto& c : cases) {

@@ -119,7 +119,7 @@ end
 
 InitPlayer()
 InitLevel('level1')
-LoadMissionInfo('level1.mis')
+LoadMissionInfo('moon1.mis')
 hud = CreateInterface('gamemenu', 0)
 ActivateInterface(hud)
 StartLevel()
