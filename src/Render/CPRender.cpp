@@ -1,6 +1,7 @@
 #include "Render/CPRender.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,12 @@ bool CPRender::Start()
     if (g_materialManager) m_shadowMaterial = g_materialManager->GetMaterial(kShadowLayer, "shad.fx", {});
     SetBrightness(brightness);
     return true;
+}
+
+void CPRender::SetBrightness(float value)
+{
+    if (!std::isfinite(value)) value = 0.5f;
+    m_brightnessGain = 0.5f + std::clamp(value, 0.05f, 1.0f);
 }
 
 void CPRender::SetBloom(bool on)
@@ -425,12 +432,14 @@ void CPRender::Update()
                 g_bloom.BeginCapture();
                 g_bloom.Apply();
             }
+            DrawBrightness();
             // Whatever ran here may have moved the stream: the next batch sets it again.
             m_currentVertexBuffer = nullptr;
             m_currentIndexBuffer = nullptr;
         }
         if (layer.count >= 1) DrawLayer(layer, cameraLayers);
     }
+    if (beforePixelLayers) DrawBrightness();
 
     if (statistic) DrawStatistics();
     m_lightCount = 0;
@@ -632,16 +641,33 @@ void CPRender::DrawBoxes()
 
 void CPRender::DrawFade()
 {
-    struct FadeVertex {
+    const int alpha = std::clamp(static_cast<int>(255.0f - m_fadeLevel), 0, 255);
+    DrawScreenQuad(static_cast<std::uint32_t>(alpha) << 24, plat::BlendSrcAlpha, plat::BlendInvSrcAlpha);
+}
+
+void CPRender::DrawBrightness()
+{
+    // Darker: the picture times the quad's grey. Brighter: the picture plus
+    // itself times the quad's grey, that is times 1 + grey.
+    const float gain = m_brightnessGain;
+    if (gain == 1.0f) return;
+    const float grey = gain < 1.0f ? gain : gain - 1.0f;
+    const auto level = static_cast<std::uint32_t>(std::clamp(std::lround(grey * 255.0f), 0L, 255L));
+    const std::uint32_t colour = 0xff000000u | level << 16 | level << 8 | level;
+    if (gain < 1.0f) DrawScreenQuad(colour, plat::BlendZero, plat::BlendSrcColor);
+    else DrawScreenQuad(colour, plat::BlendDestColor, plat::BlendOne);
+}
+
+void CPRender::DrawScreenQuad(std::uint32_t colour, plat::Blend source, plat::Blend destination)
+{
+    struct ScreenVertex {
         float x, y, z, rhw;
         std::uint32_t colour;
         float u, v;
     };
-    static_assert(sizeof(FadeVertex) == 28);
-    const int alpha = std::clamp(static_cast<int>(255.0f - m_fadeLevel), 0, 255);
-    const std::uint32_t colour = static_cast<std::uint32_t>(alpha) << 24;
+    static_assert(sizeof(ScreenVertex) == 28);
     const float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
-    const FadeVertex quad[4] = {
+    const ScreenVertex quad[4] = {
         {w - 0.5f, -0.5f, 1, 1, colour, 1, 0},
         {w - 0.5f, h - 0.5f, 1, 1, colour, 1, 1},
         {-0.5f, -0.5f, 1, 1, colour, 0, 0},
@@ -659,9 +685,9 @@ void CPRender::DrawFade()
     d->SetFvf(plat::FvfXyzRhw | plat::FvfDiffuse | plat::FvfTex1);
     d->SetRenderState(RenderState::CullMode, plat::CullNone);
     d->SetRenderState(RenderState::AlphaBlendEnable, 1);
-    d->SetRenderState(RenderState::SrcBlend, plat::BlendSrcAlpha);
-    d->SetRenderState(RenderState::DestBlend, plat::BlendInvSrcAlpha);
-    d->DrawPrimitiveUP(plat::PrimTriangleStrip, 2, quad, sizeof(FadeVertex));
+    d->SetRenderState(RenderState::SrcBlend, source);
+    d->SetRenderState(RenderState::DestBlend, destination);
+    d->DrawPrimitiveUP(plat::PrimTriangleStrip, 2, quad, sizeof(ScreenVertex));
     d->SetRenderState(RenderState::ZEnable, 1);
     d->SetRenderState(RenderState::Lighting, 1);
     d->SetRenderState(RenderState::ZWriteEnable, 1);

@@ -63,7 +63,11 @@ public:
     // data on first request; later data for the name is ignored.
     CPMeshBuffers* GetMeshBuffers(const std::string& name, const CPVertex* vertices, const std::uint16_t* indices,
                                   std::int32_t vertexCount, std::int32_t indexCount);
-    void SetBrightness(float) {}
+    // The brightness setting (0.05 to 1, 0.5 as made): the scene below the
+    // interface is scaled by 0.5 + value, so 0.5 leaves it as drawn and
+    // costs nothing; the interface keeps its own colours.
+    void SetBrightness(float value);
+    float GetBrightnessGain() const { return m_brightnessGain; }
     // The bloom setting changed while running: the glow is made or let go
     // at once, where the device can run it (pixel shader 2.0).
     void SetBloom(bool on);
@@ -115,6 +119,9 @@ private:
     void DrawLines();
     void DrawBoxes();
     void DrawFade();
+    void DrawBrightness();
+    // A full-screen quad of one colour, blended as given, over what is drawn.
+    void DrawScreenQuad(std::uint32_t colour, plat::Blend source, plat::Blend destination);
     void DrawStatistics();
 
     CPStringMap<CPMeshBuffers> m_meshBuffers{100};
@@ -146,6 +153,7 @@ private:
     std::int32_t m_drawCalls = 0;
     std::vector<CPObb> m_debugBoxes;
     CPPtr<CPRenderBlock> m_renderBlock;
+    float m_brightnessGain = 1.0f;
     float m_fadeLevel = 256.0f;
     std::int32_t m_fadeFull = 256;
     bool m_postProcess = false;

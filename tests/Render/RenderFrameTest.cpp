@@ -163,6 +163,38 @@ TEST_F(RenderFrameTest, FadeDarkensThePicture)
     EXPECT_EQ(m_device->GetFvf(), 0x2d2u);
 }
 
+TEST_F(RenderFrameTest, BrightnessScalesTheSceneAndLeavesTheInterface)
+{
+    // A grey quad in the scene (layer 100) at the left, the same grey in
+    // the interface (layer 200) at the right.
+    struct Case {
+        float brightness;
+        float gain;
+        Color scene;
+    };
+    const Case cases[] = {
+        {0.5f, 1.0f, 0xff808080},   // as made: untouched
+        {0.25f, 0.75f, 0xff606060}, // darker: 0x80 x 0.75
+        {1.0f, 1.5f, 0xffc0c0c0},   // brighter: 0x80 x 1.5
+        {0.0f, 0.55f, 0xff464646},  // below its least: as 0.05
+        {7.0f, 1.5f, 0xffc0c0c0},   // above its most: as 1
+    };
+    CPPtr<CPMaterial> scene = Material(100, "flat.fx");
+    CPPtr<CPMaterial> face = Material(200, "flat.fx");
+    m_render->SetCamera(100, PixelCamera());
+    for (const Case& c : cases) {
+        m_render->SetBrightness(c.brightness);
+        EXPECT_FLOAT_EQ(m_render->GetBrightnessGain(), c.gain) << c.brightness;
+        m_block->AddDrawable(new TestQuad(scene, 0, 0, 32, 64, 0.5f, 0xff808080));
+        m_block->AddDrawable(new TestQuad(face, 32, 0, 64, 64, 0.5f, 0xff808080));
+        m_render->Update();
+        EXPECT_PRED3(ColorNear, Pixel(16, 32) | 0xff000000, c.scene, 2) << c.brightness;
+        EXPECT_PRED3(ColorNear, Pixel(48, 32) | 0xff000000, 0xff808080, 2) << c.brightness;
+    }
+    EXPECT_EQ(m_device->GetRenderState(plat::RenderState::AlphaBlendEnable), 0u);
+    m_render->SetBrightness(0.5f);
+}
+
 TEST_F(RenderFrameTest, LitTexturedObjectThroughTheDefaultEffect)
 {
     // Eye 10 units before the origin, a right angle of view: the quad of

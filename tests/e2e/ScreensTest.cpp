@@ -203,6 +203,36 @@ TEST_F(ScreensTest, TheBloomSwitchLightsTheSceneAtOnceAndIsKept)
     EXPECT_NE(config.find("bloom = 1\r\n"), std::string::npos) << config;
 }
 
+TEST_F(ScreensTest, BrightnessLightsOrDarkensTheSceneButNotTheMenuAndIsKept)
+{
+    ASSERT_TRUE(session.Start()) << session.Output();
+    const Screen before = session.Shot();
+    ASSERT_GE(before.width, 640u);
+
+    // Up five tenths to its most: back on the main menu, the scene behind
+    // it is brighter and the buttons (which the scene shows through a
+    // little) nearly as they were.
+    ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsBrightUp));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(session.Click(kOptionsBrightUp)) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsBack, kNewGame));
+    const Screen brighter = session.Shot();
+    SaveShotIfAsked(brighter, "VEXMOOR_SCREENSHOT_BRIGHTER");
+    EXPECT_GT(MeanRed(brighter, kTree), MeanRed(before, kTree) * 1.25) << "the scene is no brighter";
+    EXPECT_LT(MeanRed(brighter, kNewGame), MeanRed(before, kNewGame) * 1.1) << "the menu changed with it";
+
+    // Down to its least: darker than as it started.
+    ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsBrightDown));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(session.Click(kOptionsBrightDown)) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsBack, kNewGame));
+    const Screen darker = session.Shot();
+    EXPECT_LT(MeanRed(darker, kTree), MeanRed(before, kTree) * 0.75) << "the scene is no darker";
+
+    // Kept in config.cfg at the end, at its least.
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+    const std::string config = session.Folder().Read("config.cfg");
+    EXPECT_NE(config.find("brightness = 0.05"), std::string::npos) << config;
+}
+
 TEST_F(ScreensTest, ASaleLeavesTheShopsRowsInPlaceAndTheNextChoiceClearsItsHint)
 {
     ASSERT_TRUE(session.Start()) << session.Output();
