@@ -428,6 +428,32 @@ TEST_F(EnemyMovementTest, PursuitFollowsTheGridPathRoundTheHouseWaypointByWaypoi
     EXPECT_GT(reached, 3);
 }
 
+// The first checkpoint reached: force fields close its arena round the car
+// (the posts of its west side and the way in). They stop the car alone: a
+// walker from outside comes in through them, from the north by the way in
+// and from the west between the posts, and bites.
+TEST_F(EnemyMovementTest, WalkersComeThroughTheClosedArenasFieldsToTheCar)
+{
+    level->currentStage = 1;
+    level->SetStageBarriers(true);
+    for (const CPPtr<CPGameObject>& barrier : level->groups[GroupStageBarriers][0]) ASSERT_TRUE(barrier->HasCollision());
+    PlacePlayer(0, -80);
+    const struct {
+        const char* from;
+        float x, y;
+    } walks[] = {{"north", 0, -25}, {"west", -75, -85}};
+    for (const auto& w : walks) {
+        SCOPED_TRACE(w.from);
+        AI_Entity& walker = Spawn("walker", w.x, w.y);
+        for (int i = 0; i < 60 * 40 && FlatDistance(walker.body->GetPosition(), player->GetPosition()) > 5.5f; ++i)
+            Frames(1);
+        EXPECT_LT(FlatDistance(walker.body->GetPosition(), player->GetPosition()), 5.5f);
+        walker.removeMe = true;
+        task->registry->UpdateAll();
+        PlacePlayer(0, -80);
+    }
+}
+
 TEST_F(EnemyMovementTest, AfterAFailedSearchTheEnemyPursuesDirectlyWithoutSearchingAgain)
 {
     // The car inside the house: its cell is blocked.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "AI/AI_Task.h"
 #include "core/CPGlobalTimer.h"
@@ -132,6 +133,31 @@ TEST_F(LevelAITest, TheDemoLevelBuildsTheGridAndRunsTheTaskFromStartToStop)
     ASSERT_TRUE(level->Load("level1"));
     EXPECT_EQ(task->prototypes.Find("walker")->Get(), prototype);
     EXPECT_EQ(task->searchStamp, 10);
+}
+
+// The first level's force fields leave the enemies their ways: none is
+// placed in the pocket that the field closes (its floor is blocked), the
+// field and the arena's gate block their own cells, and from outside the
+// first checkpoint's arena there are paths in through the way in and
+// between the posts of its west side, whose fields have no body before the
+// checkpoint is reached.
+TEST_F(LevelAITest, TheFirstLevelsFieldsLeaveTheEnemiesTheirWays)
+{
+    level = new CPLevel();
+    ASSERT_TRUE(level->Load("level1"));
+    for (const auto& [x, y] : {std::pair{44.0f, 22.0f}, {52.0f, 32.0f}, {62.0f, 42.0f}, {36.0f, 32.0f}, {-33.0f, -56.0f}})
+        EXPECT_FALSE(task->IsCellFree(x, y)) << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{28.0f, 32.0f}, {0.0f, -44.0f}, {-40.0f, -80.0f}, {10.0f, -85.0f}})
+        EXPECT_TRUE(task->IsCellFree(x, y)) << x << ", " << y;
+
+    CPPtr<AI_Entity> e = new AI_Entity("walker", {0, 0, 0}, {0, 1, 0});
+    struct Way {
+        float fromX, fromY, toX, toY;
+    };
+    for (const Way& w : {Way{0, -20, 10, -85}, Way{-75, -80, 10, -85}, Way{-60, -50, 10, -85}}) {
+        SCOPED_TRACE(std::to_string(w.fromX) + ", " + std::to_string(w.fromY));
+        EXPECT_EQ(task->FindPath(*e, G(w.fromX), G(w.fromY), G(w.toX), G(w.toY)), 1);
+    }
 }
 
 }  // namespace

@@ -38,9 +38,10 @@ TEST_F(LevelVisibleTest, SubmitsTheObjectsInViewAndNoneBehindTheCamera)
         level.treeRoot->CollectVisible(*camera->GetPerspectiveCamera());
         EXPECT_GE(block->GetFrameBatchCount(), 2u);
 
-        // At the southern edge looking south: every model is behind; only
+        // At the southern edge looking south, the eye beyond the ridge that
+        // closes the first checkpoint's arena: every model is behind; only
         // the ground's tiles and the edge's haze (corner and side) are seen.
-        camera->target = {0, -99, 0.1f};
+        camera->target = {0, -130, 0.1f};
         camera->Update();
         block->Clear();
         level.treeRoot->CollectVisible(*camera->GetPerspectiveCamera());

@@ -56,7 +56,8 @@ TEST_F(DemoModelsTest, EveryModelLoadsAsItself)
         std::size_t children;
     } models[] = {{"crate.rdf", "crate", 0}, {"jeep.rdf", "jeep", 19},    {"testground.rdf", "land", 0},
                   {"house.rdf", "house", 1}, {"tower.rdf", "tower", 2},   {"tree.rdf", "trunk", 1},
-                  {"lamp.rdf", "lamp", 3},   {"wrong.rdf", "wrong", 0}};
+                  {"lamp.rdf", "lamp", 3},   {"wrong.rdf", "wrong", 0},   {"fieldgate.rdf", "fieldgate", 1},
+                  {"generator.rdf", "generator", 1}, {"depot.rdf", "depot", 0}};
     for (const auto& m : models) {
         CPPtr<CPGameObject> model = Load(m.file);
         ASSERT_TRUE(model) << m.file;
@@ -83,6 +84,7 @@ TEST_F(DemoModelsTest, TheirVertexEffectsChangeWhatIsDrawn)
     } cases[] = {{"lamp.rdf", "bulb", "flick", Changes::Alpha},
                  {"tower.rdf", "beacon", "flick", Changes::Alpha},
                  {"wall.rdf", "glass", "movingtex", Changes::Coordinates},
+                 {"generator.rdf", "coil", "movingtex", Changes::Coordinates},
                  {"bonus_time.rdf", "", "anim", Changes::Coordinates},
                  {"bonus_money.rdf", "", "anim", Changes::Coordinates},
                  {"bonus_mine.rdf", "", "anim", Changes::Coordinates},
@@ -131,6 +133,34 @@ TEST_F(DemoModelsTest, TheirVertexEffectsChangeWhatIsDrawn)
         else
             EXPECT_GE(coordinates.size(), 3u);
     }
+}
+
+// The force fields' models: a gate's posts carry the body that stops the
+// car and the field is their "glass", which the level hides and shows; a
+// generator is a destructible target with a body, and once destroyed its
+// drum is charred and its coil goes out (both have a burnt look).
+TEST_F(DemoModelsTest, AFieldGateStopsTheCarWithItsPostsAndAGeneratorBurnsOut)
+{
+    CPPtr<CPGameObject> gate = Load("fieldgate.rdf");
+    ASSERT_TRUE(gate && gate->GetPhysicData());
+    EXPECT_LT(gate->GetPhysicData()->mass, 0);
+    EXPECT_EQ(gate->GetPhysicData()->geometries.size(), 1u);
+    CPPtr<CPGameObject> glass = gate->FindChild("glass");
+    ASSERT_TRUE(glass);
+    EXPECT_TRUE(!glass->GetPhysicData() || glass->GetPhysicData()->geometries.empty());
+
+    CPPtr<CPGameObject> generator = Load("generator.rdf");
+    ASSERT_TRUE(generator && generator->GetPhysicData());
+    EXPECT_LT(generator->GetPhysicData()->mass, 0);
+    EXPECT_EQ(generator->objectClass, 3);
+    EXPECT_FLOAT_EQ(generator->health, 60);
+    EXPECT_FLOAT_EQ(generator->reward, 60);
+    CPPtr<CPGameObject> coil = generator->FindChild("coil");
+    ASSERT_TRUE(coil);
+    EXPECT_FALSE(coil->HasCollision());
+    // The burnt looks are the textures named after the parts' own.
+    for (const char* burnt : {"generator_fire.tga", "coil_fire.tga"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(VEXMOOR_GAME_DIR) + "/Data/Textures/" + burnt)) << burnt;
 }
 
 TEST_F(DemoModelsTest, CarHasItsBodyAndFourWheelsWhereThePhysicsExpectsThem)

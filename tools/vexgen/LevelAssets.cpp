@@ -261,6 +261,67 @@ Node ForceField()
     return pane;
 }
 
+// A gate of force field: two posts 18 apart, the pane of a cage between
+// them as its child "glass", and a body over the pane's span that stops
+// the car. When the level takes the field down (or has not yet raised it)
+// the glass goes out of sight and the posts stay standing.
+Node FieldGate()
+{
+    Node gate;
+    gate.name = "fieldgate";
+    for (float x : {-8.9f, 8.9f}) {
+        meshgen::AddBox(gate, {x - 0.4f, -0.4f, 0}, {x + 0.4f, 0.4f, 4.6f});
+        meshgen::AddBox(gate, {x - 0.6f, -0.6f, 4.6f}, {x + 0.6f, 0.6f, 5.0f});
+    }
+    gate.body = BoxShape({0, 0, 0}, 17, 1, 4, -100);
+    gate.shapes.push_back(BoxShape({0, 0, 0}, 17, 1, 4));
+    Node pane;
+    pane.name = "glass";
+    meshgen::AddQuad(pane, {-8.5f, 0, 0}, {8.5f, 0, 0}, {8.5f, 0, 4}, {-8.5f, 0, 4});
+    gate.children.push_back(pane);
+    return gate;
+}
+
+// A field generator: a squat metal drum on a plinth under a coil of the
+// field's light. Its body stops the car; its one part box (from its shape)
+// takes the shots, so that the whole generator is the target.
+Node Generator()
+{
+    Node generator;
+    generator.name = "generator";
+    std::vector<plat::Vec2> plinth;
+    for (int i = 0; i < 8; ++i) {
+        const float a = static_cast<float>(i) * 3.14159265f / 4 + 3.14159265f / 8;
+        plinth.push_back({2.4f * std::cos(a), 2.4f * std::sin(a)});
+    }
+    meshgen::AddExtrusion(generator, plinth, 0, 0.8f);
+    meshgen::AddCylinderZ(generator, {0, 0, 0.8f}, 1.6f, 2.6f, 12, 1.3f);
+    meshgen::AddCylinderZ(generator, {0, 0, 5.0f}, 0.5f, 0.8f, 8, 0.2f);
+    generator.body = BoxShape({0, 0, 0}, 4.4f, 4.4f, 5.8f, -100);
+    generator.shapes.push_back(BoxShape({0, 0, 0}, 4.4f, 4.4f, 5.8f));
+    Node coil;
+    coil.name = "coil";
+    meshgen::AddCylinderZ(coil, {0, 0, 3.4f}, 1.5f, 1.6f, 12, 1.5f);
+    generator.children.push_back(coil);
+    return generator;
+}
+
+// A depot's floor: a slab of concrete 30 × 31 a hand's breadth thick,
+// drawn and met by rays but without a body (the car drives over it). Its
+// part box, raised off the ground, meets the path grid's rays from every
+// cell under it: the grid counts the floor blocked, so that no enemy is
+// placed on it nor looks for its way across it. Laid in a pocket of rock
+// closed by a force field, it keeps enemies out of a place they would
+// find no way out of while the field stands.
+Node Depot()
+{
+    Node floor;
+    floor.name = "depot";
+    meshgen::AddBox(floor, {-15, -15.5f, 0.05f}, {15, 15.5f, 0.15f}, 6);
+    floor.boxes.push_back({{0, 0, 0.1f, 0}, {15, 15.5f, 0.05f, 0}});
+    return floor;
+}
+
 // A rock, about 10 across and 5 high, with a body the car cannot pass: rows
 // of them 6 apart make ridges.
 Node Rock()
@@ -300,6 +361,49 @@ plat::Color Field(float u, float v)
     const float a = std::clamp(0.25f + 0.35f * band + 0.5f * edge, 0.0f, 1.0f);
     return plat::ColorArgb(255, static_cast<unsigned>(60 * a), static_cast<unsigned>(200 * a),
                            static_cast<unsigned>(255 * a));
+}
+
+// The generator's drum: brushed grey metal under a band of yellow and
+// black warning stripes; burnt, the same drum charred with glowing seams.
+plat::Color GeneratorFace(float u, float v)
+{
+    const unsigned n = NoiseByte(static_cast<unsigned>(u * 32), static_cast<unsigned>(v * 4)) / 12;
+    if (v > 0.12f && v < 0.3f)
+        return std::fmod(u * 8 + v * 2, 1.0f) < 0.5f ? plat::ColorArgb(255, 230, 190, 30) : plat::ColorArgb(255, 30, 30, 30);
+    const unsigned rivet = std::fmod(u * 8, 1.0f) < 0.08f ? 30 : 0;
+    return plat::ColorArgb(255, 130 + n - rivet, 138 + n - rivet, 150 + n - rivet);
+}
+
+plat::Color GeneratorBurnt(float u, float v)
+{
+    const unsigned soot = NoiseByte(static_cast<unsigned>(u * 32), static_cast<unsigned>(v * 32)) / 6;
+    if (std::fmod(u * 5 + v * 3, 1.0f) < 0.05f) return plat::ColorArgb(255, 200, 80 + soot, 20);
+    return plat::ColorArgb(255, 35 + soot, 32 + soot, 30 + soot);
+}
+
+// The generator's coil: bands of the field's cyan light; gone out, a dim
+// glow that hardly shows.
+plat::Color CoilLight(float u, float v)
+{
+    const float band = 0.5f + 0.5f * std::sin(6.2831853f * (3 * v + 0.25f * std::sin(6.2831853f * u)));
+    return plat::ColorArgb(static_cast<unsigned>(120 + 135 * band), static_cast<unsigned>(70 + 60 * band),
+                           static_cast<unsigned>(200 + 55 * band), 255);
+}
+
+plat::Color CoilOut(float u, float v)
+{
+    (void)u;
+    (void)v;
+    return plat::ColorArgb(40, 40, 50, 70);
+}
+
+// The depot's concrete in slabs 6 units across, a yellow line along
+// every joint.
+plat::Color Concrete(float u, float v)
+{
+    const unsigned n = NoiseByte(static_cast<unsigned>(u * 64), static_cast<unsigned>(v * 64)) / 10;
+    if (u < 0.04f || v < 0.04f) return plat::ColorArgb(255, 200, 170, 40);
+    return plat::ColorArgb(255, 150 + n, 148 + n, 140 + n);
 }
 
 plat::Color RockFace(float u, float v)
@@ -382,8 +486,16 @@ bool WriteLevelAssets(const std::string& dataFolder)
     ok &= WriteAsset(meshes + "/wall.msh", meshgen::EncodeMesh({wall}));
     ok &= WriteAsset(meshes + "/gate.msh", meshgen::EncodeMesh({Slab("gate", 5, 5)}));
     ok &= WriteAsset(meshes + "/forcefield.p3d", meshgen::EncodeP3D({ForceField()}));
+    ok &= WriteAsset(meshes + "/fieldgate.p3d", meshgen::EncodeP3D({FieldGate()}));
+    ok &= WriteAsset(meshes + "/generator.p3d", meshgen::EncodeP3D({Generator()}));
+    ok &= WriteAsset(meshes + "/depot.msh", meshgen::EncodeMesh({Depot()}));
     ok &= WriteAsset(meshes + "/rock.p3d", meshgen::EncodeP3D({Rock()}));
     ok &= WriteAsset(textures + "/field.tga", Tga(32, Field));
     ok &= WriteAsset(textures + "/rock.tga", Tga(64, RockFace));
+    ok &= WriteAsset(textures + "/depot.tga", Tga(64, Concrete));
+    ok &= WriteAsset(textures + "/generator.tga", Tga(32, GeneratorFace));
+    ok &= WriteAsset(textures + "/generator_fire.tga", Tga(32, GeneratorBurnt));
+    ok &= WriteAsset(textures + "/coil.tga", Tga(32, CoilLight));
+    ok &= WriteAsset(textures + "/coil_fire.tga", Tga(8, CoilOut));
     return ok;
 }
