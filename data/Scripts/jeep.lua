@@ -61,9 +61,14 @@ local function step_weapon(direction)
   slot = s
 end
 
+-- Only with a car in play: the script lives on between missions and hears
+-- the keys pressed in the menus too. Three steps at most reach any slot.
 local function select_weapon(n)
-  if slot and filled[n] then
-    while slot ~= n do
+  if vehicle and slot and filled[n] then
+    for _ = 1, 3 do
+      if slot == n then
+        break
+      end
       step_weapon(1)
     end
   end
@@ -120,6 +125,7 @@ local handlers = {
       SetMineShot(vehicle, false)
       Release(StringToPointer(handle))
       vehicle = nil
+      slot = nil
     end
   end,
   -- The engine's three values; the first is its pull.

@@ -212,6 +212,54 @@ TEST_F(GameFlowTest, ANewGameBuysAWeaponWinsAMissionAndComesBackToTheShop)
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
 
+// A car with two weapons; the car's script is the shipped one. After a
+// mission the car is gone but its script still hears every key: a weapon
+// key pressed in the shop must not hang it (it once waited for a car that
+// would never switch, and the next mission's car no longer drove).
+TEST_F(GameFlowTest, WeaponKeysPressedInTheShopLeaveTheNextMissionsCarDriving)
+{
+    session.Folder().Write("Data/player.dat",
+                           "lgun\nmgun\nnone\nmine1\narmor1\nbamper1\nengine1\nsuper\n0\nnone\nnone\n0\n0\n0\n");
+    session.Folder().Write("Data/Scripts/level.lua", kLevelScript);
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMissions));
+    ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(Mission(1)));
+    ASSERT_TRUE(session.WaitForFile("level.txt", "mission 0", 60)) << session.Output();
+    ASSERT_FALSE(WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600).Empty());
+    dir().Write("finish", "");
+    ASSERT_TRUE(PollUntil([&] { return ReadSave("Data\\Saves\\save13.sav").mission == 1; }, 120))
+        << session.Output();
+
+    // In the shop: the second weapon's key, then the first's.
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    session.Key("2");
+    session.Key("1");
+    ASSERT_TRUE(session.Click(kShopMissions));
+    ASSERT_TRUE(session.WaitForLook(Mission(2), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(Mission(1)));
+    ASSERT_TRUE(session.WaitForFile("level.txt", "mission 0\nmission 0", 60)) << session.Output();
+    ASSERT_FALSE(WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600).Empty());
+
+    // Forward held: the view follows the car over the ground.
+    const Screen standing = session.Shot();
+    session.Hold("w");
+    Screen driven;
+    const bool moved = PollUntil([&] {
+        driven = session.Shot();
+        return CountChangedPixels(standing, driven, 0, 60, 640, 400) > 40000;
+    }, 30);
+    session.Release("w");
+    EXPECT_TRUE(moved) << "the car did not drive";
+    EXPECT_EQ(session.Output().find("Script Error"), std::string::npos) << session.Output();
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
 }  // namespace
 
 namespace {
