@@ -10,16 +10,14 @@
 // script), after which the car drives out both ways.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "support/DemoSession.h"
+#include "support/Poll.h"
+#include "support/QuietMission.h"
 #include "support/Sanitizers.h"
+#include "support/TextCount.h"
 
 namespace {
 
@@ -172,23 +170,8 @@ protected:
         const std::string scripts = kGameDir + "/Data/Scripts/";
         session.Folder().Write("Data/Scripts/gamemenu.lua", kMenuLog + ReadWholeFile(scripts + "gamemenu.lua"));
         // The first mission without enemies, each stage with time to spare.
-        std::istringstream lines(ReadWholeFile(kGameDir + "/Data/Levels/moon1.mis"));
-        std::string quiet;
-        bool stages = true;
-        for (std::string line; std::getline(lines, line);) {
-            stages = stages && line != "sources";
-            std::istringstream in(line);
-            std::vector<std::string> w;
-            for (std::string word; in >> word;) w.push_back(word);
-            if (stages && w.size() > 4 && line.rfind("//", 0) != 0) {
-                w[1] = "600";
-                w[2] = "0";
-                line.clear();
-                for (const std::string& word : w) line += (line.empty() ? "" : " ") + word;
-            }
-            quiet += line + "\n";
-        }
-        session.Folder().Write("Data/Levels/moon1.mis", quiet);
+        session.Folder().Write("Data/Levels/moon1.mis",
+                               QuietMission(ReadWholeFile(kGameDir + "/Data/Levels/moon1.mis"), "600"));
     }
 
     // The driver with its plan, before the car's own script.
@@ -202,11 +185,7 @@ protected:
     void PlayTheFirstMission()
     {
         ASSERT_TRUE(session.Start()) << session.Output();
-        ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
-        ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
-        ASSERT_TRUE(session.Click(kShopMissions));
-        ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
-        ASSERT_TRUE(session.Click(Mission(1)));
+        ASSERT_TRUE(session.PlayNewGame()) << session.Output();
     }
 
     std::string Text(const char* file) const { return session.Folder().Exists(file) ? session.Folder().Read(file) : ""; }
@@ -220,22 +199,10 @@ protected:
         return std::sscanf(driver.c_str() + driver.find(what + " ") + what.size(), "%f %f", &x, &y) == 2;
     }
 
-    static std::size_t Count(const std::string& text, const std::string& what)
-    {
-        std::size_t n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-        return n;
-    }
-
     // Waits until the file holds the text n times.
-    bool WaitForCount(const char* file, const std::string& what, std::size_t n, double seconds) const
+    bool WaitForCount(const char* file, const std::string& what, int n, double seconds) const
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (Count(Text(file), what) < n) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            usleep(250000);
-        }
-        return true;
+        return PollUntil([&] { return Count(Text(file), what) >= n; }, seconds);
     }
 
     DemoSession session{{"Scripts", "Levels"}};
@@ -277,7 +244,7 @@ TEST_F(BarriersTest, TheGeneratorsDestroyedTakeDownTheFieldThatClosesThePocket)
 
     // The car drives into the pocket.
     EXPECT_TRUE(session.WaitForFile("driver.txt", "inside", 120)) << Logs();
-    EXPECT_EQ(Count(Text("menu.txt"), "Force field down"), 1u) << Logs();
+    EXPECT_EQ(Count(Text("menu.txt"), "Force field down"), 1) << Logs();
 }
 
 TEST_F(BarriersTest, TheArenaClosesBehindTheCarAtTheCheckpointAndOpensWithItsGateWhenTheStageMovesOn)
@@ -324,7 +291,7 @@ plan = {
 
     // The cage's targets fall, the checkpoint is reached.
     ASSERT_TRUE(session.WaitForFile("menu.txt", "check_point 1,", 240)) << Logs();
-    EXPECT_EQ(Count(Text("driver.txt"), "destroyed"), 3u) << Logs();
+    EXPECT_EQ(Count(Text("driver.txt"), "destroyed"), 3) << Logs();
 
     // The gate on the way on stands and stops the car.
     ASSERT_TRUE(Noted("gate", x, y)) << Logs();
@@ -339,7 +306,7 @@ plan = {
     const Screen risen = session.Shot();
     SaveShotIfAsked(risen, "VEXMOOR_SCREENSHOT_ARENA_CLOSED");
     // One "Force field down" so far: the cage's.
-    EXPECT_EQ(Count(Text("menu.txt"), "Force field down"), 1u) << Logs();
+    EXPECT_EQ(Count(Text("menu.txt"), "Force field down"), 1) << Logs();
     EXPECT_EQ(Text("driver.txt").find("passed"), std::string::npos) << Logs();
 
     // The stage moves on: the gate goes, with its word, and the field with it.

@@ -20,8 +20,9 @@
 #include <vector>
 
 #include "platform/graphics/GraphicsTypes.h"
-#include "support/Poll.h"
 #include "support/DemoSession.h"
+#include "support/Poll.h"
+#include "support/QuietMission.h"
 #include "support/Sanitizers.h"
 
 namespace {
@@ -86,17 +87,7 @@ protected:
         session.Folder().Write("Data/Meshes/probe.rdf", "mesh = level1.msh\n[level1]\nscript = probe\n");
         // The first mission with no enemies: walkers pushing the car would
         // turn it off its straight line.
-        std::istringstream mission(ReadWholeFile(game + "/Levels/moon1.mis"));
-        std::string line, calm;
-        while (std::getline(mission, line)) {
-            float interval = 0, seconds = 0;
-            int total = 0, atOnce = 0, used = 0;
-            if (std::sscanf(line.c_str(), "%f %f %d %d %n", &interval, &seconds, &total, &atOnce, &used) == 4)
-                line = std::to_string(interval) + " " + std::to_string(seconds) + " 0 " + std::to_string(atOnce) + " " +
-                       line.substr(used);
-            calm += line + "\n";
-        }
-        session.Folder().Write("Data/Levels/moon1.mis", calm);
+        session.Folder().Write("Data/Levels/moon1.mis", QuietMission(ReadWholeFile(game + "/Levels/moon1.mis")));
     }
 
     std::string Probe() const { return session.Folder().Exists("probe.txt") ? session.Folder().Read("probe.txt") : ""; }

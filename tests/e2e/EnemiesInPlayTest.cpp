@@ -14,8 +14,9 @@
 #include <chrono>
 #include <string>
 
-#include "support/MainScriptSteps.h"
 #include "support/CommandLogFile.h"
+#include "support/MainScriptSteps.h"
+#include "support/Poll.h"
 #include "support/Process.h"
 #include "support/ScreenShot.h"
 #include "support/ScratchDir.h"
@@ -95,12 +96,7 @@ protected:
     // Waits until the file holds the text.
     bool WaitForFile(const char* file, const std::string& text, double seconds) const
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Read(file).find(text) != std::string::npos) return true;
-            usleep(100000);
-        }
-        return false;
+        return PollUntil([&] { return Read(file).find(text) != std::string::npos; }, seconds, 100);
     }
 
     XvfbServer x{640, 480};

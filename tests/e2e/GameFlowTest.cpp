@@ -222,11 +222,7 @@ TEST_F(GameFlowTest, WeaponKeysPressedInTheShopLeaveTheNextMissionsCarDriving)
                            "lgun\nmgun\nnone\nmine1\narmor1\nbamper1\nengine1\nsuper\n0\nnone\nnone\n0\n0\n0\n");
     session.Folder().Write("Data/Scripts/level.lua", kLevelScript);
     ASSERT_TRUE(session.Start()) << session.Output();
-    ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
-    ASSERT_TRUE(session.Click(kShopMissions));
-    ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
-    ASSERT_TRUE(session.Click(Mission(1)));
+    ASSERT_TRUE(session.PlayNewGame()) << session.Output();
     ASSERT_TRUE(session.WaitForFile("level.txt", "mission 0", 60)) << session.Output();
     ASSERT_FALSE(WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600).Empty());
     dir().Write("finish", "");
@@ -268,11 +264,7 @@ TEST_F(GameFlowTest, AMissionLostByTheCarsDeathEndsInTheScoreTableWithTheNameTyp
 {
     session.Folder().Write("Data/Scripts/jeep.lua", kDoomedCar);
     ASSERT_TRUE(session.Start()) << session.Output();
-    ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
-    ASSERT_TRUE(session.Click(kShopMissions));
-    ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
-    ASSERT_TRUE(session.Click(Mission(1)));
+    ASSERT_TRUE(session.PlayNewGame()) << session.Output();
 
     // The car destroyed with 3333: the game is over, and the score takes
     // the third row of the default table (4000, 3500, 3000, ...), marked

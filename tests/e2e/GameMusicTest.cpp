@@ -118,11 +118,7 @@ TEST_F(GameMusicTest, TheMenusAndTheMissionsPlayTheirOwnTracks)
     const std::size_t quieter = WaveProgress().frames;
     PlayOn(4);
 
-    ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
-    ASSERT_TRUE(session.Click(kShopMissions)) << session.Output();
-    ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
-    ASSERT_TRUE(session.Click(Mission(1))) << session.Output();
+    ASSERT_TRUE(session.PlayNewGame()) << session.Output();
     const Screen play = WaitForRegion(session.X(), kPanelEdge.x, kPanelEdge.y, kPanelEdge.x + kPanelEdge.w,
                                       kPanelEdge.y + kPanelEdge.h, PanelEdge, 600, 240);
     ASSERT_GT(BoxPixels(play, kPanelEdge, PanelEdge), 600) << "no mission\n" << session.Output();

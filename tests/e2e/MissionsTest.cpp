@@ -7,16 +7,14 @@
 // game is finished.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "files/CPFileReader.h"
 #include "support/DemoSession.h"
+#include "support/Poll.h"
+#include "support/QuietMission.h"
 #include "support/Sanitizers.h"
 
 namespace {
@@ -185,25 +183,6 @@ protected:
 
     std::string Text(const char* file) const { return session.Folder().Exists(file) ? session.Folder().Read(file) : ""; }
 
-    bool WaitForText(const char* file, const std::string& text, double seconds) const
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Text(file).find(text) != std::string::npos) return true;
-            usleep(200000);
-        }
-        return false;
-    }
-
-    // From the main menu, a new game through the shop to mission i.
-    void Play(int i)
-    {
-        ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
-        ASSERT_TRUE(session.Click(kShopMissions));
-        ASSERT_TRUE(session.WaitForLook(Mission(i), NormalLook)) << session.Output();
-        ASSERT_TRUE(session.Click(Mission(i)));
-    }
-
     DemoSession session{{"Scripts", "Meshes", "Levels"}};
 };
 
@@ -211,29 +190,13 @@ TEST_F(MissionsTest, ACagedCheckpointIsReachedOnlyOnceItsStagesTargetsAreDestroy
 {
     // The first mission as shipped, without its enemies: the fight here is
     // with the targets.
-    std::string mission = ReadWholeFile(kGameDir + "/Data/Levels/moon1.mis"), quiet;
-    std::istringstream lines(mission);
-    bool stages = true;
-    for (std::string line; std::getline(lines, line);) {
-        stages = stages && line != "sources";
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        if (stages && w.size() > 4 && line.rfind("//", 0) != 0) {
-            w[2] = "0";
-            line.clear();
-            for (const std::string& word : w) line += (line.empty() ? "" : " ") + word;
-        }
-        quiet += line + "\n";
-    }
-    session.Folder().Write("Data/Levels/moon1.mis", quiet);
+    session.Folder().Write("Data/Levels/moon1.mis", QuietMission(ReadWholeFile(kGameDir + "/Data/Levels/moon1.mis")));
     session.Folder().Write("Data/Scripts/jeep.lua", kDriver);
     ASSERT_TRUE(session.Start()) << session.Output();
-    ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
-    Play(1);
+    ASSERT_TRUE(session.PlayNewGame()) << session.Output();
 
     // The car drives for the checkpoint and the cage stops it short of it.
-    ASSERT_TRUE(WaitForText("driver.txt", "blocked", 180)) << Text("driver.txt") << session.Output();
+    ASSERT_TRUE(session.WaitForFile("driver.txt", "blocked", 180)) << Text("driver.txt") << session.Output();
     float x = 0, y = 0;
     ASSERT_EQ(std::sscanf(Text("driver.txt").c_str(), "blocked %f %f", &x, &y), 2) << Text("driver.txt");
     EXPECT_NEAR(x, 0, 1);
@@ -243,7 +206,7 @@ TEST_F(MissionsTest, ACagedCheckpointIsReachedOnlyOnceItsStagesTargetsAreDestroy
     // Its targets fall one by one, each paying its reward; then the cage is
     // gone, the checkpoint reached and, with no enemies left, the next one
     // shows.
-    ASSERT_TRUE(WaitForText("probe.txt", "cmd check_point 1,0.000000,-70.000000,0", 300))
+    ASSERT_TRUE(session.WaitForFile("probe.txt", "cmd check_point 1,0.000000,-70.000000,0", 300))
         << Text("driver.txt") << Text("probe.txt") << session.Output();
     const std::string driver = Text("driver.txt");
     EXPECT_NE(driver.find("destroyed tower"), std::string::npos) << driver;
@@ -253,7 +216,7 @@ TEST_F(MissionsTest, ACagedCheckpointIsReachedOnlyOnceItsStagesTargetsAreDestroy
         ++destroyed;
     EXPECT_EQ(destroyed, 3u) << driver;
     EXPECT_NE(driver.find("\nin\n"), std::string::npos) << driver;
-    EXPECT_TRUE(WaitForText("probe.txt", "cmd say_show", 30)) << Text("probe.txt");
+    EXPECT_TRUE(session.WaitForFile("probe.txt", "cmd say_show", 30)) << Text("probe.txt");
 }
 
 TEST_F(MissionsTest, TheMissionIsLostWhenTheLevelScriptsOwnClockRunsOut)
@@ -270,13 +233,12 @@ SendCommandByName = function(name, command, params)
 end
 )lua") + ReadWholeFile(kGameDir + "/Data/Scripts/level.lua"));
     ASSERT_TRUE(session.Start()) << session.Output();
-    ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
-    Play(1);
+    ASSERT_TRUE(session.PlayNewGame()) << session.Output();
     const auto started = std::chrono::steady_clock::now();
 
     // The car stands at its start; the script's clock runs out, the display
     // says so and the mission is lost: the score table ends the game.
-    ASSERT_TRUE(WaitForText("sent.txt", "main mission_lost time", 120)) << Text("sent.txt") << session.Output();
+    ASSERT_TRUE(session.WaitForFile("sent.txt", "main mission_lost time", 120)) << Text("sent.txt") << session.Output();
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
     EXPECT_NE(Text("sent.txt").find("gamemenu mission_text Time is up"), std::string::npos) << Text("sent.txt");
     EXPECT_EQ(Text("sent.txt").find("level_done"), std::string::npos) << Text("sent.txt");
@@ -324,7 +286,7 @@ end
         }
         ASSERT_TRUE(session.Click(Mission(i)));
         if (i < missions) {
-            for (int tries = 0; tries < 240 && SavedMission("Data\\Saves\\save13.sav") != i; ++tries) usleep(250000);
+            PollUntil([&] { return SavedMission("Data\\Saves\\save13.sav") == i; }, 60);
             ASSERT_EQ(SavedMission("Data\\Saves\\save13.sav"), i) << session.Output();
         }
     }
@@ -332,7 +294,7 @@ end
     // game finished; every mission stays open to play again.
     ASSERT_TRUE(session.WaitForLook(kScoresBack, NormalLook, 240)) << session.Output();
     ASSERT_TRUE(session.Click(kScoresBack));
-    for (int tries = 0; tries < 240 && SavedMission("Data\\Saves\\save13.sav") != missions; ++tries) usleep(250000);
+    PollUntil([&] { return SavedMission("Data\\Saves\\save13.sav") == missions; }, 60);
     EXPECT_EQ(SavedMission("Data\\Saves\\save13.sav"), missions);
     ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMissions));

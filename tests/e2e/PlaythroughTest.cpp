@@ -138,11 +138,7 @@ TEST_F(PlaythroughTest, TheFirstMissionPlayedShowsItsMusicBlastsUpgradesAndEffec
 {
     ASSERT_TRUE(session.Start({"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf, "VEXMOOR_LOG=verbose"}))
         << session.Output();
-    ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
-    ASSERT_TRUE(session.Click(kShopMissions)) << session.Output();
-    ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
-    ASSERT_TRUE(session.Click(Mission(1))) << session.Output();
+    ASSERT_TRUE(session.PlayNewGame()) << session.Output();
     ASSERT_TRUE(session.WaitForFile("driver.txt", "staged", 120)) << Text("driver.txt") << session.Output();
     const Wave atStart = ReadWave();
     const std::size_t mission = atStart.Frames() + atStart.rate;

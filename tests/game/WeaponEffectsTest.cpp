@@ -36,16 +36,23 @@ float Length(const Vector3& v)
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
+// The test's own particle data: a spark and a stain batch, a trail of
+// sparks and its flame record.
+void WriteParticleData(const ScratchDir& dir)
+{
+    dir.Write("Data/particles.dat", "spark tex.tga flat.fx 1 1 1 0 0\n");
+    dir.Write("Data/spots.dat", "stain tex.tga flat.fx 2 2 1 0 0\n");
+    dir.Write("Data/particlesystems.dat", "trail spark 1 0.5 0 1 1 0 0 0 1 0 0 0 0 0 0\n");
+    dir.Write("Data/flames.dat", "trail;0.05;0;0\n");
+}
+
 // A particles manager on two batches of the test's own.
 class EffectsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         PSRand(3);
-        dir.Write("Data/particles.dat", "spark tex.tga flat.fx 1 1 1 0 0\n");
-        dir.Write("Data/spots.dat", "stain tex.tga flat.fx 2 2 1 0 0\n");
-        dir.Write("Data/particlesystems.dat", "trail spark 1 0.5 0 1 1 0 0 0 1 0 0 0 0 0 0\n");
-        dir.Write("Data/flames.dat", "trail;0.05;0;0\n");
+        WriteParticleData(dir);
         particles = new CPParticlesManager();
         ASSERT_TRUE(particles->Start());
         level = std::make_unique<CPLevel>();
@@ -249,10 +256,7 @@ TEST_F(GibTest, ClearHandsTheBodiesBack)
 TEST_F(GibTest, ASpotPieceStartsAboveTheGroundAndLeavesNoSpotsBelowIt)
 {
     ScratchDir dir;
-    dir.Write("Data/particles.dat", "spark tex.tga flat.fx 1 1 1 0 0\n");
-    dir.Write("Data/spots.dat", "stain tex.tga flat.fx 2 2 1 0 0\n");
-    dir.Write("Data/particlesystems.dat", "trail spark 1 0.5 0 1 1 0 0 0 1 0 0 0 0 0 0\n");
-    dir.Write("Data/flames.dat", "trail;0.05;0;0\n");
+    WriteParticleData(dir);
     CPPtr<CPParticlesManager> particles = new CPParticlesManager();
     ASSERT_TRUE(particles->Start());
 
@@ -294,10 +298,7 @@ TEST_F(GibTest, APieceIsThrownByThreeTimesItsLaunchDirection)
 TEST_F(GibTest, ASpotPiecesSpotsAreUpToAFifthLargerAndLonger)
 {
     ScratchDir dir;
-    dir.Write("Data/particles.dat", "spark tex.tga flat.fx 1 1 1 0 0\n");
-    dir.Write("Data/spots.dat", "stain tex.tga flat.fx 2 2 1 0 0\n");
-    dir.Write("Data/particlesystems.dat", "trail spark 1 0.5 0 1 1 0 0 0 1 0 0 0 0 0 0\n");
-    dir.Write("Data/flames.dat", "trail;0.05;0;0\n");
+    WriteParticleData(dir);
     CPPtr<CPParticlesManager> particles = new CPParticlesManager();
     ASSERT_TRUE(particles->Start());
 

@@ -2,10 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -327,6 +325,16 @@ TEST_F(WeaponsSystemTest, AZeroLaunchDirectionLeavesTheObjectUnturned)
 
 namespace {
 
+// The lines of the shipped Data\weapons.dat.
+std::vector<std::string> ShippedWeaponLines()
+{
+    const std::string bytes = ReadWholeFile(std::string(VEXMOOR_GAME_DIR) + "/Data/weapons.dat");
+    CPLineReader lines(bytes.data(), bytes.size());
+    std::vector<std::string> all;
+    for (std::string line; lines.ReadLine(line);) all.push_back(line);
+    return all;
+}
+
 // The shipped Data\weapons.dat, read as the game reads it.
 class DemoWeaponsTest : public ::testing::Test {
 protected:
@@ -353,14 +361,8 @@ protected:
 TEST_F(DemoWeaponsTest, EveryLineNamesAKnownClassAndTheNamedRecordsExist)
 {
     ASSERT_TRUE(weapons->Start());
-    std::ifstream in(std::string(VEXMOOR_GAME_DIR) + "/Data/weapons.dat");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string bytes = text.str();
-    CPLineReader lines(bytes.data(), bytes.size());
-    std::string line;
     std::set<std::string> names;
-    while (lines.ReadLine(line)) {
+    for (const std::string& line : ShippedWeaponLines()) {
         WeaponRecordLine record;
         ASSERT_TRUE(CPWeaponsSystem::SplitLine(line, record)) << line;
         EXPECT_TRUE(CPWeaponsSystem::IsTypeWord(record.typeWord)) << line;
@@ -421,14 +423,8 @@ TEST_F(DemoWeaponsTest, EveryShippedRecordGoesBackToItsOwnPoolAndIsLaunchedAgain
     CPGameData data;
     data.Load();
     ASSERT_TRUE(weapons->Start());
-    std::ifstream in(std::string(VEXMOOR_GAME_DIR) + "/Data/weapons.dat");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string bytes = text.str();
-    CPLineReader lines(bytes.data(), bytes.size());
-    std::string line;
     std::set<std::string> names;
-    while (lines.ReadLine(line)) {
+    for (const std::string& line : ShippedWeaponLines()) {
         WeaponRecordLine record;
         if (CPWeaponsSystem::SplitLine(line, record)) names.insert(record.name);
     }

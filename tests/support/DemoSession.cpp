@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
+
+#include "support/Poll.h"
 
 namespace fs = std::filesystem;
 
@@ -88,12 +89,13 @@ void DemoSession::Type(const std::string& text)
 
 bool DemoSession::WaitForFile(const std::string& path, const std::string& text, double seconds) const
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (m_dir.Exists(path) && m_dir.Read(path).find(text) != std::string::npos) return true;
-        usleep(250000);
-    }
-    return false;
+    return PollUntil([&] { return m_dir.Exists(path) && m_dir.Read(path).find(text) != std::string::npos; }, seconds);
+}
+
+bool DemoSession::PlayMission(int n)
+{
+    return WaitForLook(demo::kShopMissions, demo::NormalLook) && Click(demo::kShopMissions) &&
+           WaitForLook(demo::Mission(n), demo::NormalLook) && Click(demo::Mission(n));
 }
 
 int DemoSession::ExitFromMainMenu()

@@ -51,6 +51,11 @@ public:
     Screen Shot() const { return GrabScreen(m_x); }
     // Waits until the game folder's file exists and holds text.
     bool WaitForFile(const std::string& path, const std::string& text = "", double seconds = 60) const;
+    // From the shop: its Missions, then mission n (from 1) once it shows.
+    // False at the first step that does not come.
+    bool PlayMission(int n);
+    // From the main menu: a new game, then its first mission as above.
+    bool PlayNewGame() { return Click(demo::kNewGame) && PlayMission(1); }
     // Clicks Exit on the main menu and waits for the program's end: its exit code.
     int ExitFromMainMenu();
 

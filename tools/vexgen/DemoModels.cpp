@@ -17,7 +17,7 @@
 namespace {
 
 using meshgen::Node;
-using meshgen::Shape;
+using meshgen::BoxShape;
 using plat::Color;
 
 // A texture of size × size texels from a function of (x, y) in 0..1.
@@ -108,20 +108,6 @@ void PartBoxOf(Node& node, plat::Vec3 lo, plat::Vec3 hi)
 {
     node.boxes.push_back({{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2, 0},
                           {(hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2, 0}});
-}
-
-Shape BoxShape(plat::Vec3 base, float width, float length, float height, float mass = 0)
-{
-    Shape s;
-    s.shape = 0;
-    s.sx = width;
-    s.sy = height;
-    s.sz = length;
-    s.px = base.x;
-    s.py = base.y;
-    s.pz = base.z;
-    s.mass = mass;
-    return s;
 }
 
 }  // namespace

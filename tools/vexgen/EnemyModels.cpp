@@ -152,6 +152,17 @@ Pose Fall(float phase, float direction)
     return {0, 0, -0.3f * f, -0.3f * f, -0.2f * f, direction * f, 0};
 }
 
+// The two ways a figure falls: to its left and to its right.
+Pose FallLeft(float phase)
+{
+    return Fall(phase, 1);
+}
+
+Pose FallRight(float phase)
+{
+    return Fall(phase, -1);
+}
+
 // The scavenger's burst: the gun kicks at the report frame 4 of 6.
 Pose Burst(float phase)
 {
@@ -234,56 +245,46 @@ bool WriteEnemyModels(const std::string& dataFolder)
         ok &= WriteAsset(meshes + "/" + file, meshgen::EncodeAnimatedMesh(root));
     };
 
+    // A walker's figure at a scale of the walker's, its origin 1.2 times the
+    // scale above its feet, with or without a gun at its hip.
+    auto walkerFigure = [](float scale, bool gun) {
+        return [scale, gun](Pose (*pose)(float)) {
+            return [pose, scale, gun](float phase) { return Figure(pose(phase), scale, 1.2f * scale, gun); };
+        };
+    };
+
     // The walker: 3.4 high, its origin 1.2 above its feet; it bites.
     const Body walker{"walker", 1.0f, 1.0f, 3.4f, 1.2f, 200};
-    auto figure = [&](Pose (*pose)(float)) {
-        return [pose](float phase) { return Figure(pose(phase), 1.0f, 1.2f, false); };
-    };
+    const auto figure = walkerFigure(1.0f, false);
     write("walker_run.msh", Enemy(walker, "walker_body", 8, 0.08f, figure(Run)));
     write("walker_fire.msh", Enemy(walker, "walker_body", 4, 0.1f, figure(Aim)));
     write("walker_melee1.msh", Enemy(walker, "walker_body", 10, 0.08f, figure(Strike)));
     write("walker_melee2.msh", Enemy(walker, "walker_body", 14, 0.07f, figure(DoubleStrike)));
-    write("walker_death1.msh", Enemy(walker, "walker_body", 8, 0.12f, [](float phase) {
-              return Figure(Fall(phase, 1), 1.0f, 1.2f, false);
-          }));
-    write("walker_death2.msh", Enemy(walker, "walker_body", 8, 0.12f, [](float phase) {
-              return Figure(Fall(phase, -1), 1.0f, 1.2f, false);
-          }));
+    write("walker_death1.msh", Enemy(walker, "walker_body", 8, 0.12f, figure(FallLeft)));
+    write("walker_death2.msh", Enemy(walker, "walker_body", 8, 0.12f, figure(FallRight)));
 
     // The heavy walker: the walker's figure 1.15 times as large, its origin
     // 1.38 above its feet; it bites and spits plasma.
     const float heavy = 1.15f;
     const Body walker2{"walker_2", 1.15f, 1.15f, 3.4f * heavy, 1.2f * heavy, 260};
-    auto heavyFigure = [heavy](Pose (*pose)(float)) {
-        return [pose, heavy](float phase) { return Figure(pose(phase), heavy, 1.2f * heavy, false); };
-    };
+    const auto heavyFigure = walkerFigure(heavy, false);
     write("walker_2_run.msh", Enemy(walker2, "walker_2_body", 8, 0.09f, heavyFigure(Run)));
     write("walker_2_fire.msh", Enemy(walker2, "walker_2_body", 6, 0.1f, heavyFigure(Spit)));
     write("walker_2_melee1.msh", Enemy(walker2, "walker_2_body", 10, 0.08f, heavyFigure(Strike)));
-    write("walker_2_death1.msh", Enemy(walker2, "walker_2_body", 8, 0.12f, [heavy](float phase) {
-              return Figure(Fall(phase, 1), heavy, 1.2f * heavy, false);
-          }));
-    write("walker_2_death2.msh", Enemy(walker2, "walker_2_body", 8, 0.12f, [heavy](float phase) {
-              return Figure(Fall(phase, -1), heavy, 1.2f * heavy, false);
-          }));
+    write("walker_2_death1.msh", Enemy(walker2, "walker_2_body", 8, 0.12f, heavyFigure(FallLeft)));
+    write("walker_2_death2.msh", Enemy(walker2, "walker_2_body", 8, 0.12f, heavyFigure(FallRight)));
 
     // The giant walker: half as large again as the walker, its origin 1.8
     // above its feet, a gun at its hip; it stomps as the walker bites.
     const float giant = 1.5f;
     const Body walker3{"walker3", 1.5f, 1.5f, 3.4f * giant, 1.2f * giant, 400};
-    auto giantFigure = [giant](Pose (*pose)(float)) {
-        return [pose, giant](float phase) { return Figure(pose(phase), giant, 1.2f * giant, true); };
-    };
+    const auto giantFigure = walkerFigure(giant, true);
     write("walker3_run.msh", Enemy(walker3, "walker3_body", 8, 0.1f, giantFigure(Run)));
     write("walker3_fire.msh", Enemy(walker3, "walker3_body", 6, 0.1f, giantFigure(Burst)));
     write("walker3_melee1.msh", Enemy(walker3, "walker3_body", 10, 0.08f, giantFigure(Strike)));
     write("walker3_melee2.msh", Enemy(walker3, "walker3_body", 14, 0.07f, giantFigure(DoubleStrike)));
-    write("walker3_death1.msh", Enemy(walker3, "walker3_body", 8, 0.12f, [giant](float phase) {
-              return Figure(Fall(phase, 1), giant, 1.2f * giant, true);
-          }));
-    write("walker3_death2.msh", Enemy(walker3, "walker3_body", 8, 0.12f, [giant](float phase) {
-              return Figure(Fall(phase, -1), giant, 1.2f * giant, true);
-          }));
+    write("walker3_death1.msh", Enemy(walker3, "walker3_body", 8, 0.12f, giantFigure(FallLeft)));
+    write("walker3_death2.msh", Enemy(walker3, "walker3_body", 8, 0.12f, giantFigure(FallRight)));
 
     // The scavenger: a smaller figure with a machine gun, its origin 1 above
     // its feet.
@@ -294,12 +295,8 @@ bool WriteEnemyModels(const std::string& dataFolder)
     };
     write("scav_run.msh", Enemy(scav, "scav_body", 8, 0.09f, gunner(Run)));
     write("scav_fire.msh", Enemy(scav, "scav_body", 6, 0.1f, gunner(Burst)));
-    write("scav_death1.msh", Enemy(scav, "scav_body", 8, 0.12f, [small](float phase) {
-              return Figure(Fall(phase, 1), small, 1.0f, true);
-          }));
-    write("scav_death2.msh", Enemy(scav, "scav_body", 8, 0.12f, [small](float phase) {
-              return Figure(Fall(phase, -1), small, 1.0f, true);
-          }));
+    write("scav_death1.msh", Enemy(scav, "scav_body", 8, 0.12f, gunner(FallLeft)));
+    write("scav_death2.msh", Enemy(scav, "scav_body", 8, 0.12f, gunner(FallRight)));
 
     // The small tank: its origin 0.8 above its tracks' bottom.
     const Body tank{"tankjr", 2.4f, 3.4f, 2.2f, 0.8f, 1000};

@@ -17,7 +17,7 @@
 namespace {
 
 using meshgen::Node;
-using meshgen::Shape;
+using meshgen::BoxShape;
 
 // How a level's ground is painted, from the paint lines of its source:
 //   ground <0xRRGGBB>                               the bare ground
@@ -209,20 +209,6 @@ Node Land()
     return land;
 }
 
-// A box shape standing on base: width along x, length along y.
-Shape BoxShape(plat::Vec3 base, float width, float length, float height, float mass = 0)
-{
-    Shape s;
-    s.sx = width;
-    s.sy = height;
-    s.sz = length;
-    s.px = base.x;
-    s.py = base.y;
-    s.pz = base.z;
-    s.mass = mass;
-    return s;
-}
-
 Node Box()
 {
     Node box;
@@ -247,6 +233,20 @@ Node Slab(const char* name, float halfLength, float height)
     return node;
 }
 
+// An immovable body (negative mass) of one box standing on the origin, with
+// that box its one shape: the car cannot pass it.
+void SetSolidBox(Node& node, float width, float length, float height)
+{
+    node.body = BoxShape({0, 0, 0}, width, length, height, -100);
+    node.shapes.push_back(BoxShape({0, 0, 0}, width, length, height));
+}
+
+// The face of a force field: 17 long along x, 4 high, on the origin.
+void AddFieldPane(Node& node)
+{
+    meshgen::AddQuad(node, {-8.5f, 0, 0}, {8.5f, 0, 0}, {8.5f, 0, 4}, {-8.5f, 0, 4});
+}
+
 // A pane of force field 17 long (along x) and 4 high: four of them, 8 from a
 // point, close a square around it. Its body (negative mass: it does not
 // move) stops the car; the level makes it glass that the car alone meets.
@@ -255,9 +255,8 @@ Node ForceField()
 {
     Node pane;
     pane.name = "glass";
-    meshgen::AddQuad(pane, {-8.5f, 0, 0}, {8.5f, 0, 0}, {8.5f, 0, 4}, {-8.5f, 0, 4});
-    pane.body = BoxShape({0, 0, 0}, 17, 1, 4, -100);
-    pane.shapes.push_back(BoxShape({0, 0, 0}, 17, 1, 4));
+    AddFieldPane(pane);
+    SetSolidBox(pane, 17, 1, 4);
     return pane;
 }
 
@@ -273,11 +272,10 @@ Node FieldGate()
         meshgen::AddBox(gate, {x - 0.4f, -0.4f, 0}, {x + 0.4f, 0.4f, 4.6f});
         meshgen::AddBox(gate, {x - 0.6f, -0.6f, 4.6f}, {x + 0.6f, 0.6f, 5.0f});
     }
-    gate.body = BoxShape({0, 0, 0}, 17, 1, 4, -100);
-    gate.shapes.push_back(BoxShape({0, 0, 0}, 17, 1, 4));
+    SetSolidBox(gate, 17, 1, 4);
     Node pane;
     pane.name = "glass";
-    meshgen::AddQuad(pane, {-8.5f, 0, 0}, {8.5f, 0, 0}, {8.5f, 0, 4}, {-8.5f, 0, 4});
+    AddFieldPane(pane);
     gate.children.push_back(pane);
     return gate;
 }
@@ -297,8 +295,7 @@ Node Generator()
     meshgen::AddExtrusion(generator, plinth, 0, 0.8f);
     meshgen::AddCylinderZ(generator, {0, 0, 0.8f}, 1.6f, 2.6f, 12, 1.3f);
     meshgen::AddCylinderZ(generator, {0, 0, 5.0f}, 0.5f, 0.8f, 8, 0.2f);
-    generator.body = BoxShape({0, 0, 0}, 4.4f, 4.4f, 5.8f, -100);
-    generator.shapes.push_back(BoxShape({0, 0, 0}, 4.4f, 4.4f, 5.8f));
+    SetSolidBox(generator, 4.4f, 4.4f, 5.8f);
     Node coil;
     coil.name = "coil";
     meshgen::AddCylinderZ(coil, {0, 0, 3.4f}, 1.5f, 1.6f, 12, 1.5f);
@@ -338,8 +335,7 @@ Node Rock()
     std::vector<plat::Vec2> top;
     for (const plat::Vec2& p : outline) top.push_back({p.x * 0.6f, p.y * 0.6f});
     meshgen::AddExtrusion(rock, top, 3.5f, 5.0f);
-    rock.body = BoxShape({0, 0, 0}, 7, 7, 5, -100);
-    rock.shapes.push_back(BoxShape({0, 0, 0}, 7, 7, 5));
+    SetSolidBox(rock, 7, 7, 5);
     return rock;
 }
 

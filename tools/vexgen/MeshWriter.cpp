@@ -271,6 +271,19 @@ void AddTerrain(Node& node, float size, int cells, float (*height)(float x, floa
         }
 }
 
+Shape BoxShape(plat::Vec3 base, float width, float length, float height, float mass)
+{
+    Shape s;
+    s.sx = width;
+    s.sy = height;
+    s.sz = length;
+    s.px = base.x;
+    s.py = base.y;
+    s.pz = base.z;
+    s.mass = mass;
+    return s;
+}
+
 void AddQuad(Node& node, plat::Vec3 a, plat::Vec3 b, plat::Vec3 c, plat::Vec3 d)
 {
     const plat::Vec3 e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{d.x - a.x, d.y - a.y, d.z - a.z};

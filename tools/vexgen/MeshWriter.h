@@ -20,6 +20,10 @@ struct Shape {
     float mass = 0;  // hundredths
 };
 
+// A box shape standing on base: width along x, length along y; the mass
+// in hundredths (below 0 an animated body).
+Shape BoxShape(plat::Vec3 base, float width, float length, float height, float mass = 0);
+
 struct PartBox {
     plat::Vec4 centre;
     plat::Vec4 halfSize;
