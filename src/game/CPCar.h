@@ -46,7 +46,7 @@ public:
     plat::PhysicsRigidBody* GetBody() const { return m_body; }
     std::uint32_t GetDustSpawned() const { return m_dustSpawned; }
 
-    // The pieces of the step, for a reader to hold beside the design.
+    // The pieces of the step, each a rule a test can pin on its own.
     // Drive factor of one wheel at forward speed vf.
     static float DriveFactor(float throttle, float vf);
     // Grip of a front wheel against lateral velocity l, for a body of that

@@ -142,10 +142,9 @@ void CPPlayer::Update()
                 mineFill -= cost;
                 UpdateTransform();
                 const Vector3 at = plat::Vec3TransformCoord({0, 1, 3}, GetWorldMatrix());
-                // The fitted mine itself (its record is named after it),
-                // tossed back and up off the tail: its body lands behind.
-                // The design creates "rocket1" here along the aim with the
-                // lob angle, a rocket, so that no mine was ever laid.
+                // The mine launcher lays the fitted mine (its record is
+                // named after it), tossed back and up off the tail, so that
+                // its body lands behind the car and not on the aim.
                 Vector3 back{0, 1, 0};
                 const Vector3 tail = plat::Vec3TransformNormal({0, 1, 0}, GetWorldMatrix());
                 Normalised({tail.x, tail.y, 0}, back);

@@ -108,8 +108,8 @@ public:
     float mineTimer = 0;
     float mineFill = 0;
     float barrelAngle = 0;
-    // Unset in the design until the first aim; set to the nose's view so
-    // the first SelectWeapon and the mine drop read numbers.
+    // The nose's view until the first aim, so that the first SelectWeapon
+    // and the mine drop read numbers.
     Vector3 aimPoint{0, -10, 0};
     Vector3 aimVector{0, -1, 0};
     float lobAngle = 0.785398163f;

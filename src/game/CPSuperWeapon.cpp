@@ -140,9 +140,8 @@ bool CPSuperWeapon::Update()
         break;
     }
 
-    // The overlay shows the flash level as its alpha. The design sets its
-    // colour to 0 after every update instead, so the flash it times was
-    // never seen: a plainly wrong result, mended here.
+    // The overlay shows the flash level as its alpha, so that the screen
+    // flashes white as the bomb goes off and fades as the level falls.
     const auto alpha = static_cast<std::uint32_t>(std::clamp(flashLevel, 0.0f, 255.0f));
     SetOverlayColour(alpha << 24 | 0x00FFFFFFu);
     return alive;

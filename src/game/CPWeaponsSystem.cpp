@@ -229,8 +229,10 @@ CPPtr<CPWeaponObject> CPWeaponsSystem::CreatePrototype(const std::string& name, 
     if (!object || !object->Init(parameters)) {
         GetLog()->Write(kLogWarning,
                         "Data\\weapons.dat: the record \"%s\" (%s) cannot run and is left out: a speed, lifetime "
-                        "or size of 0, below 0 or no number, or a field missing; nothing fires it\n",
-                        name.c_str(), typeWord.c_str());
+                        "or size of 0, below 0 or no number, a field missing, or a count past its limit (%d "
+                        "frames, %d sprites or %d particles); nothing fires it\n",
+                        name.c_str(), typeWord.c_str(), CPExplosion::MaxFrames, CPExplosion::MaxSprites,
+                        CPExplosion::MaxParticles);
         return {};
     }
     return object;

@@ -162,7 +162,7 @@ const luaL_Reg kTableB[] = {
     {"GetRotateDirection", GameFunctions::GetRotateDirection},
     {"UpdateScore2", GameFunctions::UpdateScore2},
     {"GetTextPosition", GameFunctions::GetTextPosition},
-    // Beyond the design's rows: the options' bloom switch.
+    // After the others: the options' bloom switch.
     {"GetBloom", GameFunctions::GetBloom},
     {"SetBloom", GameFunctions::SetBloom},
     {nullptr, nullptr},

@@ -20,8 +20,8 @@ int SetMouse(lua_State* L);
 int GetBrightness(lua_State* L);
 // SetBrightness (v): 0.05 to 1; below 0.05 it is raised to 0.05.
 int SetBrightness(lua_State* L);
-// GetBloom: true while the setting bloom is on. Not among the design's
-// functions: the options' switch for the glow needs them.
+// GetBloom: true while the setting bloom is on; with SetBloom, the
+// options' switch for the glow.
 int GetBloom(lua_State* L);
 // SetBloom (on): true, or a number other than 0, switches it on, anything
 // else off; the renderer follows at once.

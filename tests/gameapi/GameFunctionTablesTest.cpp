@@ -51,7 +51,7 @@ struct GameOrder {
         "GetWindowPosition", "InitGameInterface", "UpdateGameInterface", "StopGlobalTimer",
         "StartGlobalTimer", "ClearGlobalTimer", "SetDifficult", "GetDifficulty", "GetPlayerDirection",
         "GetMoveDirection", "GetRotateDirection", "UpdateScore2", "GetTextPosition",
-        // The game's own, after the design's: the options' bloom switch.
+        // After the others: the options' bloom switch.
         "GetBloom", "SetBloom",
     };
 };
