@@ -25,9 +25,10 @@ local function aim_at_cursor()
   aim = x and y and {x, y} or nil
 end
 
--- The chase camera's yaw: the camera looks on from the south-west, so
--- that north-east is up the screen, as it is up the minimap and for the
--- arrows at the screen's edge. It does not turn with the car.
+-- The chase camera's yaw: the camera looks on from the north-west, so
+-- that south-east (+x +y) is up the screen, east up to the left and south
+-- up to the right, as on the minimap and for the arrows at the screen's
+-- edge. It does not turn with the car.
 local kCameraYaw = math.pi / 2
 
 -- The car's weapon slots as the car carries them, and the one selected:
