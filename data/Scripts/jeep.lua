@@ -1,10 +1,10 @@
 -- The player's car (named by jeep.rdf): the driving keys become throttle
 -- and steering, the chase camera looks on from its one fixed side, the
 -- weapon aims where the mouse's cross hair points from the car's first
--- frame on and fires while a fire button is held; the mine
--- button drops mines, the weapon keys and the wheel switch weapons, the
--- super weapon key sets off the smart bomb, and every hit on the car costs
--- it health, the last one the car itself.
+-- frame on and fires while a fire button is held; the mine button drops
+-- mines, the weapon keys and the wheel switch weapons, the super weapon
+-- key sets off the smart bomb, and every hit on the car costs it health,
+-- the last one the car itself.
 
 local running = true
 -- The car, held from its activation to its deactivation.
