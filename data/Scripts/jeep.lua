@@ -1,10 +1,10 @@
 -- The player's car (named by jeep.rdf): the driving keys become throttle
 -- and steering, the chase camera looks on from its one fixed side, the
--- weapon aims where the mouse's cross hair points (ahead of the car
--- until the mouse moves) and fires while a fire button is held; the mine
--- button drops mines, the weapon keys and the wheel switch weapons, the
--- super weapon key sets off the smart bomb, and every hit on the car costs
--- it health, the last one the car itself.
+-- weapon aims where the mouse's cross hair points from the car's first
+-- frame on and fires while a fire button is held; the mine button drops
+-- mines, the weapon keys and the wheel switch weapons, the super weapon
+-- key sets off the smart bomb, and every hit on the car costs it health,
+-- the last one the car itself.
 
 local running = true
 -- The car, held from its activation to its deactivation.
@@ -16,11 +16,19 @@ local keys = {forward = false, backward = false, left = false, right = false}
 -- The fire and mine actions held down (fire has a mouse button and a key).
 local held = {}
 -- Where the cross hair stands, in fractions of the screen from the top
--- left ("mouse_move"); nil until the mouse moves in this level.
+-- left: where the cursor is as the car comes into play (the mouse need not
+-- move for the first shots to go there), then each "mouse_move".
 local aim = nil
--- The chase camera's yaw: the camera looks on from the south-west, so
--- that north-east is up the screen, as it is up the minimap and for the
--- arrows at the screen's edge. It does not turn with the car.
+
+local function aim_at_cursor()
+  local x, y = GetCursorPosition()
+  aim = x and y and {x, y} or nil
+end
+
+-- The chase camera's yaw: the camera looks on from the north-west, so
+-- that south-east (+x +y) is up the screen, east up to the left and south
+-- up to the right, as on the minimap and for the arrows at the screen's
+-- edge. It does not turn with the car.
 local kCameraYaw = math.pi / 2
 
 -- The car's weapon slots as the car carries them, and the one selected:
@@ -114,7 +122,7 @@ local handlers = {
     keys = {forward = false, backward = false, left = false, right = false}
     held = {}
     pressed = {}
-    aim = nil
+    aim_at_cursor()
     SetCameraZAngle(kCameraYaw)
     read_slots()
     drive()
@@ -196,7 +204,8 @@ while running do
     -- The weapon turns toward what lies under the cross hair: the ground
     -- where the view's ray through it meets it, and the object it meets
     -- first. A ray that meets no ground ahead (above the horizon), or no
-    -- cross hair yet, leaves the weapon looking 40 units ahead of the car.
+    -- cursor (a game without the input task), leaves the weapon looking 40
+    -- units ahead of the car.
     local hit, object, x, y, z = false, nil, nil, nil, 0
     if aim then
       hit, object, x, y, z = CrossInterfaceRay(aim[1], aim[2])

@@ -239,6 +239,10 @@ void CPLevel::BuildPlayer()
 
     playerHeading = HeadingOf(Forward(*player), 0);
     camera->SetYaw(playerHeading);
+    // On the car from the start, as every update places it: a pick made
+    // before the level's first update (the car's first aim) sees the car.
+    camera->target = {startPosition.x, startPosition.y, 0.1f};
+    camera->Update();
 
     CPPhysics* physics = GetPhysics();
     if (!physics) return;

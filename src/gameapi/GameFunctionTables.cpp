@@ -165,6 +165,8 @@ const luaL_Reg kTableB[] = {
     // After the others: the options' bloom switch.
     {"GetBloom", GameFunctions::GetBloom},
     {"SetBloom", GameFunctions::SetBloom},
+    // The cursor's position, for the car's aim before the mouse moves.
+    {"GetCursorPosition", GameFunctions::GetCursorPosition},
     {nullptr, nullptr},
 };
 

@@ -4,6 +4,7 @@
 
 #include "Input/CNInput.h"
 #include "core/CPGlobalTimer.h"
+#include "core/CPSettings.h"
 #include "game/CPGameData.h"
 #include "gameapi/ScriptArgs.h"
 
@@ -75,6 +76,16 @@ int SaveActions(lua_State*)
 {
     if (g_input) g_input->SaveActions();
     return 0;
+}
+
+int GetCursorPosition(lua_State* L)
+{
+    if (!g_input || screenWidth <= 0 || screenHeight <= 0) return 0;
+    int x = 0, y = 0;
+    g_input->GetMousePosition(x, y);
+    lua_pushnumber(L, static_cast<lua_Number>(x) / screenWidth);
+    lua_pushnumber(L, static_cast<lua_Number>(y) / screenHeight);
+    return 2;
 }
 
 }  // namespace GameFunctions

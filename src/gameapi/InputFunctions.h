@@ -18,5 +18,9 @@ int SetAction(lua_State* L);
 int GetActionNames(lua_State* L);
 // SaveActions (): writes Actions.cfg and reads it back.
 int SaveActions(lua_State* L);
+// GetCursorPosition (): where the cursor stands, in fractions of the screen
+// from its top left, as "mouse_move" gives it; nothing without an input
+// task. The car aims with it before the mouse first moves in a level.
+int GetCursorPosition(lua_State* L);
 
 }  // namespace GameFunctions

@@ -66,7 +66,12 @@ int SetCameraPos(lua_State* L)
 int SetCameraZAngle(lua_State* L)
 {
     CPLevel* level = GetLevel();
-    if (level && level->camera) level->camera->SetYaw(ArgFloat(L, 1));
+    if (level && level->camera) {
+        level->camera->SetYaw(ArgFloat(L, 1));
+        // At once, not at the level's next update: a pick later in the same
+        // frame (the car's first aim) sees the view this frame draws.
+        level->camera->Update();
+    }
     return 0;
 }
 

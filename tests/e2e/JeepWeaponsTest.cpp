@@ -95,6 +95,11 @@ UpdateGameInterface = function(face)
 end
 )";
 
+// Put before the shipped car script: no cursor to aim at, so the weapon
+// looks ahead of the car, down the road to the crate and the walker (the
+// cursor of a game just started stands in the screen's top left corner).
+const char* const kAimAhead = "GetCursorPosition = function() end\n";
+
 class JeepWeaponsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,6 +120,7 @@ protected:
                                             "gamemenu t_interface interface level\n");
         game.Write("Data/Scripts/main.lua", kMain);
         game.Write("Data/Scripts/gamemenu.lua", kLogging + game.Read("Data/Scripts/gamemenu.lua"));
+        game.Write("Data/Scripts/jeep.lua", kAimAhead + game.Read("Data/Scripts/jeep.lua"));
         game.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\n");
         // The bindings as the game ships them.
         game.Write("Actions.cfg", game.Read("Data/Actions.cfg"));

@@ -51,8 +51,9 @@ struct GameOrder {
         "GetWindowPosition", "InitGameInterface", "UpdateGameInterface", "StopGlobalTimer",
         "StartGlobalTimer", "ClearGlobalTimer", "SetDifficult", "GetDifficulty", "GetPlayerDirection",
         "GetMoveDirection", "GetRotateDirection", "UpdateScore2", "GetTextPosition",
-        // After the others: the options' bloom switch.
-        "GetBloom", "SetBloom",
+        // After the others: the options' bloom switch and the cursor's
+        // position.
+        "GetBloom", "SetBloom", "GetCursorPosition",
     };
 };
 
@@ -60,7 +61,7 @@ TEST(GameFunctionTablesTest, TheTablesHoldTheirRowsInTheirOrder)
 {
     const GameOrder order;
     ASSERT_EQ(order.orderA.size(), 96u);
-    ASSERT_EQ(order.orderB.size(), 41u);
+    ASSERT_EQ(order.orderB.size(), 42u);
     EXPECT_EQ(Names(GetGameFunctionTableA()), order.orderA);
     EXPECT_EQ(Names(GetGameFunctionTableB()), order.orderB);
 }

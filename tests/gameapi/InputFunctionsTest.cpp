@@ -6,9 +6,14 @@
 
 #include "Input/CNInput.h"
 #include "Input/KeyNameTable.h"
+#include "core/CPAppState.h"
+#include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
+#include "core/CPSettings.h"
 #include "game/CPGameData.h"
 #include "gameapi/InputFunctions.h"
+#include "platform/system/Window.h"
+#include "support/InputEvents.h"
 #include "support/LuaCall.h"
 #include "support/ScratchDir.h"
 
@@ -96,6 +101,33 @@ TEST_F(InputFunctionsTest, AKeyWhoseSaveFailsIsKeptForTheGameAndTheFileNamed)
     EXPECT_EQ(lua.Call(GetActionNames).at(1), "{Q,Left button,S,A,D,Right button,Escape,E}");
     EXPECT_EQ(input->GetKeyBinding(LookupKeyCode("Q")).text, "forward");
     EXPECT_FALSE(input->GetKeyBinding(LookupKeyCode("W")).bound);
+}
+
+TEST_F(InputFunctionsTest, GetCursorPositionGivesTheCursorInFractionsOfTheScreen)
+{
+    EXPECT_EQ(lua.Call(GetCursorPosition), Values{});  // no input task
+
+    // The input task on a headless window, its cursor moved by the mouse.
+    g_appActive = 1;
+    screenWidth = 640;
+    screenHeight = 480;
+    mouse = 0.0f;
+    plat::Window* window = plat::Window::Create("input", 64, 48, true);
+    ASSERT_TRUE(window);
+    CPKernel* kernel = new CPKernel();
+    kernel->SetWindow(window);
+    dir.Write("Actions.cfg", "fire;Fire;mlb\r\n");
+    input = new CNInput();
+    EXPECT_TRUE(input->Start());
+    EXPECT_EQ(lua.Call(GetCursorPosition), (Values{"0", "0"}));
+    PushMotion(320, 120);
+    input->Update();
+    EXPECT_EQ(lua.Call(GetCursorPosition), (Values{"0.5", "0.25"}));
+
+    input = nullptr;
+    CPManagedObject::CollectGarbage();
+    delete kernel;
+    plat::Window::ShutdownSystem();
 }
 
 }  // namespace

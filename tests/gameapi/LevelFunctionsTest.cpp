@@ -143,4 +143,35 @@ TEST_F(LevelFunctionsTest, PickTimeAndPosition)
     EXPECT_FLOAT_EQ(level->camera->target.z, 3);
 }
 
+TEST_F(LevelFunctionsTest, APickBeforeTheLevelsFirstUpdateSeesTheViewTheFrameDraws)
+{
+    screenWidth = 640;
+    screenHeight = 480;
+    Run("InitLevel('level1') StartLevel()");
+    CPLevel* level = GetLevel();
+    ASSERT_TRUE(level);
+
+    // The camera looks at the car, at (0, 60), from the load on (at a
+    // point 0.1 above the ground, hence a little beyond it).
+    std::vector<double> pick = Run("return CrossInterfaceRay(0.5, 0.5)");
+    ASSERT_EQ(pick.size(), 5u);
+    EXPECT_NEAR(pick[2], 0, 0.2);
+    EXPECT_NEAR(pick[3], 60, 0.2);
+
+    // A new yaw counts for a pick in the same frame, before the level's
+    // update would bring the camera round.
+    const std::vector<double> turned = Run("SetCameraZAngle(1.5707963) return CrossInterfaceRay(0.3, 0.2)");
+    pick = Run("SetCameraZAngle(4.712389) return CrossInterfaceRay(0.3, 0.2)");
+    ASSERT_EQ(turned.size(), 5u);
+    ASSERT_EQ(pick.size(), 5u);
+    // Half a turn apart, the same screen point lies on opposite sides of the car.
+    EXPECT_NEAR(turned[2] + pick[2], 0, 0.01);
+    EXPECT_NEAR(turned[3] + pick[3], 120, 0.01);
+    level->camera->SetYaw(1.5707963f);
+    level->camera->Update();
+    pick = Run("return CrossInterfaceRay(0.3, 0.2)");
+    EXPECT_NEAR(pick[2], turned[2], 1e-3);
+    EXPECT_NEAR(pick[3], turned[3], 1e-3);
+}
+
 }  // namespace

@@ -116,7 +116,7 @@ unsigned Shade(unsigned colour, int by)
 }
 
 // The colour of the ground at a point of the field: x to the east, y to the
-// north, as the level lays its colour map (v runs against y).
+// south, as the level lays its colour map (v runs against y).
 unsigned GroundAt(const Paint& paint, float x, float y, unsigned noise)
 {
     unsigned colour = Shade(paint.ground, static_cast<int>(noise / 16) - 8);
@@ -138,7 +138,7 @@ unsigned GroundAt(const Paint& paint, float x, float y, unsigned noise)
     return colour;
 }
 
-// size × size texels, the first row the north edge, in bytes B, G, R, A.
+// size × size texels, the first row the south edge (+y), in bytes B, G, R, A.
 std::vector<plat::Color> Paintwork(const Paint& paint, unsigned size)
 {
     std::vector<plat::Color> texels;
