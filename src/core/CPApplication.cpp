@@ -120,9 +120,13 @@ void CPApplication::Run()
 
         CPPtr<CPLuaScript> mainScript = scripts->GetScript("main");
         if (mainScript) mainScript->SetPriority(20);
-        // Without a main script the game has nothing to run but its engine;
-        // the window still closes and shuts down cleanly.
-        if (!kernel->AddTask(mainScript)) GetLog()->Write(0, "No script \"main\" could be started\n");
+        // Without a main script the game has nothing to run but its engine
+        // and would show an empty window for ever: it ends as a failed start.
+        const bool hasMain = kernel->AddTask(mainScript);
+        if (!hasMain) {
+            GetLog()->Write(kLogError, "No script \"main\" could be started: the game has nothing to run\n");
+            m_exitCode = 1;
+        }
 
         CPPtr<CPParticlesManager> particles = new CPParticlesManager();
         particles->SetPriority(9000);
@@ -142,7 +146,9 @@ void CPApplication::Run()
         CPPtr<CNInput> input = new CNInput();
         input->SetPriority(12);
         // Without input (no Actions.cfg, no devices) the game does not run.
-        if (kernel->AddTask(input)) {
+        if (!hasMain) {
+            // Said above; the start-up ends here.
+        } else if (kernel->AddTask(input)) {
             input->SetMouseRouting({InterfaceMouseMove, InterfaceMouseDown, InterfaceMouseUp});
             (new CPFontManager())->Load();
             GetLog()->Write(1, "Main loop started\n");
