@@ -20,7 +20,7 @@ std::list<CNSound*> CNSound::s_liveSounds;
 std::string CNSound::Describe() const
 {
     std::string text = NameForMessage(m_path);
-    if (!m_soundName.empty()) text += ", the sound \"" + NameForMessage(m_soundName) + "\" of Data\\Sounds\\Sounds.dat";
+    if (!m_soundName.empty()) text += " (the sound \"" + NameForMessage(m_soundName) + "\")";
     return text;
 }
 
@@ -28,7 +28,7 @@ std::string CNSound::Describe() const
 // the failures of two files are two lines.
 void CNSound::LogSoundError(int line, int result) const
 {
-    const std::string description = std::string(plat::SoundResultDescription(result)) + " (" + Describe() + ")";
+    const std::string description = std::string(plat::SoundResultDescription(result)) + ": " + Describe();
     LogPlatformError("Sound\\NSound", line, plat::SoundResultName(result), description.c_str());
 }
 

@@ -77,7 +77,7 @@ void CPApplication::Run()
 
     // The enemy table, the script list, config.cfg, then the game data;
     // none stops the start-up.
-    if (!CPEnemyTable::Get()->Load("data\\enemies.dat")) GetLog()->Write(0, "data\\enemies.dat could not be read\n");
+    if (!CPEnemyTable::Get()->Load("Data\\enemies.dat")) GetLog()->Write(0, "Data\\enemies.dat could not be read\n");
     scripts->LoadScriptList();  // names what it could not read
     settings->LoadConfig("config.cfg");
     int largestWidth = 0, largestHeight = 0;  // left 0 when the displays cannot tell

@@ -6,6 +6,9 @@
 void RecordFaults::Add(bool reads, std::string_view line)
 {
     ++m_records;
+    // Control bytes (a tab aside) are never text: random bytes, not a record.
+    for (char c : line)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) reads = false;
     if (reads) return;
     if (m_faults++ == 0) m_first = NameForMessage(line);
 }

@@ -12,7 +12,8 @@ class RecordFaults {
 public:
     explicit RecordFaults(std::string fileName) : m_fileName(std::move(fileName)) {}
 
-    // One record read; reads: whether its fields read as they should.
+    // One record read; reads: whether its fields read as they should. A
+    // line holding control bytes (a tab aside) does not read either.
     void Add(bool reads, std::string_view line);
     // Writes the warning when some record did not read; once.
     void Report();
