@@ -287,7 +287,7 @@ CPPtr<CPWeaponObject> CPWeaponsSystem::CreatePrototype(const std::string& name, 
         GetLog()->Write(kLogWarning,
                         "Data\\weapons.dat: the record \"%s\" (%s) cannot run and is left out: a speed, lifetime "
                         "or size of 0, below 0 or no number, or a field missing; nothing fires it\n",
-                        name.c_str(), typeWord.c_str());
+                        NameForMessage(name).c_str(), NameForMessage(typeWord).c_str());
         return {};
     }
     return object;
@@ -325,7 +325,8 @@ void CPWeaponsSystem::Create(const std::string& name, const Vector3* position, c
     }
 
     StartShake(object->GetName(), position);
-    if (++m_launches[name] == 1) GetLog()->Write(kLogVerbose, "First launch of \"%s\"\n", name.c_str());
+    if (++m_launches[name] == 1) GetLog()->Write(kLogVerbose, "First launch of \"%s\"\n",
+                                                  NameForMessage(name).c_str());
 
     ++m_createDepth;
     object->Launch(position, direction, damageOverride, std::move(owner), speedReference, homing);
