@@ -11,6 +11,8 @@
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "files/CPFileReader.h"
+#include "files/RecordFaults.h"
+#include "files/StringUtils.h"
 #include "game/CPGameData.h"
 #include "game/CPGameObject.h"
 #include "game/CPLevel.h"
@@ -179,7 +181,7 @@ void AI_Task::ReadAIData(std::string_view text)
             GetLog()->Write(kLogWarning,
                             "Data\\ai.dat: the line of the enemy kind \"%s\" is cut short (%zu of %zu fields); the "
                             "missing ones read as 0\n",
-                            kind.c_str(), count, kAIDataFields);
+                            NameForMessage(kind).c_str(), count, kAIDataFields);
     }
 
     typeDescs.ForEach([this](const std::string& kind, AI_TypeDesc& type) {
@@ -194,21 +196,39 @@ bool AI_Task::LoadAIDescription(const std::string& path, AI_AttackDesc& meleeAtt
 {
     CPFileReader reader(path, false);
     if (FAILED(reader.Load())) {
-        GetLog()->Write(kLogWarning, "%s could not be read: its enemy kind has no attacks or sounds\n", path.c_str());
+        GetLog()->Write(kLogWarning, "%s could not be read: its enemy kind has no attacks or sounds\n",
+                        NameForMessage(path).c_str());
         return false;
     }
-    ReadAIDescription(reader.GetText(), meleeAttack1, meleeAttack2, fireAttack, sounds);
+    RecordFaults faults(path);
+    if (ReadAIDescription(reader.GetText(), meleeAttack1, meleeAttack2, fireAttack, sounds, &faults) == 0)
+        LogNoRecords(path);
+    else
+        faults.Report();
     return true;
 }
 
-void AI_Task::ReadAIDescription(std::string_view text, AI_AttackDesc& meleeAttack1, AI_AttackDesc& meleeAttack2,
-                                AI_AttackDesc& fireAttack, CPStringMap<std::string>& sounds)
+std::size_t AI_Task::ReadAIDescription(std::string_view text, AI_AttackDesc& meleeAttack1,
+                                       AI_AttackDesc& meleeAttack2, AI_AttackDesc& fireAttack,
+                                       CPStringMap<std::string>& sounds, RecordFaults* faults)
 {
     int meleeLines = 0;
     bool fireRead = false;
+    std::size_t records = 0;
     ForEachDataLine(text, [&](const std::string& line) {
+        ++records;
         const DataFields f(line, " ");
         const std::string& keyword = f.Text(0);
+        if (faults) {
+            // An attack: its numbers; a sound: an animation's name and the
+            // sound's (a "fire" line after the first names its sound).
+            bool reads = f.Count() == 2;
+            if (keyword == "melee" || (keyword == "fire" && !fireRead)) {
+                reads = f.Count() >= 10;
+                for (std::size_t i = 1; i < f.Count() && reads; ++i) reads = RecordFaults::IsNumberField(f.Text(i));
+            }
+            faults->Add(reads, line);
+        }
         if (keyword == "melee") {
             (meleeLines++ == 0 ? meleeAttack1 : meleeAttack2) = ReadAttack(f);
         } else if (keyword == "fire" && !fireRead) {
@@ -218,6 +238,7 @@ void AI_Task::ReadAIDescription(std::string_view text, AI_AttackDesc& meleeAttac
             sounds[keyword] = f.Text(1);
         }
     });
+    return records;
 }
 
 void AI_Task::OnEnemyRemoved(const std::string& kind)
@@ -236,7 +257,8 @@ void AI_Task::AddEnemy(const std::string& kind, float x, float y)
     // Cloning needs the kind's body with its physics, in a level with a
     // physics world: without them nothing is placed.
     if (const char* why = (*prototype)->CloneRefusal()) {
-        GetLog()->Write(kLogWarning, "No enemy of the kind \"%s\" can be placed: %s\n", kind.c_str(), why);
+        GetLog()->Write(kLogWarning, "No enemy of the kind \"%s\" can be placed: %s\n", NameForMessage(kind).c_str(),
+                        why);
         return;
     }
     CPPtr<AI_Entity> entity = (*prototype)->Clone(x, y);

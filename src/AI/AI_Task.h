@@ -27,6 +27,8 @@ bool AI_IsWalkerKind(const std::string& kind);
 // enemies, the vehicle that mirrors the player and the path-finding grid.
 // One lives from start-up to shutdown; the level start adds it to the
 // kernel at priority 100 and the level stop takes it out.
+class RecordFaults;
+
 class AI_Task : public CPTask, public LevelAI, public EnemyBrains {
 public:
     // The largest grid InitGrid makes, in cells.
@@ -62,9 +64,11 @@ public:
                            AI_AttackDesc& fireAttack, CPStringMap<std::string>& sounds);
     // The text of a description: "melee" lines fill the first attack, then
     // the second (the last wins), the first "fire" line the fire attack,
-    // every other line maps its first word to its second.
-    static void ReadAIDescription(std::string_view text, AI_AttackDesc& meleeAttack1, AI_AttackDesc& meleeAttack2,
-                                  AI_AttackDesc& fireAttack, CPStringMap<std::string>& sounds);
+    // every other line maps its first word to its second. Answers how many
+    // lines it read, and counts in faults those that do not read.
+    static std::size_t ReadAIDescription(std::string_view text, AI_AttackDesc& meleeAttack1,
+                                         AI_AttackDesc& meleeAttack2, AI_AttackDesc& fireAttack,
+                                         CPStringMap<std::string>& sounds, RecordFaults* faults = nullptr);
 
     // An enemy of the kind left: its count goes down, and its loop sound
     // stops with the last one.

@@ -5,6 +5,7 @@
 
 #include "core/CPLog.h"
 #include "files/CPFileReader.h"
+#include "files/StringUtils.h"
 #include "Render/CPEffectManager.h"
 #include "Render/CPTextureBlock.h"
 
@@ -77,7 +78,15 @@ bool CPEffect::Load(const std::string& name)
     if (SUCCEEDED(reader.Load())) return Compile(reader.GetData(), reader.GetDataSize(), path);
     const std::string fallback = std::string(kEffectFolder) + "_default.fx";
     CPFileReader defaultReader(fallback, false);
-    if (FAILED(defaultReader.Load())) return false;
+    if (FAILED(defaultReader.Load())) {
+        GetLog()->Write(kLogWarning, "The effect %s could not be read, nor %s in its place\n",
+                        NameForMessage(path).c_str(), fallback.c_str());
+        return false;
+    }
+    // No name asks for the default, and says nothing.
+    if (!name.empty())
+        GetLog()->Write(kLogWarning, "The effect %s could not be read; %s is used in its place\n",
+                        NameForMessage(path).c_str(), fallback.c_str());
     return Compile(defaultReader.GetData(), defaultReader.GetDataSize(), fallback);
 }
 

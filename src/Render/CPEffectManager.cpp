@@ -1,5 +1,8 @@
 #include "Render/CPEffectManager.h"
 
+#include "core/CPLog.h"
+#include "files/StringUtils.h"
+
 CPEffectManager* g_effectManager = nullptr;
 
 CPEffectManager::CPEffectManager()
@@ -18,6 +21,8 @@ CPPtr<CPEffect> CPEffectManager::GetEffect(const std::string& name)
     if (CPEffect** found = m_effects.Find(name)) return *found;
     CPPtr<CPEffect> effect = new CPEffect(m_device);
     if (!effect->Load(name)) {
+        GetLog()->Write(kLogWarning, "The effect Data\\Effects\\%s cannot be used; %s is used in its place\n",
+                        NameForMessage(name).c_str(), kErrorEffect);
         effect = new CPEffect(m_device);
         if (!effect->Load(kErrorEffect)) effect->LoadBuiltIn();
     }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/CPLog.h"
+#include "files/StringUtils.h"
+
 CPTextureManager* g_textureManager = nullptr;
 
 CPTextureManager::CPTextureManager()
@@ -30,8 +33,14 @@ CPPtr<CPTexture> CPTextureManager::GetTexture(const std::string& name, bool full
     if (CPTexture** found = m_textures.Find(name)) return *found;
     CPPtr<CPTexture> texture = new CPTexture(m_device);
     if (!texture->Load(name, fullQuality)) {
+        // Once per name: the fallback is filed under it. No name asks for
+        // no texture, and says nothing.
+        if (!name.empty())
+            GetLog()->Write(kLogWarning, "The texture Data\\Textures\\%s could not be loaded; %s is shown in its place\n",
+                            NameForMessage(name).c_str(), kErrorTexture);
         texture = new CPTexture(m_device);
-        texture->Load(kErrorTexture, false);
+        if (!texture->Load(kErrorTexture, false))
+            GetLog()->Write(kLogWarning, "The texture Data\\Textures\\%s could not be loaded either\n", kErrorTexture);
     }
     m_textures[name] = texture.Get();
     return texture;

@@ -5,6 +5,7 @@
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
+#include "files/RecordFaults.h"
 #include "files/StringUtils.h"
 #include "platform/sound/SoundDevice.h"
 #include "Sound/CNSoundCache.h"
@@ -93,22 +94,31 @@ HRESULT CNAudio::Init(plat::Window* window)
 
 void CNAudio::LoadSounds()
 {
-    CPFileReader reader("Data\\Sounds\\Sounds.dat", false);
-    if (FAILED(reader.Load())) return;
+    const char* const fileName = "Data\\Sounds\\Sounds.dat";
+    CPFileReader reader(fileName, false);
+    if (FAILED(reader.Load())) {
+        GetLog()->Write(kLogWarning, "%s could not be read; the game has no named sounds\n", fileName);
+        return;
+    }
     CPLineReader lines(reader.GetData(), reader.GetDataSize());
+    RecordFaults faults(fileName);
     std::string line;
     bool any = false;
     while (lines.ReadLine(line)) {
         any = true;
         CPTokenizer tokens(line, ";", true);
-        std::string name, fileName, flag;
+        std::string name, wavName, flag, extra;
         tokens.NextToken(name);
-        tokens.NextToken(fileName);
+        tokens.NextToken(wavName);
         tokens.NextToken(flag);
         const bool is3D = ToLowerCopy(flag) == "3d";
-        m_namedSounds[name] = CreateSound(fileName, is3D, true);
+        faults.Add(!wavName.empty() && (is3D || flag.empty()) && !tokens.NextToken(extra), line);
+        // A line that names no WAV file has no sound to make.
+        if (wavName.empty()) continue;
+        m_namedSounds[name] = CreateSound(wavName, is3D, true, name);
     }
-    if (!any) LogNoRecords("Data\\Sounds\\Sounds.dat");
+    if (!any) LogNoRecords(fileName);
+    else faults.Report();
 }
 
 void CNAudio::Shutdown()
@@ -119,10 +129,11 @@ void CNAudio::Shutdown()
     m_device.reset();
 }
 
-CPPtr<CNSound> CNAudio::CreateSound(const std::string& fileName, bool is3D, bool forceNew)
+CPPtr<CNSound> CNAudio::CreateSound(const std::string& fileName, bool is3D, bool forceNew,
+                                    const std::string& soundName)
 {
     if (!m_soundCache) return {};
-    return m_soundCache->GetSound(fileName, is3D, forceNew);
+    return m_soundCache->GetSound(fileName, is3D, forceNew, soundName);
 }
 
 CPPtr<CNSound> CNAudio::GetSound(const std::string& name)

@@ -31,7 +31,10 @@ public:
     HRESULT Init(plat::Window* window);
     void Shutdown();
 
-    CPPtr<CNSound> CreateSound(const std::string& fileName, bool is3D, bool forceNew);
+    // soundName: the sound's name in Sounds.dat, for messages; empty for a
+    // sound asked for by its file.
+    CPPtr<CNSound> CreateSound(const std::string& fileName, bool is3D, bool forceNew,
+                               const std::string& soundName = {});
     // The named sound; empty for a name Sounds.dat does not hold.
     CPPtr<CNSound> GetSound(const std::string& name);
     // Plays the named sound, from the start unless it loops and plays.

@@ -2,24 +2,35 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
+#include "files/StringUtils.h"
 #include "Sound/CNWavFile.h"
 #include "platform/sound/SoundDevice.h"
+#include "platform/system/FileSystem.h"
 
 float CNSound::s_volume = 1.0f;
 float CNSound::s_playbackRate = 1.0f;
 std::list<CNSound*> CNSound::s_liveSounds;
 
-namespace {
-void LogSoundError(int line, int result)
+std::string CNSound::Describe() const
 {
-    LogPlatformError("Sound\\NSound", line, plat::SoundResultName(result), plat::SoundResultDescription(result));
+    std::string text = NameForMessage(m_path);
+    if (!m_soundName.empty()) text += " (the sound \"" + NameForMessage(m_soundName) + "\")";
+    return text;
 }
-}  // namespace
+
+// In the log's error form, the sound's file and name in the description:
+// the failures of two files are two lines.
+void CNSound::LogSoundError(int line, int result) const
+{
+    const std::string description = std::string(plat::SoundResultDescription(result)) + ": " + Describe();
+    LogPlatformError("Sound\\NSound", line, plat::SoundResultName(result), description.c_str());
+}
 
 int VolumeToAttenuation(float volume)
 {
@@ -27,10 +38,10 @@ int VolumeToAttenuation(float volume)
     return static_cast<int>(quiet * quiet * quiet * quiet * -7000.0);
 }
 
-CNSound::CNSound(plat::SoundDevice* device, const std::string& path, bool is3D)
-    : m_waveFile(std::make_unique<CNWavFile>()), m_is3D(is3D)
+CNSound::CNSound(plat::SoundDevice* device, const std::string& path, bool is3D, const std::string& soundName)
+    : m_path(path), m_soundName(soundName), m_waveFile(std::make_unique<CNWavFile>()), m_is3D(is3D)
 {
-    m_waveFile->Open(path.c_str(), nullptr, CNWavFile::kModeRead);
+    const HRESULT opened = m_waveFile->Open(path.c_str(), nullptr, CNWavFile::kModeRead);
     m_dataSize = m_waveFile->GetDataSize();
 
     plat::SoundBufferDesc desc;
@@ -46,6 +57,14 @@ CNSound::CNSound(plat::SoundDevice* device, const std::string& path, bool is3D)
     // Without a device (already reported by the audio manager) the sound
     // simply has no buffer.
     if (!device) return;
+    // A file missing, damaged or cut short before its sound: nothing to play.
+    if (FAILED(opened)) {
+        std::FILE* file = plat::OpenFile(path, "rb");
+        if (file) std::fclose(file);
+        GetLog()->Write(kLogWarning, "%s %s; the sound plays nothing\n", Describe().c_str(),
+                        file ? "is not a WAV file the game can play (damaged or cut short)" : "could not be read");
+        return;
+    }
     const int result = device->CreateSoundBuffer(desc, m_buffer);
     if (result != plat::SoundOk) {
         LogSoundError(__LINE__, result);
@@ -104,6 +123,10 @@ HRESULT CNSound::FillBuffer(plat::SoundBuffer* buffer)
     m_waveFile->Read(static_cast<std::uint8_t*>(locked), lockedBytes, &read);
     const plat::WaveFormat* format = m_waveFile->GetFormat();
     const int silence = format && format->bitsPerSample == 8 ? 0x80 : 0;
+    // A data chunk that claims more than the file holds: the rest is silence.
+    if (read < lockedBytes)
+        GetLog()->Write(kLogWarning, "%s is cut short: %u of its %u bytes of sound are missing and play as silence\n",
+                        Describe().c_str(), lockedBytes - read, lockedBytes);
     if (read < lockedBytes) std::memset(static_cast<std::uint8_t*>(locked) + read, silence, lockedBytes - read);
     buffer->Unlock();
     result = buffer->GetFrequency(m_frequency);

@@ -22,7 +22,9 @@ int VolumeToAttenuation(float volume);
 // 3D. A sound whose buffer could not be made exists and plays nothing.
 class CNSound : public CPManagedObject {
 public:
-    CNSound(plat::SoundDevice* device, const std::string& path, bool is3D);
+    // soundName: the sound's name in Sounds.dat, for messages; empty for a
+    // sound made from its file alone.
+    CNSound(plat::SoundDevice* device, const std::string& path, bool is3D, const std::string& soundName = {});
     ~CNSound() override;
 
     std::uint32_t GetObjectSize() override { return 112; }
@@ -52,6 +54,12 @@ private:
     HRESULT FillBuffer(plat::SoundBuffer* buffer);
     HRESULT RestoreBuffer(plat::SoundBuffer* buffer, bool* lost);
 
+    // The file and the sound, as messages name them.
+    std::string Describe() const;
+    void LogSoundError(int line, int result) const;
+
+    std::string m_path;
+    std::string m_soundName;
     std::unique_ptr<plat::SoundBuffer> m_buffer;
     std::uint32_t m_dataSize = 0;
     std::unique_ptr<CNWavFile> m_waveFile;

@@ -15,11 +15,12 @@ CNSoundCache::~CNSoundCache()
     if (g_soundCache == this) g_soundCache = nullptr;
 }
 
-CPPtr<CNSound> CNSoundCache::GetSound(const std::string& fileName, bool is3D, bool forceNew)
+CPPtr<CNSound> CNSoundCache::GetSound(const std::string& fileName, bool is3D, bool forceNew,
+                                      const std::string& soundName)
 {
     CPPtr<CNSound> sound = Find(fileName);
     if (sound && !forceNew) return sound;
-    sound = new CNSound(m_device, "Data\\Sounds\\" + fileName, is3D);
+    sound = new CNSound(m_device, "Data\\Sounds\\" + fileName, is3D, soundName);
     m_entries.emplace_back(fileName, sound);
     if (is3D && GetAudio()) GetAudio()->SetSoundDistances(sound, 40.0f, 50.0f);
     return sound;

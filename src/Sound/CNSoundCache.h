@@ -23,7 +23,7 @@ public:
     CNSoundCache& operator=(const CNSoundCache&) = delete;
 
     // The sound of the file in Data\Sounds, found or new.
-    CPPtr<CNSound> GetSound(const std::string& fileName, bool is3D, bool forceNew);
+    CPPtr<CNSound> GetSound(const std::string& fileName, bool is3D, bool forceNew, const std::string& soundName = {});
     // The first entry of exactly that name; empty when there is none.
     CPPtr<CNSound> Find(const std::string& fileName);
     void StopAndClear();

@@ -77,7 +77,7 @@ void CPApplication::Run()
 
     // The enemy table, the script list, config.cfg, then the game data;
     // none stops the start-up.
-    if (!CPEnemyTable::Get()->Load("data\\enemies.dat")) GetLog()->Write(0, "data\\enemies.dat could not be read\n");
+    if (!CPEnemyTable::Get()->Load("Data\\enemies.dat")) GetLog()->Write(0, "Data\\enemies.dat could not be read\n");
     scripts->LoadScriptList();  // names what it could not read
     settings->LoadConfig("config.cfg");
     int largestWidth = 0, largestHeight = 0;  // left 0 when the displays cannot tell
@@ -120,9 +120,13 @@ void CPApplication::Run()
 
         CPPtr<CPLuaScript> mainScript = scripts->GetScript("main");
         if (mainScript) mainScript->SetPriority(20);
-        // Without a main script the game has nothing to run but its engine;
-        // the window still closes and shuts down cleanly.
-        if (!kernel->AddTask(mainScript)) GetLog()->Write(0, "No script \"main\" could be started\n");
+        // Without a main script the game has nothing to run but its engine
+        // and would show an empty window for ever: it ends as a failed start.
+        const bool hasMain = kernel->AddTask(mainScript);
+        if (!hasMain) {
+            GetLog()->Write(kLogError, "No script \"main\" could be started: the game has nothing to run\n");
+            m_exitCode = 1;
+        }
 
         CPPtr<CPParticlesManager> particles = new CPParticlesManager();
         particles->SetPriority(9000);
@@ -142,7 +146,9 @@ void CPApplication::Run()
         CPPtr<CNInput> input = new CNInput();
         input->SetPriority(12);
         // Without input (no Actions.cfg, no devices) the game does not run.
-        if (kernel->AddTask(input)) {
+        if (!hasMain) {
+            // Said above; the start-up ends here.
+        } else if (kernel->AddTask(input)) {
             input->SetMouseRouting({InterfaceMouseMove, InterfaceMouseDown, InterfaceMouseUp});
             (new CPFontManager())->Load();
             GetLog()->Write(1, "Main loop started\n");

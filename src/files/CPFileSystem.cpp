@@ -95,9 +95,19 @@ public:
         const std::uint64_t start = m_dataStart + static_cast<std::uint64_t>(offset);
         // An entry whose data lies past the end of the file (a truncated
         // archive) is left out; the others still serve.
-        if (start + size <= m_fileSize) m_archive.entries[CPFileSystem::MakeKey(fullName)] = {start, size};
+        if (start + size <= m_fileSize) {
+            m_archive.entries[CPFileSystem::MakeKey(fullName)] = {start, size};
+        } else {
+            ++m_filesPastEnd;
+            m_bytesMissing = std::max(m_bytesMissing, start + size - m_fileSize);
+        }
         return true;
     }
+
+    // Of an archive cut short: its files that lie past its end, and the
+    // bytes it lacks for the last of them.
+    std::uint32_t FilesPastEnd() const { return m_filesPastEnd; }
+    std::uint64_t BytesMissing() const { return m_bytesMissing; }
 
 private:
     bool ReadU32(std::uint32_t& value)
@@ -115,6 +125,8 @@ private:
     std::uint64_t m_dataStart;
     std::uint64_t m_fileSize;
     Archive& m_archive;
+    std::uint32_t m_filesPastEnd = 0;
+    std::uint64_t m_bytesMissing = 0;
 };
 
 bool ReadU32(std::FILE* file, std::uint32_t& value)
@@ -136,10 +148,14 @@ bool FileSize(std::FILE* file, std::uint64_t& size)
 }
 
 // Reads one archive's directory into its record; false leaves it empty.
+// An archive cut short keeps the files it still holds whole and is named.
 bool LoadArchive(Archive& archive)
 {
     std::FILE* file = plat::OpenFile(archive.path, "rb");
-    if (!file) return false;
+    if (!file) {
+        GetLog()->Write(kLogError, "The archive %s is damaged; its files are not used\n", archive.path.c_str());
+        return false;
+    }
     std::uint64_t fileSize = 0;
     std::uint32_t magic = 0, directorySize = 0;
     bool ok = FileSize(file, fileSize) && ReadU32(file, magic) && magic == CPFileSystem::kMagic &&
@@ -152,11 +168,23 @@ bool LoadArchive(Archive& archive)
             DirectoryParser parser(directory.data(), directory.size(), 8u + std::uint64_t{directorySize},
                                    fileSize, archive);
             ok = parser.ParseEntry("", 0);
+            if (ok && parser.FilesPastEnd() != 0) {
+                GetLog()->Write(kLogError,
+                                "The archive %s is damaged: it is cut short by %llu bytes, and %u of its files are "
+                                "not used\n",
+                                archive.path.c_str(), static_cast<unsigned long long>(parser.BytesMissing()),
+                                parser.FilesPastEnd());
+                std::fclose(file);
+                return false;
+            }
         }
     }
     std::fclose(file);
     // A damaged archive contributes no files.
-    if (!ok) archive.entries.Clear();
+    if (!ok) {
+        archive.entries.Clear();
+        GetLog()->Write(kLogError, "The archive %s is damaged; its files are not used\n", archive.path.c_str());
+    }
     return ok;
 }
 
@@ -189,10 +217,7 @@ HRESULT CPFileSystem::Mount()
             auto archive = std::make_unique<Archive>();
             archive->number = number;
             archive->path = "Data\\" + find.GetFileName();
-            if (!LoadArchive(*archive)) {
-                GetLog()->Write(kLogError, "The archive %s is damaged; its files are not used\n", archive->path.c_str());
-                result = E_FAIL;
-            }
+            if (!LoadArchive(*archive)) result = E_FAIL;  // named by the load
             g_archives.push_back(std::move(archive));
         } while (find.FindNext());
     }

@@ -114,3 +114,14 @@ void CutAtCharacter(std::string& text, std::size_t maxBytes)
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
     text.resize(cut);
 }
+
+std::string NameForMessage(std::string_view name)
+{
+    constexpr std::size_t kLongest = 64;
+    std::string shown(name.substr(0, kLongest + 4));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    if (name.size() <= kLongest) return shown;
+    CutAtCharacter(shown, kLongest);
+    return shown + "...";
+}

@@ -218,3 +218,8 @@ void CPBonus::Retire()
     g_timeScale = 1;
     CNSound::SetPlaybackRate(1);
 }
+
+void CPBonus::ListCreatedRecords(std::vector<std::string>& records) const
+{
+    records.insert(records.end(), {appearRecord, expireRecord, pickupRecord});
+}

@@ -23,6 +23,7 @@ public:
     explicit CPBonus(std::string name) : CPWeaponObject(std::move(name)) {}
 
     CPPtr<CPWeaponObject> Clone() override;
+    void ListCreatedRecords(std::vector<std::string>& records) const override;
     bool Update() override;
     // 0 the model (".rdf" appended); 1 the record made where it appears;
     // 2 where it vanishes; 3 where it is collected; 4 its lifetime; 5 the

@@ -2,6 +2,7 @@
 
 #include "core/CPLog.h"
 #include "files/CPFileReader.h"
+#include "files/RecordFaults.h"
 #include "game/DataFields.h"
 
 CPEnemyTable* CPEnemyTable::s_instance = nullptr;
@@ -20,11 +21,13 @@ bool CPEnemyTable::Load(const std::string& fileName)
 {
     CPFileReader reader(fileName, false);
     if (FAILED(reader.Load())) return false;
-    if (Read(reader.GetText()) == 0) LogNoRecords(fileName);
+    RecordFaults faults(fileName);
+    if (Read(reader.GetText(), &faults) == 0) LogNoRecords(fileName);
+    else faults.Report();
     return true;
 }
 
-std::size_t CPEnemyTable::Read(std::string_view text)
+std::size_t CPEnemyTable::Read(std::string_view text, RecordFaults* faults)
 {
     std::size_t read = 0;
     ForEachDataLine(text, [&](const std::string& line) {
@@ -33,6 +36,7 @@ std::size_t CPEnemyTable::Read(std::string_view text)
         // so a field holding a blank must be quoted.
         const DataFields pieces(line, " ");
         const DataFields fields(pieces.Text(1), ";");
+        if (faults) faults->Add(pieces.Count() >= 2 && fields.Reads(5, {0, 2}), line);
         EnemyInfo& info = m_enemies[pieces.Text(0)];
         info.numberA = fields.Float(0);
         info.textD = fields.Text(1);

@@ -4,6 +4,8 @@
 
 #include "core/CPStringMap.h"
 
+class RecordFaults;
+
 // What the scripts ask about an enemy type, by its name: the five fields
 // that follow the name on its line of enemies.dat.
 struct EnemyInfo {
@@ -26,7 +28,7 @@ public:
     bool Load(const std::string& fileName);
     // Lines "name field1;field2;field3;field4;field5"; a later line of the
     // same name replaces the earlier record. Answers how many lines it read.
-    std::size_t Read(std::string_view text);
+    std::size_t Read(std::string_view text, RecordFaults* faults = nullptr);
 
     // The record of a name, an empty one added when it is missing.
     EnemyInfo& Get(std::string_view name) { return m_enemies[name]; }

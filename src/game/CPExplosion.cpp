@@ -419,3 +419,8 @@ void CPExplosion::CopyExplosionFields(CPExplosion& copy) const
     copy.glow = glowChild ? dynamic_cast<CPSprite*>(glowChild->GetDrawable()) : nullptr;
     copy.cells = cells;
 }
+
+void CPExplosion::ListCreatedRecords(std::vector<std::string>& records) const
+{
+    records.insert(records.end(), thrownRecords.begin(), thrownRecords.end());
+}

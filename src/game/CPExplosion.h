@@ -31,6 +31,7 @@ public:
     CPExplosion(std::string name, std::uint8_t mode);
 
     CPPtr<CPWeaponObject> Clone() override;
+    void ListCreatedRecords(std::vector<std::string>& records) const override;
     bool Update() override;
     // 0 flip-book texture; 1 records thrown out, ","; 2 glow texture;
     // 3 throw speed; 4 impulse factor; 5 damage factor; 6 columns; 7 rows;

@@ -8,6 +8,7 @@
 #include "core/CPSettings.h"
 #include "files/CPFileReader.h"
 #include "files/CPFileWriter.h"
+#include "files/RecordFaults.h"
 #include "files/StringUtils.h"
 #include "game/CPLevel.h"
 #include "game/DataFields.h"
@@ -24,29 +25,32 @@ namespace {
 
 const char* const kScoresFile = "Data\\scores.dat";
 
-// Reads a text data file (never scrambled) and hands its text to read;
-// false when the file cannot be read.
-template <class F>
-bool ReadTextFile(const std::string& fileName, F&& read)
+// The meaningful lines of a text: a file of values, one a line, that has
+// none holds nothing the game can use.
+std::size_t CountDataLines(std::string_view text)
 {
-    CPFileReader reader(fileName, false);
-    if (FAILED(reader.Load())) return false;
-    read(reader.GetText());
-    return true;
+    std::size_t count = 0;
+    ForEachDataLine(text, [&](const std::string&) { ++count; });
+    return count;
 }
 
-// Reads a file of records, one a line; read answers how many it took. A
-// file that cannot be read or yields none is named in one warning: the
-// game goes on without its records.
+// Reads a file of records, one a line; read (text, faults) answers how
+// many it took. A file that cannot be read or yields none is named in one
+// warning, and so is one with lines that do not read: the game goes on
+// without them, as far as they do not read. False when the file cannot be
+// read.
 template <class F>
-void ReadRecordFile(const std::string& fileName, F&& read)
+bool ReadRecordFile(const std::string& fileName, F&& read)
 {
     CPFileReader reader(fileName, false);
     if (FAILED(reader.Load())) {
         GetLog()->Write(kLogWarning, "%s could not be read; the game goes on without it\n", fileName.c_str());
-        return;
+        return false;
     }
-    if (read(reader.GetText()) == 0) LogNoRecords(fileName);
+    RecordFaults faults(fileName);
+    if (read(reader.GetText(), &faults) == 0) LogNoRecords(fileName);
+    else faults.Report();
+    return true;
 }
 
 std::int32_t Saturate(std::int64_t value)
@@ -88,17 +92,17 @@ void CPGameData::Load()
 {
     score = 0;
     LoadCoefficients();
-    ReadRecordFile("Data\\w_info.dat", [&](std::string_view text) { return ReadCatalogue(text, weapons); });
-    ReadRecordFile("Data\\m_info.dat", [&](std::string_view text) { return ReadCatalogue(text, mines); });
-    ReadRecordFile("Data\\b_info.dat", [&](std::string_view text) { return ReadCatalogue(text, bumpers); });
-    ReadRecordFile("Data\\sw_info.dat", [&](std::string_view text) { return ReadCatalogue(text, superWeapons); });
-    ReadRecordFile("Data\\e_info.dat", [&](std::string_view text) { return ReadCatalogue(text, equipment); });
-    ReadRecordFile("Data\\a_info.dat", [&](std::string_view text) { return ReadCatalogue(text, armour); });
-    ReadRecordFile("Data\\d_info.dat", [&](std::string_view text) { return ReadCatalogue(text, engines); });
+    ReadRecordFile("Data\\w_info.dat", [&](std::string_view text, RecordFaults* faults) { return ReadCatalogue(text, weapons, faults); });
+    ReadRecordFile("Data\\m_info.dat", [&](std::string_view text, RecordFaults* faults) { return ReadCatalogue(text, mines, faults); });
+    ReadRecordFile("Data\\b_info.dat", [&](std::string_view text, RecordFaults* faults) { return ReadCatalogue(text, bumpers, faults); });
+    ReadRecordFile("Data\\sw_info.dat", [&](std::string_view text, RecordFaults* faults) { return ReadCatalogue(text, superWeapons, faults); });
+    ReadRecordFile("Data\\e_info.dat", [&](std::string_view text, RecordFaults* faults) { return ReadCatalogue(text, equipment, faults); });
+    ReadRecordFile("Data\\a_info.dat", [&](std::string_view text, RecordFaults* faults) { return ReadCatalogue(text, armour, faults); });
+    ReadRecordFile("Data\\d_info.dat", [&](std::string_view text, RecordFaults* faults) { return ReadCatalogue(text, engines, faults); });
     LoadPlayer();
-    ReadRecordFile("Data\\strings.txt", [&](std::string_view text) { return ReadStrings(text); });
+    ReadRecordFile("Data\\strings.txt", [&](std::string_view text, RecordFaults* faults) { return ReadStrings(text, faults); });
     LoadScores();
-    ReadRecordFile("Data\\shop.dat", [&](std::string_view text) { return ReadShop(text); });
+    ReadRecordFile("Data\\shop.dat", [&](std::string_view text, RecordFaults* faults) { return ReadShop(text, faults); });
 }
 
 void CPGameData::SetMoney(float value)
@@ -115,22 +119,24 @@ ScoreEntry* CPGameData::GetScoreEntry(std::int32_t i)
     return &highScores[static_cast<std::size_t>(i)];
 }
 
-std::size_t CPGameData::ReadStrings(std::string_view text)
+std::size_t CPGameData::ReadStrings(std::string_view text, RecordFaults* faults)
 {
     std::size_t read = 0;
     ForEachDataLine(text, [&](const std::string& line) {
         const DataFields fields(line, "~");
+        if (faults) faults->Add(line.find('~') != std::string::npos && !fields.Text(0).empty(), line);
         texts[fields.Text(0)] = fields.Text(1);
         ++read;
     });
     return read;
 }
 
-std::size_t CPGameData::ReadShop(std::string_view text)
+std::size_t CPGameData::ReadShop(std::string_view text, RecordFaults* faults)
 {
     const std::size_t before = shopPresets.size();
     ForEachDataLine(text, [&](const std::string& line) {
         const DataFields f(line, ";");
+        if (faults) faults->Add(f.Reads(10, {8}), line);
         CarConfig preset;
         for (std::size_t i = 0; i < 3; ++i) preset.weapons[i] = f.Name(i);
         preset.equipment[0] = f.Name(3);
@@ -146,7 +152,7 @@ std::size_t CPGameData::ReadShop(std::string_view text)
     return shopPresets.size() - before;
 }
 
-void CPGameData::ReadPlayer(std::string_view text)
+void CPGameData::ReadPlayer(std::string_view text, RecordFaults* faults)
 {
     // One value a line, in this order; a line the file lacks stays empty.
     CarConfig config;
@@ -154,8 +160,26 @@ void CPGameData::ReadPlayer(std::string_view text)
                                   &config.armour,     &config.bumper,     &config.engine,     &config.superWeapon};
     std::string lines[14];
     CPLineReader reader(text.data(), text.size());
-    for (std::string& line : lines)
+    std::size_t present = 0;
+    for (std::string& line : lines) {
         if (!reader.ReadLine(line)) break;
+        ++present;
+    }
+    if (faults) {
+        // Every line a value: a name of its catalogue (or "none"), or a number.
+        auto known = [](const auto& catalogue, const std::string& line) {
+            return line == "none" || catalogue.Find(line) != nullptr;
+        };
+        const bool names[] = {known(weapons, lines[0]),  known(weapons, lines[1]),      known(weapons, lines[2]),
+                              known(mines, lines[3]),    known(armour, lines[4]),       known(bumpers, lines[5]),
+                              known(engines, lines[6]),  known(superWeapons, lines[7]), known(equipment, lines[9]),
+                              known(equipment, lines[10])};
+        for (std::size_t i = 0; i < present; ++i) {
+            const bool number = i == 8 || i >= 11;
+            const std::size_t nameIndex = i < 8 ? i : i - 1;
+            faults->Add(number ? RecordFaults::IsNumberField(lines[i]) : names[nameIndex], lines[i]);
+        }
+    }
     auto name = [](const std::string& line) { return line == "none" ? std::string() : line; };
     for (std::size_t i = 0; i < 8; ++i) *names[i] = name(lines[i]);
     config.superWeaponCount = ParseInt(lines[8]);
@@ -169,10 +193,14 @@ void CPGameData::ReadPlayer(std::string_view text)
 void CPGameData::LoadPlayer()
 {
     // A missing file empties both cars.
-    if (!ReadTextFile("DATA\\player.dat", [&](std::string_view text) { ReadPlayer(text); })) ReadPlayer({});
+    const bool read = ReadRecordFile("Data\\player.dat", [&](std::string_view text, RecordFaults* faults) {
+        ReadPlayer(text, faults);
+        return CountDataLines(text);
+    });
+    if (!read) ReadPlayer({});
 }
 
-void CPGameData::ReadCoefficients(std::string_view text)
+void CPGameData::ReadCoefficients(std::string_view text, RecordFaults* faults)
 {
     float* const coefficients[] = {&enemyHealthCoefficient, &playerDamageCoefficient, &bonusChanceCoefficient,
                                    &levelTimeCoefficient};
@@ -180,6 +208,7 @@ void CPGameData::ReadCoefficients(std::string_view text)
     std::string line;
     for (float* coefficient : coefficients) {
         if (!reader.ReadLine(line)) break;
+        if (faults) faults->Add(RecordFaults::IsNumberField(line), line);
         ParseLeadingFloat(line, *coefficient);  // no number: the value stays
     }
 }
@@ -190,7 +219,10 @@ void CPGameData::LoadCoefficients()
         enemyHealthCoefficient = playerDamageCoefficient = bonusChanceCoefficient = levelTimeCoefficient = 1.0f;
         return;
     }
-    ReadTextFile("DATA\\coeff.dat", [&](std::string_view text) { ReadCoefficients(text); });
+    ReadRecordFile("Data\\coeff.dat", [&](std::string_view text, RecordFaults* faults) {
+        ReadCoefficients(text, faults);
+        return CountDataLines(text);
+    });
 }
 
 bool CPGameData::LoadScores()

@@ -29,6 +29,8 @@ void SetEnemyModelPreloader(EnemyModelPreloader preloader);
 // driven, the money, the current mission with its records, the texts, the
 // difficulty coefficients, the score and the difficult flag. Scripts, the
 // player and the level read and write the fields directly.
+class RecordFaults;
+
 class CPGameData {
 public:
     static constexpr int kScoreCount = 12;
@@ -104,7 +106,7 @@ public:
     void LoadMissionInfo(const std::string& name);
     void LoadMissionInfo(const std::string& name, const SourcePoints* points);
     // The mission file's text (LoadMissionInfo comes here).
-    void ReadMissionInfo(std::string_view text, const SourcePoints* points);
+    void ReadMissionInfo(std::string_view text, const SourcePoints* points, RecordFaults* faults = nullptr);
 
     // Mission record i (from 0); null outside the records.
     const CheckPointInfo* GetMissionRecord(std::int32_t i) const
@@ -114,11 +116,12 @@ public:
     }
 
     // The text files of Load, from their text (Load comes here); the
-    // readers of record files answer how many records they read.
-    std::size_t ReadStrings(std::string_view text);
-    std::size_t ReadShop(std::string_view text);
-    void ReadPlayer(std::string_view text);
-    void ReadCoefficients(std::string_view text);
+    // readers of record files answer how many records they read, and
+    // count in faults the lines that do not read as one.
+    std::size_t ReadStrings(std::string_view text, RecordFaults* faults = nullptr);
+    std::size_t ReadShop(std::string_view text, RecordFaults* faults = nullptr);
+    void ReadPlayer(std::string_view text, RecordFaults* faults = nullptr);
+    void ReadCoefficients(std::string_view text, RecordFaults* faults = nullptr);
     // The unscrambled bytes that SaveScores writes.
     std::vector<std::uint8_t> FormatScores() const;
 

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "core/CPLog.h"
+#include "files/StringUtils.h"
 #include "files/CPFileReader.h"
+#include "files/RecordFaults.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "game/DataFields.h"
@@ -68,28 +70,44 @@ void CPGameData::LoadMissionInfo(const std::string& name, const SourcePoints* po
 {
     missionRecords.clear();
     const std::string path = "Data\\Levels\\" + name;
+    const std::string shown = "Data\\Levels\\" + NameForMessage(name);
     CPFileReader reader(path, false);
     if (FAILED(reader.Load())) {
         GetLog()->Write(kLogWarning, "%s could not be read: the mission has no checkpoints and no enemies\n",
-                        path.c_str());
+                        shown.c_str());
         // The old sources belong to another mission, maybe another level.
         enemySources.Clear();
         return;
     }
-    ReadMissionInfo(reader.GetText(), points);
+    RecordFaults faults(shown);
+    ReadMissionInfo(reader.GetText(), points, &faults);
+    if (missionRecords.empty()) LogNoRecords(shown);
+    else faults.Report();
 }
 
-void CPGameData::ReadMissionInfo(std::string_view text, const SourcePoints* points)
+void CPGameData::ReadMissionInfo(std::string_view text, const SourcePoints* points, RecordFaults* faults)
 {
     missionRecords.clear();
     enemySources.Clear();
     bool inSources = false;
+    // Groups "name,count;...": every count a number.
+    auto groupsRead = [](const std::string& field) {
+        const DataFields parts(field, ";");
+        for (std::size_t i = 0; i < parts.Count(); ++i)
+            if (!DataFields(parts.Text(i), ",").Reads(2, {1})) return false;
+        return true;
+    };
     ForEachDataLine(text, [&](const std::string& line) {
         if (!inSources && line == "sources") {
             inSources = true;
             return;
         }
         const DataFields f(line, " ");
+        if (faults) {
+            faults->Add(inSources ? f.Reads(5, {1, 2, 3}) && groupsRead(f.Text(4))
+                                  : f.Reads(6, {0, 1, 2, 3, 5}) && groupsRead(f.Text(4)) && groupsRead(f.Text(6)),
+                        line);
+        }
         if (!inSources) {
             CheckPointInfo record;
             record.value = f.Float(0);

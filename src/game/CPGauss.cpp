@@ -154,3 +154,8 @@ bool CPGauss::Update()
     SetFade(u);
     return alive;
 }
+
+void CPGauss::ListCreatedRecords(std::vector<std::string>& records) const
+{
+    records.push_back(impactRecord);
+}

@@ -15,6 +15,7 @@ public:
     explicit CPGauss(std::string name) : CPWeaponObject(std::move(name)) {}
 
     CPPtr<CPWeaponObject> Clone() override;
+    void ListCreatedRecords(std::vector<std::string>& records) const override;
     bool Update() override;
     // 0 "enemy" or the player's; 1 speed; 2 damage; 3 half width;
     // 4 texture; 5 effect; 6 material type; 7 impact record; last the

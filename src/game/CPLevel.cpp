@@ -9,6 +9,7 @@
 #include "core/CPRandom.h"
 #include "core/Geometry.h"
 #include "files/CPFileReader.h"
+#include "files/StringUtils.h"
 #include "game/CPPhysics.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPPerspectiveCamera.h"
@@ -102,12 +103,12 @@ bool CPLevel::Load(const std::string& name)
     CPFileReader reader(path, false);
     LevelFile file;
     if (FAILED(reader.Load())) {
-        GetLog()->Write(0, "Level %s could not be read\n", path.c_str());
+        GetLog()->Write(0, "Level %s could not be read\n", NameForMessage(path).c_str());
         BuildAIGrid();
         return false;
     }
     if (!ReadLevelFile(reader, file)) {
-        GetLog()->Write(0, "Level %s is damaged and was not loaded\n", path.c_str());
+        GetLog()->Write(0, "Level %s is damaged and was not loaded\n", NameForMessage(path).c_str());
         BuildAIGrid();
         return false;
     }

@@ -140,3 +140,8 @@ bool CPMine::Update()
     }
     return true;
 }
+
+void CPMine::ListCreatedRecords(std::vector<std::string>& records) const
+{
+    records.push_back(explosionRecord);
+}

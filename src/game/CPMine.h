@@ -15,6 +15,7 @@ public:
     explicit CPMine(std::string name) : CPWeaponObject(std::move(name)) {}
 
     CPPtr<CPWeaponObject> Clone() override;
+    void ListCreatedRecords(std::vector<std::string>& records) const override;
     // False once the mine has gone off or expired.
     bool Update() override;
     // 0 the record it goes off as; 1 its lifetime in seconds; 2 "timer" for

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/CPGlobalTimer.h"
+#include "files/StringUtils.h"
 #include "core/CPLog.h"
 #include "game/CPCar.h"
 #include "game/CPGameObject.h"
@@ -426,7 +427,8 @@ void CPPhysics::AttachCar(CPPtr<CPGameObject> vehicle)
     for (const char* wheel : CPCar::WheelNames)
         if (!missing && !vehicle->GetChild(wheel)) missing = wheel;
     if (missing) {
-        GetLog()->Write(0, "%s gets no car: it has no %s\n", vehicle->GetName().c_str(), missing);
+        GetLog()->Write(0, "%s gets no car: it has no %s\n", NameForMessage(vehicle->GetName()).c_str(),
+                        missing);
         return;
     }
     CPPtr<CPCar> car = new CPCar(vehicle.Get());

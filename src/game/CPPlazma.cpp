@@ -162,3 +162,8 @@ bool CPPlazma::Update()
     elapsed = std::min(elapsed + g_frameTime, chargeTime);
     return true;
 }
+
+void CPPlazma::ListCreatedRecords(std::vector<std::string>& records) const
+{
+    records.push_back(fireRecord);
+}

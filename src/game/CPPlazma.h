@@ -24,6 +24,7 @@ public:
     explicit CPPlazma(std::string name) : CPWeaponObject(std::move(name)) {}
 
     CPPtr<CPWeaponObject> Clone() override;
+    void ListCreatedRecords(std::vector<std::string>& records) const override;
     // False once charged and fired, or at once without an owner.
     bool Update() override;
     // 0 charge time; 1 radius; 2 sprites; 3 material type (20 is added);

@@ -141,3 +141,8 @@ bool CPRocket::Update()
     }
     return true;
 }
+
+void CPRocket::ListCreatedRecords(std::vector<std::string>& records) const
+{
+    records.push_back(explosionRecord);
+}

@@ -111,3 +111,8 @@ bool CPSPlazma::Update()
     CreateHitRecord(hitRecord, query.end, query.plane, damageOverride);
     return false;
 }
+
+void CPSPlazma::ListCreatedRecords(std::vector<std::string>& records) const
+{
+    records.push_back(hitRecord);
+}

@@ -21,6 +21,7 @@ public:
     explicit CPSPlazma(std::string name) : CPWeaponObject(std::move(name)) {}
 
     CPPtr<CPWeaponObject> Clone() override;
+    void ListCreatedRecords(std::vector<std::string>& records) const override;
     bool Update() override;
     // 0 "enemy" or the player's; 1 speed; 2 damage; 3 size; 4 texture;
     // 5 effect; 6 material type; 7 to 11 unused; 12 hit record; last the

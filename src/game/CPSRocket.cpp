@@ -140,3 +140,8 @@ bool CPSRocket::Update()
     UpdateTransform();
     return false;
 }
+
+void CPSRocket::ListCreatedRecords(std::vector<std::string>& records) const
+{
+    records.push_back(explosionRecord);
+}

@@ -20,6 +20,7 @@ public:
     explicit CPSRocket(std::string name) : CPWeaponObject(std::move(name)) {}
 
     CPPtr<CPWeaponObject> Clone() override;
+    void ListCreatedRecords(std::vector<std::string>& records) const override;
     bool Update() override;
     // 0 the model; 1 "enemy" or the player's; 2 speed; 3 damage;
     // 4 explosion record; 5 trail batch; 6 puff size; 7 puff lifetime;

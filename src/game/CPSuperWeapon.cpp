@@ -159,3 +159,8 @@ CPPtr<CPWeaponObject> CPSuperWeapon::Clone()
     copy->mode = mode;
     return copy;
 }
+
+void CPSuperWeapon::ListCreatedRecords(std::vector<std::string>& records) const
+{
+    records.push_back(kVolleys[mode].record);
+}

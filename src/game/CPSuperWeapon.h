@@ -28,6 +28,7 @@ public:
     CPSuperWeapon(std::string name, std::int32_t mode);
 
     CPPtr<CPWeaponObject> Clone() override;
+    void ListCreatedRecords(std::vector<std::string>& records) const override;
     // False in the update in which the flash ends.
     bool Update() override;
     // 0 a named sound of the audio manager; last the launch sound.

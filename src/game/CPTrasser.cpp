@@ -169,3 +169,8 @@ bool CPTrasser::Update()
     SetHeadU(u);
     return alive;
 }
+
+void CPTrasser::ListCreatedRecords(std::vector<std::string>& records) const
+{
+    records.push_back(hitRecord);
+}

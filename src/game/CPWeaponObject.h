@@ -31,6 +31,11 @@ public:
     virtual void Launch(const Vector3* position, const Vector3* direction, float damageOverride,
                         CPPtr<CPGameObject> owner, const float* speedReference, bool homing);
 
+    // The records of Data\weapons.dat a launch of this one creates, at once
+    // or later (its hit, its explosion, what it throws): the load refuses a
+    // record that would create itself without end.
+    virtual void ListCreatedRecords(std::vector<std::string>& /*records*/) const {}
+
     // Called when the weapons system drops the object while it is live:
     // what it holds outside itself (a body in the physics) goes back.
     virtual void Retire() {}

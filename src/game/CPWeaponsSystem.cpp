@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "core/CPLog.h"
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
+#include "files/StringUtils.h"
 #include "game/CPBonus.h"
 #include "game/CPEmp.h"
 #include "game/CPExplosion.h"
@@ -163,6 +165,7 @@ bool CPWeaponsSystem::Start()
 std::size_t CPWeaponsSystem::ReadRecords(std::string_view text)
 {
     std::size_t made = 0;
+    std::map<std::string, std::string> typeWords;  // of the records made
     CPLineReader lines(text.data(), text.size());
     std::string line;
     while (lines.ReadLine(line)) {
@@ -170,10 +173,64 @@ std::size_t CPWeaponsSystem::ReadRecords(std::string_view text)
         WeaponRecordLine record;
         if (!SplitLine(line, record)) continue;
         CPPtr<CPWeaponObject> prototype = CreatePrototype(record.name, record.typeWord, record.parameters);
-        if (prototype) ++made;
+        if (prototype) {
+            ++made;
+            typeWords[record.name] = record.typeWord;
+        }
         AddPrototype(record.name, prototype);
     }
+    RefuseSelfCreatingRecords(typeWords);
     return made;
+}
+
+void CPWeaponsSystem::RefuseSelfCreatingRecords(const std::map<std::string, std::string>& typeWords)
+{
+    // What each record's launch creates, over all its lines; a name no
+    // line defines creates nothing and ends a chain.
+    std::map<std::string, std::vector<std::string>> creates;
+    for (const auto& [name, word] : typeWords) {
+        std::vector<std::string> created;
+        if (const auto* pool = m_pools.Find(name))
+            for (const CPPtr<CPWeaponObject>& prototype : *pool) prototype->ListCreatedRecords(created);
+        std::vector<std::string>& kept = creates[name];
+        for (const std::string& record : created)
+            if (typeWords.count(record) && std::find(kept.begin(), kept.end(), record) == kept.end())
+                kept.push_back(record);
+    }
+    // A record that comes back to itself is refused, named with the chain
+    // that brings it back; a record that only leads into such a chain is
+    // kept (what it creates is then refused and does nothing).
+    std::vector<std::pair<std::string, std::string>> refused;
+    for (const auto& [start, word] : typeWords) {
+        std::map<std::string, std::string> cameFrom;
+        std::vector<std::string> queue{start};
+        bool back = false;
+        std::string last;
+        for (std::size_t i = 0; i < queue.size() && !back; ++i) {
+            for (const std::string& next : creates[queue[i]]) {
+                if (next == start) {
+                    back = true;
+                    last = queue[i];
+                    break;
+                }
+                if (cameFrom.emplace(next, queue[i]).second) queue.push_back(next);
+            }
+        }
+        if (!back) continue;
+        std::vector<std::string> chain{start};
+        for (std::string at = last; at != start; at = cameFrom[at]) chain.insert(chain.begin() + 1, at);
+        chain.push_back(start);
+        std::string text;
+        for (const std::string& name : chain) text += (text.empty() ? "\"" : " -> \"") + NameForMessage(name) + "\"";
+        refused.emplace_back(start, text);
+    }
+    for (const auto& [name, chain] : refused) {
+        GetLog()->Write(kLogWarning,
+                        "Data\\weapons.dat: the record \"%s\" (%s) creates itself without end (%s) and is left out; "
+                        "nothing fires it\n",
+                        NameForMessage(name).c_str(), NameForMessage(typeWords.at(name)).c_str(), chain.c_str());
+        m_pools.Erase(name);
+    }
 }
 
 void CPWeaponsSystem::AddPrototype(const std::string& name, CPPtr<CPWeaponObject> prototype)
@@ -231,8 +288,8 @@ CPPtr<CPWeaponObject> CPWeaponsSystem::CreatePrototype(const std::string& name, 
                         "Data\\weapons.dat: the record \"%s\" (%s) cannot run and is left out: a speed, lifetime "
                         "or size of 0, below 0 or no number, a field missing, or a count past its limit (%d "
                         "frames, %d sprites or %d particles); nothing fires it\n",
-                        name.c_str(), typeWord.c_str(), CPExplosion::MaxFrames, CPExplosion::MaxSprites,
-                        CPExplosion::MaxParticles);
+                        NameForMessage(name).c_str(), NameForMessage(typeWord).c_str(), CPExplosion::MaxFrames,
+                        CPExplosion::MaxSprites, CPExplosion::MaxParticles);
         return {};
     }
     return object;
@@ -270,7 +327,8 @@ void CPWeaponsSystem::Create(const std::string& name, const Vector3* position, c
     }
 
     StartShake(object->GetName(), position);
-    if (++m_launches[name] == 1) GetLog()->Write(kLogVerbose, "First launch of \"%s\"\n", name.c_str());
+    if (++m_launches[name] == 1) GetLog()->Write(kLogVerbose, "First launch of \"%s\"\n",
+                                                  NameForMessage(name).c_str());
 
     ++m_createDepth;
     object->Launch(position, direction, damageOverride, std::move(owner), speedReference, homing);

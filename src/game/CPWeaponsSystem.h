@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,10 @@ private:
     // Gives back the bodies a live object holds in the physics, then drops it.
     static void Retire(const CPPtr<CPWeaponObject>& object);
     void StartShake(const std::string& name, const Vector3* position);
+    // A record whose launch creates itself, at once or through the records
+    // it creates, would multiply every frame until the game stalls: each is
+    // named and its pool dropped. typeWords: the records made, with theirs.
+    void RefuseSelfCreatingRecords(const std::map<std::string, std::string>& typeWords);
 
     std::list<CPPtr<CPWeaponObject>> m_live;
     CPStringMap<std::vector<CPPtr<CPWeaponObject>>> m_pools{100};

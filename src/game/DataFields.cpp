@@ -1,6 +1,7 @@
 #include "game/DataFields.h"
 
 #include "files/CPTokenizer.h"
+#include "files/RecordFaults.h"
 #include "files/StringUtils.h"
 
 DataFields::DataFields(std::string_view line, std::string_view delimiter)
@@ -30,4 +31,12 @@ std::string DataFields::Name(std::size_t i) const
 {
     const std::string& name = Text(i);
     return name == "none" ? std::string() : name;
+}
+
+bool DataFields::Reads(std::size_t count, std::initializer_list<std::size_t> numbers) const
+{
+    if (m_fields.size() < count) return false;
+    for (std::size_t i : numbers)
+        if (!RecordFaults::IsNumberField(Text(i))) return false;
+    return true;
 }

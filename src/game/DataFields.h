@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ public:
     float Float(std::size_t i) const;
     // A name field: "none" stands for an empty slot.
     std::string Name(std::size_t i) const;
+    // Whether the line reads as a record: at least count fields, and a
+    // number in each field of numbers.
+    bool Reads(std::size_t count, std::initializer_list<std::size_t> numbers) const;
 
 private:
     std::vector<std::string> m_fields;

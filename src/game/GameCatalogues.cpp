@@ -1,5 +1,6 @@
 #include "game/GameCatalogues.h"
 
+#include "files/RecordFaults.h"
 #include "game/DataFields.h"
 
 namespace {
@@ -64,12 +65,39 @@ void Fill(const DataFields& f, EngineInfo& r)
     r.unlockMission = f.Int(9);
 }
 
+// Whether a line has the fields of its record, numbers where they belong.
+bool Reads(const DataFields& f, const WeaponInfo*)
+{
+    return f.Reads(13, {2, 3, 4, 5, 6, 7, 8, 9, 10, 12});
+}
+
+bool Reads(const DataFields& f, const MineInfo*)
+{
+    return f.Reads(12, {2, 3, 4, 5, 6, 7, 8, 9, 11});
+}
+
+bool Reads(const DataFields& f, const SuperWeaponInfo*)
+{
+    return f.Reads(5, {2, 4});
+}
+
+bool Reads(const DataFields& f, const ValuedItemInfo*)
+{
+    return f.Reads(6, {2, 3, 5});
+}
+
+bool Reads(const DataFields& f, const EngineInfo*)
+{
+    return f.Reads(10, {2, 3, 4, 5, 6, 7, 9});
+}
+
 template <class T>
-std::size_t Read(std::string_view text, CPCatalogue<T>& catalogue)
+std::size_t Read(std::string_view text, CPCatalogue<T>& catalogue, RecordFaults* faults)
 {
     const std::size_t before = catalogue.items.size();
     ForEachDataLine(text, [&](const std::string& line) {
         const DataFields fields(line, ";");
+        if (faults) faults->Add(Reads(fields, static_cast<const T*>(nullptr)), line);
         T record;
         Fill(fields, record);
         catalogue.byName[fields.Text(0)] = record;
@@ -80,31 +108,31 @@ std::size_t Read(std::string_view text, CPCatalogue<T>& catalogue)
 
 }  // namespace
 
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<WeaponInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<WeaponInfo>& catalogue, RecordFaults* faults)
 {
-    return Read(text, catalogue);
+    return Read(text, catalogue, faults);
 }
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<MineInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<MineInfo>& catalogue, RecordFaults* faults)
 {
-    return Read(text, catalogue);
+    return Read(text, catalogue, faults);
 }
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<SuperWeaponInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<SuperWeaponInfo>& catalogue, RecordFaults* faults)
 {
-    return Read(text, catalogue);
+    return Read(text, catalogue, faults);
 }
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<BumperInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<BumperInfo>& catalogue, RecordFaults* faults)
 {
-    return Read(text, catalogue);
+    return Read(text, catalogue, faults);
 }
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EquipmentInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EquipmentInfo>& catalogue, RecordFaults* faults)
 {
-    return Read(text, catalogue);
+    return Read(text, catalogue, faults);
 }
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<ArmorInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<ArmorInfo>& catalogue, RecordFaults* faults)
 {
-    return Read(text, catalogue);
+    return Read(text, catalogue, faults);
 }
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EngineInfo>& catalogue)
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EngineInfo>& catalogue, RecordFaults* faults)
 {
-    return Read(text, catalogue);
+    return Read(text, catalogue, faults);
 }

@@ -7,6 +7,8 @@
 
 #include "core/CPStringMap.h"
 
+class RecordFaults;
+
 // The shop's seven catalogues. Every record starts with its display key
 // and price and ends with its description key and the mission from which
 // the shop offers it; the numbers between are passed to the menu scripts
@@ -98,10 +100,17 @@ struct CPCatalogue {
 // per line, fields at ";" (quotes honoured), missing fields empty or 0,
 // extra fields ignored. Lines are added to what the catalogue holds;
 // answers how many.
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<WeaponInfo>& catalogue);
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<MineInfo>& catalogue);
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<SuperWeaponInfo>& catalogue);
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<BumperInfo>& catalogue);
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EquipmentInfo>& catalogue);
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<ArmorInfo>& catalogue);
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EngineInfo>& catalogue);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<WeaponInfo>& catalogue,
+                          RecordFaults* faults = nullptr);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<MineInfo>& catalogue,
+                          RecordFaults* faults = nullptr);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<SuperWeaponInfo>& catalogue,
+                          RecordFaults* faults = nullptr);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<BumperInfo>& catalogue,
+                          RecordFaults* faults = nullptr);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EquipmentInfo>& catalogue,
+                          RecordFaults* faults = nullptr);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<ArmorInfo>& catalogue,
+                          RecordFaults* faults = nullptr);
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EngineInfo>& catalogue,
+                          RecordFaults* faults = nullptr);

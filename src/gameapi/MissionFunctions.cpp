@@ -4,6 +4,7 @@
 
 #include "AI/AI_Task.h"
 #include "core/CPLog.h"
+#include "files/StringUtils.h"
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
 #include "gameapi/ScriptArgs.h"
@@ -13,9 +14,11 @@ namespace GameFunctions {
 namespace {
 
 // An enemy kind of the mission that no line of Data\ai.dat defines would be
-// drawn and never placed: each is named once, with the mission's file.
+// drawn and never placed: each is named once, with the first mission's
+// file that has it, however often missions are loaded.
 void WarnOfUndefinedKinds(const CPGameData& data, const std::string& name)
 {
+    static std::set<std::string> named;
     const AI_Task* task = AI_Task::Get();
     if (!task || !task->dataLoaded) return;
     std::set<std::string> kinds;
@@ -26,10 +29,10 @@ void WarnOfUndefinedKinds(const CPGameData& data, const std::string& name)
             for (const EnemyGroup& group : source.enemyGroups) kinds.insert(group.name);
     });
     for (const std::string& kind : kinds)
-        if (!task->prototypes.Find(kind))
+        if (!task->prototypes.Find(kind) && named.insert(kind).second)
             GetLog()->Write(kLogWarning,
                             "Data\\Levels\\%s: the enemy kind \"%s\" has no line in Data\\ai.dat; none is placed\n",
-                            name.c_str(), kind.c_str());
+                            NameForMessage(name).c_str(), NameForMessage(kind).c_str());
 }
 
 }  // namespace

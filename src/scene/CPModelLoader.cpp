@@ -118,7 +118,7 @@ void RefuseSectionsOutOfRange(SectionTable& sections, const std::string& fileNam
         if (sum >= std::numeric_limits<std::int32_t>::min() && sum <= std::numeric_limits<std::int32_t>::max()) return;
         GetLog()->Write(0, "The model description Data\\Meshes\\%s: section [%s] has the material type %s, out of "
                            "range; the section is refused\n",
-                        fileName.c_str(), name.c_str(), type->c_str());
+                        NameForMessage(fileName).c_str(), NameForMessage(name).c_str(), NameForMessage(*type).c_str());
         keys.Clear();
     });
 }
@@ -322,7 +322,8 @@ void CPModelLoader::LoadModel(CPPtr<CPGameObject>& out, const std::string& fileN
     out = nullptr;
     CPFileReader file("Data\\Meshes\\" + fileName, false);
     if (FAILED(file.Load())) {
-        GetLog()->Write(0, "The model description Data\\Meshes\\%s could not be read\n", fileName.c_str());
+        GetLog()->Write(0, "The model description Data\\Meshes\\%s could not be read\n",
+                        NameForMessage(fileName).c_str());
         // The replacement is tried once: without it there is nothing to show.
         if (ToLowerCopy(fileName) != "wrong.rdf") LoadModel(out, "wrong.rdf", materialTypeBase);
         return;
@@ -335,7 +336,8 @@ void CPModelLoader::LoadModel(CPPtr<CPGameObject>& out, const std::string& fileN
     CPPtr<CPGameObject> root;
     const std::string& reference = description.meshReference;
     if (reference.empty()) {
-        GetLog()->Write(0, "The model description Data\\Meshes\\%s names no mesh on its first line\n", fileName.c_str());
+        GetLog()->Write(0, "The model description Data\\Meshes\\%s names no mesh on its first line\n",
+                        NameForMessage(fileName).c_str());
     } else if (reference.rfind("anim;", 0) == 0 || reference == "anim") {
         ReadAnimatedFiles(description, fileName, materialTypeBase, root);
     } else {
@@ -344,13 +346,13 @@ void CPModelLoader::LoadModel(CPPtr<CPGameObject>& out, const std::string& fileN
         CPFileReader mesh("Data\\Meshes\\" + reference, false);
         if (SUCCEEDED(mesh.Load())) {
             if (!ReadMeshFile(mesh, physics, description, fileName, materialTypeBase, root)) {
-                GetLog()->Write(0, "The mesh file Data\\Meshes\\%s is damaged (model %s)\n", reference.c_str(),
-                                fileName.c_str());
+                GetLog()->Write(0, "The mesh file Data\\Meshes\\%s is damaged (model %s)\n",
+                                NameForMessage(reference).c_str(), NameForMessage(fileName).c_str());
                 root = nullptr;
             }
         } else {
-            GetLog()->Write(0, "The mesh file Data\\Meshes\\%s of %s could not be read\n", reference.c_str(),
-                            fileName.c_str());
+            GetLog()->Write(0, "The mesh file Data\\Meshes\\%s of %s could not be read\n",
+                            NameForMessage(reference).c_str(), NameForMessage(fileName).c_str());
         }
     }
 

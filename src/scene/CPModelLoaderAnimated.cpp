@@ -246,7 +246,14 @@ bool CPModelLoader::ReadAnimatedFiles(ModelDescription& description, const std::
         Trim(file);
         g_animationMeshName = file;
         CPFileReader reader("Data\\Meshes\\" + file, false);
-        if (file.empty() || FAILED(reader.Load())) continue;
+        if (file.empty()) continue;
+        if (FAILED(reader.Load())) {
+            GetLog()->Write(0, "The animated mesh file Data\\Meshes\\%s of %s could not be read; its animation "
+                               "\"%s\" is left out\n",
+                            NameForMessage(file).c_str(), NameForMessage(fileName).c_str(),
+                            NameForMessage(animationName).c_str());
+            continue;
+        }
         reader.ReadInt();
         reader.ReadInt();
         bool read = false;
@@ -259,8 +266,8 @@ bool CPModelLoader::ReadAnimatedFiles(ModelDescription& description, const std::
                    ReadAnimationNode(reader, root, animationName, description.scale, description.speed);
         }
         if (!read) {
-            GetLog()->Write(0, "The animated mesh file Data\\Meshes\\%s is damaged (model %s)\n", file.c_str(),
-                            fileName.c_str());
+            GetLog()->Write(0, "The animated mesh file Data\\Meshes\\%s is damaged (model %s)\n",
+                            NameForMessage(file).c_str(), NameForMessage(fileName).c_str());
             if (!root) continue;
         }
         root->UpdateTransform();
@@ -272,7 +279,8 @@ void CPModelLoader::LoadPartAnimations(const std::string& fileName, PartAnimatio
 {
     CPFileReader reader("Data\\Animations\\" + fileName, false);
     if (FAILED(reader.Load())) {
-        GetLog()->Write(0, "The part animation file Data\\Animations\\%s could not be read\n", fileName.c_str());
+        GetLog()->Write(0, "The part animation file Data\\Animations\\%s could not be read\n",
+                        NameForMessage(fileName).c_str());
         return;
     }
     ReadPartAnimations(reader, table);

@@ -9,6 +9,7 @@
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
+#include "files/RecordFaults.h"
 #include "files/StringUtils.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
@@ -76,6 +77,15 @@ CPParticlesManager::~CPParticlesManager()
     if (g_particlesManager == this) g_particlesManager = nullptr;
 }
 
+void CPParticlesManager::Check(const std::vector<std::string>& tokens, std::size_t count, std::size_t firstNumber,
+                               std::size_t endNumber, const std::string& line)
+{
+    if (!m_faults) return;
+    bool reads = tokens.size() >= count;
+    for (std::size_t i = firstNumber; i < endNumber && reads; ++i) reads = RecordFaults::IsNumberField(tokens[i]);
+    m_faults->Add(reads, line);
+}
+
 bool CPParticlesManager::ReadFile(const char* fileName, std::size_t (CPParticlesManager::*reader)(std::string_view))
 {
     CPFileReader file(fileName, false);
@@ -83,7 +93,11 @@ bool CPParticlesManager::ReadFile(const char* fileName, std::size_t (CPParticles
         GetLog()->Write(0, "The particle data file %s could not be read\n", fileName);
         return false;
     }
+    RecordFaults faults(fileName);
+    m_faults = &faults;
     if ((this->*reader)(file.GetText()) == 0) LogNoRecords(fileName);
+    else faults.Report();
+    m_faults = nullptr;
     return true;
 }
 
@@ -102,6 +116,7 @@ std::size_t CPParticlesManager::ReadBatches(std::string_view text, bool spots)
     return ForEachLine(text, [&](const std::string& line) {
         const std::vector<std::string> tokens = Tokens(line, " ", true);
         const std::string& name = Field(tokens, 0);
+        Check(tokens, 8, 3, 8, line);
         if (name.empty()) return false;  // names nothing: skipped
 
         CPPtr<CPParticleBatch> batch = spots ? new CPSpotBatch() : new CPParticleBatch();
@@ -132,6 +147,7 @@ std::size_t CPParticlesManager::ReadEmitterRecords(std::string_view text)
     return ForEachLine(text, [&](const std::string& line) {
         const std::vector<std::string> tokens = Tokens(line, " ", true);
         const std::string& name = Field(tokens, 0);
+        Check(tokens, 17, 2, 17, line);
         if (name.empty()) return false;
         EmitterRecord record;
         record.batchName = Field(tokens, 1);
@@ -155,6 +171,7 @@ std::size_t CPParticlesManager::ReadFlames(std::string_view text)
     // for flames by line number.
     return ForEachLine(text, [&](const std::string& line) {
         const std::vector<std::string> tokens = Tokens(line, ";", true);
+        Check(tokens, 4, 1, 4, line);
         CPPtr<CPParticleSystem> flame = new CPParticleSystem(nullptr, Tokens(Field(tokens, 0), ",", false));
         flame->SetEmissionInterval(FloatField(tokens, 1));
         flame->SetLifetime(FloatField(tokens, 2));

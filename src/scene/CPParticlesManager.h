@@ -12,6 +12,7 @@
 #include "scene/ParticleDesc.h"
 
 class CPParticleSystem;
+class RecordFaults;
 
 // The one task that owns every particle: it reads the particle data files,
 // keeps the named batches, the emitter records and the flame templates,
@@ -64,12 +65,17 @@ private:
     bool ReadFile(const char* fileName, std::size_t (CPParticlesManager::*reader)(std::string_view));
     std::size_t ReadParticleFile(std::string_view text) { return ReadBatches(text, false); }
     std::size_t ReadSpotFile(std::string_view text) { return ReadBatches(text, true); }
+    // Counts a line in the file's faults unless it has count fields with
+    // numbers from firstNumber up to endNumber.
+    void Check(const std::vector<std::string>& tokens, std::size_t count, std::size_t firstNumber,
+               std::size_t endNumber, const std::string& line);
 
     std::vector<CPPtr<CPParticleSystem>> m_flames;
     CPStringMap<CPPtr<CPParticleBatch>> m_batches{100};
     // The batches that hold particles, in the order they became live.
     std::vector<CPPtr<CPParticleBatch>> m_liveBatches;
     CPStringMap<EmitterRecord> m_records{100};
+    RecordFaults* m_faults = nullptr;  // of the file being read
 };
 
 extern CPParticlesManager* g_particlesManager;

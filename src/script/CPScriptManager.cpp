@@ -53,7 +53,7 @@ bool CPScriptManager::LoadScriptList(const char* text, std::size_t size)
             GetLog()->Write(kLogError,
                             "The script list could not be read whole: Data\\Scripts\\%s.lua, listed in "
                             "Data\\Scripts\\list.dat, cannot be read\n",
-                            name.c_str());
+                            NameForMessage(name).c_str());
             return false;
         }
 

@@ -44,7 +44,10 @@ CPFontManager::~CPFontManager()
 void CPFontManager::Load()
 {
     CPFileReader file("Data\\Fonts\\fonts.dat", false);
-    if (FAILED(file.Load())) return;
+    if (FAILED(file.Load())) {
+        GetLog()->Write(kLogWarning, "Data\\Fonts\\fonts.dat could not be read; no text can be shown\n");
+        return;
+    }
     const std::size_t before = m_fonts.Size();
     ReadFontList(file.GetText());
     if (m_fonts.Size() == before) LogNoRecords("Data\\Fonts\\fonts.dat");
@@ -66,11 +69,13 @@ void CPFontManager::ReadFontList(std::string_view text)
         const std::string path = "Data\\Fonts\\" + name + ".fnt";
         CPFileReader metrics(path, false);
         if (FAILED(metrics.Load())) {
-            GetLog()->Write(0, "Font %s: %s could not be read\n", name.c_str(), path.c_str());
+            GetLog()->Write(0, "Font %s: %s could not be read\n", NameForMessage(name).c_str(),
+                            NameForMessage(path).c_str());
             continue;
         }
         if (!ReadFont(name, metrics.GetText(), spacing, layer, extra))
-            GetLog()->Write(0, "Font %s: %s has no valid header\n", name.c_str(), path.c_str());
+            GetLog()->Write(0, "Font %s: %s has no valid header\n", NameForMessage(name).c_str(),
+                            NameForMessage(path).c_str());
     }
 }
 

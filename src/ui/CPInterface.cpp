@@ -79,14 +79,16 @@ void CPInterface::Load(const std::string& name, std::int32_t layer)
     if (FAILED(file.Load())) {
         // Nothing to draw: the render object stays without a material and
         // the renderer passes it by.
-        GetLog()->Write(0, "Interface %s: %s could not be read\n", name.c_str(), path);
+        GetLog()->Write(0, "Interface %s: %s could not be read\n", NameForMessage(name).c_str(),
+                        NameForMessage(path).c_str());
         RebuildBuffers();
         return;
     }
     // A layout without a line (an empty file, comments alone) shows nothing.
     std::string first;
     if (!CPLineReader(file.GetText().data(), file.GetText().size()).ReadLine(first))
-        GetLog()->Write(kLogWarning, "Interface %s: %s holds no layout; nothing of it is shown\n", name.c_str(), path);
+        GetLog()->Write(kLogWarning, "Interface %s: %s holds no layout; nothing of it is shown\n",
+                        NameForMessage(name).c_str(), NameForMessage(path).c_str());
     ReadLayout(file.GetText(), layer);
 }
 
@@ -146,7 +148,8 @@ void CPInterface::ReadLayout(std::string_view text, std::int32_t layer)
             if (g_modelLoader) g_modelLoader->LoadModel(cursor, model, AddSaturated(layer, 206));
             // A model that could not be made at all is left out.
             if (!cursor) {
-                GetLog()->Write(0, "Interface %s: cursor model %s could not be loaded\n", m_name.c_str(), model.c_str());
+                GetLog()->Write(0, "Interface %s: cursor model %s could not be loaded\n",
+                            NameForMessage(m_name).c_str(), NameForMessage(model).c_str());
                 continue;
             }
             if (!m_cursor) {

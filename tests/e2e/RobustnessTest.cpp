@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/CPPackBuilder.h"
 #include "support/RunningGame.h"
 #include "support/TextCount.h"
 
@@ -374,6 +375,12 @@ TEST(RobustnessTest, LeftoversOfInterruptedWritesAreRemovedAtStart)
 
 TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
 {
+    CPPackBuilder pack;
+    pack.AddFile("Textures\\first.txt", std::string_view("whole"));
+    pack.AddFile("Textures\\last.txt", std::string(1000, 'z'));
+    std::vector<std::uint8_t> packed = pack.Build();
+    packed.resize(packed.size() - 535);
+    const std::string cutArchive(packed.begin(), packed.end());
     const struct {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;
@@ -383,12 +390,16 @@ TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
          {{"Data/Scripts/list.dat", "main t_system\nmissing t_system\n"},
           {"Data/Scripts/main.lua", "while true do Update() end\n"}},
          "Data\\Scripts\\missing.lua, listed in Data\\Scripts\\list.dat, cannot be read"},
-        {"no script list", {{"Data/Textures/readme.txt", "x"}}, "Data\\Scripts\\list.dat cannot be read"},
         {"damaged archive",
          {{"Data/Scripts/list.dat", "main t_system\n"},
           {"Data/Scripts/main.lua", "while true do Update() end\n"},
           {"Data/game3.dat", "not an archive at all"}},
          "The archive Data\\game3.dat is damaged"},
+        {"archive cut short",
+         {{"Data/Scripts/list.dat", "main t_system\n"},
+          {"Data/Scripts/main.lua", "while true do Update() end\n"},
+          {"Data/game3.dat", cutArchive}},
+         "The archive Data\\game3.dat is damaged: it is cut short by 535 bytes, and 1 of its files are not used"},
         {"script error",
          {{"Data/Scripts/list.dat", "main t_system\n"}, {"Data/Scripts/main.lua", "Update()\nerror('boom')\n"}},
          "Script Error!\nData\\Scripts\\main.lua:2: boom"},
@@ -416,9 +427,64 @@ TEST(RobustnessTest, MessagesNameTheFileTheyAreAbout)
     }
 }
 
+TEST(RobustnessTest, WithoutAScriptListTheGameSaysSoAndEndsWithCode1)
+{
+    RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+    game.Write("Data/Textures/readme.txt", "x");
+    game.Write("Actions.cfg", "");
+    game.Start();
+    // Not an empty window kept open for ever.
+    EXPECT_EQ(game.Wait(), 1) << game.Output();
+    EXPECT_EQ(Count(game.Output(), "Data\\Scripts\\list.dat cannot be read"), 1) << game.Output();
+    EXPECT_EQ(Count(game.Output(), "No script \"main\" could be started: the game has nothing to run"), 1)
+        << game.Output();
+    EXPECT_FALSE(Has(game.Output(), "Main loop started")) << game.Output();
+    EXPECT_TRUE(Has(game.Output(), "Shutdown complete")) << game.Output();
+}
+
+// A gauss whose hit record is its own name would fire itself again at every
+// hit, more of them every frame, until a frame took seconds and a quit had
+// to wait for it.
+TEST(RobustnessTest, AWeaponRecordThatCreatesItselfIsRefusedAndAQuitIsAnsweredAtOnce)
+{
+    std::string weapons = ReadWholeFile(kGameDir + "/Data/weapons.dat");
+    const std::string hit = "particle_add.fx;26;gauss_hit;";
+    ASSERT_NE(weapons.find(hit), std::string::npos);
+    weapons.replace(weapons.find(hit), hit.size(), "particle_add.fx;26;gauss1;");
+
+    RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+    game.LinkData({"Scripts"});
+    game.Write("Data/weapons.dat", weapons);
+    game.Write("Data/Scripts/main.lua", "InitPlayer()\n"
+                                        "InitLevel('level1')\n"
+                                        "LoadMissionInfo('moon1.mis')\n"
+                                        "StartLevel()\n"
+                                        "for i = 1, 300 do\n"
+                                        "  SetBonus2(0, 0, 'gauss1')\n"
+                                        "  Update()\n"
+                                        "end\n"
+                                        "io.open('fired.txt', 'w'):close()\n"
+                                        "while true do SetBonus2(0, 0, 'gauss1') Update() end\n");
+    game.Start();
+    ASSERT_TRUE(WaitForFile(game, "fired.txt", 120)) << game.Output();
+    const auto signalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    EXPECT_EQ(Count(game.Output(), "Data\\weapons.dat: the record \"gauss1\" (gauss) creates itself without end "
+                                   "(\"gauss1\" -> \"gauss1\") and is left out"),
+              1)
+        << game.Output();
+    // A quit as usual: the frame it waits for is an ordinary one. (With the
+    // record in play the quit waited up to 16 s; the bound leaves a loaded
+    // machine room for the shutdown's own work.)
+    EXPECT_LT(seconds, 5.0) << game.Output();
+    EXPECT_TRUE(Has(game.Output(), "Shutdown complete")) << game.Output();
+}
+
 // Damaged data the game still runs on: each is named in one line of the
 // log, with its file (and its record or kind), once however long the
-// level runs.
+// level runs and however often its mission is loaded. One run checks
+// several damaged files at once: their messages differ.
 TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
 {
     std::string garbage;
@@ -429,46 +495,120 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
     const std::string tracer = "trasser11 trasser player;220;";
     ASSERT_NE(weapons.find(tracer), std::string::npos);
     weapons.replace(weapons.find(tracer), tracer.size(), "trasser11 trasser player;0;");  // a shot that never flies
+    const std::string wav = ReadWholeFile(kGameDir + "/Data/Sounds/hit.wav");
+    ASSERT_GT(wav.size(), 1000u);
+    const std::string sounds = ReadWholeFile(kGameDir + "/Data/Sounds/Sounds.dat") +
+                               "lost;gone.wav\nbroken;broken.wav;3d\nstub;stub.wav\ncut;cut.wav\n";
+    const std::string longKind(100000, 'x');
 
     const struct {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;
-        const char* mission;
+        std::vector<std::string> removed;   // from the shipped data
+        std::vector<std::string> missions;  // loaded in turn, then the first again
         const char* face;
-        const char* message;
+        std::vector<std::string> messages;  // each said once
+        std::vector<std::string> damaged;   // each named once as holding what does not read
     } cases[] = {
-        {"ai.dat of random bytes", {{"Data/ai.dat", garbage}}, "moon1.mis", "gamemenu",
-         "Data\\ai.dat: none of its"},
-        {"ai.dat cut short", {{"Data/ai.dat", ai}}, "moon1.mis", "gamemenu",
-         "Data\\ai.dat: the line of the enemy kind \"tankjr\" is cut short (15 of 20 fields)"},
-        {"a weapon record that cannot run", {{"Data/weapons.dat", weapons}}, "moon1.mis", "gamemenu",
-         "Data\\weapons.dat: the record \"trasser11\" (trasser) cannot run"},
-        {"a missing mission", {}, "nothere.mis", "gamemenu",
-         "Data\\Levels\\nothere.mis could not be read"},
-        {"an enemy kind no line defines",
-         {{"Data/Levels/ghosts.mis", "1.0 4 3 0 walker,50;ghost,50 0 time_bonus,100\nsources\nnorth 1 1 0 ghost,100\n"}},
-         "ghosts.mis", "gamemenu",
-         "Data\\Levels\\ghosts.mis: the enemy kind \"ghost\" has no line in Data\\ai.dat"},
-        {"an empty layout", {{"Data/Interface/blank1024.int", "// nothing yet\n"}}, "moon1.mis", "blank",
-         "Interface blank: Data\\Interface\\blank1024.int holds no layout"},
+        {"ai.dat of random bytes", {{"Data/ai.dat", garbage}}, {}, {"moon1.mis"}, "gamemenu",
+         {"Data\\ai.dat: none of its"}, {}},
+        {"ai.dat cut short, a weapon record that cannot run, a missing mission, an empty layout",
+         {{"Data/ai.dat", ai}, {"Data/weapons.dat", weapons}, {"Data/Interface/blank1024.int", "// nothing yet\n"}},
+         {}, {"nothere.mis"}, "blank",
+         {"Data\\ai.dat: the line of the enemy kind \"tankjr\" is cut short (15 of 20 fields)",
+          "Data\\weapons.dat: the record \"trasser11\" (trasser) cannot run",
+          "Data\\Levels\\nothere.mis could not be read",
+          "Interface blank: Data\\Interface\\blank1024.int holds no layout"},
+         {}},
+        {"missing files",
+         {},
+         {"Data/Fonts/fonts.dat", "Data/Sounds/Sounds.dat", "Data/Effects/spot.fx", "Data/Textures/spot_blood.tga",
+          "Data/Meshes/walker_run.msh", "Data/player.dat", "Data/coeff.dat"},
+         {"moon1.mis"}, "gamemenu",
+         {"Data\\Fonts\\fonts.dat could not be read", "Data\\Sounds\\Sounds.dat could not be read",
+          "The effect Data\\Effects\\spot.fx could not be read; Data\\Effects\\_default.fx is used in its place",
+          "The texture Data\\Textures\\spot_blood.tga could not be loaded; error.tga is shown in its place",
+          "The animated mesh file Data\\Meshes\\walker_run.msh of walker.rdf could not be read",
+          "Data\\player.dat could not be read", "Data\\coeff.dat could not be read"},
+         {}},
+        {"empty files, damaged sounds, enemy kinds no line defines, a name of 100,000 bytes",
+         {{"Data/player.dat", ""},
+          {"Data/coeff.dat", ""},
+          {"Data/Ai/walker.dat", ""},
+          {"Data/Levels/empty.mis", "// nothing yet\n"},
+          {"Data/Levels/ghosts.mis",
+           "1.0 4 3 0 walker,50;ghost,25;" + longKind + ",25 0 time_bonus,100\nsources\nnorth 1 1 0 ghost,100\n"},
+          {"Data/Levels/ghosts2.mis", "1.0 4 3 0 ghost,100 0 time_bonus,100\n"},
+          {"Data/Sounds/Sounds.dat", sounds},
+          {"Data/Sounds/broken.wav", garbage},
+          {"Data/Sounds/stub.wav", wav.substr(0, 30)},
+          {"Data/Sounds/cut.wav", wav.substr(0, wav.size() / 2)}},
+         {}, {"ghosts.mis", "ghosts2.mis", "empty.mis"}, "gamemenu",
+         {"Data\\player.dat holds no records", "Data\\coeff.dat holds no records",
+          "Data\\Ai\\walker.dat holds no records", "Data\\Levels\\empty.mis holds no records",
+          "the enemy kind \"ghost\"",
+          "Data\\Levels\\ghosts.mis: the enemy kind \"ghost\" has no line in Data\\ai.dat",
+          "Data\\Levels\\ghosts.mis: the enemy kind \"" + std::string(64, 'x') + "...\" has no line",
+          "Data\\Sounds\\gone.wav (the sound \"lost\") could not be read",
+          "Data\\Sounds\\broken.wav (the sound \"broken\") is not a WAV file the game can play",
+          "Data\\Sounds\\stub.wav (the sound \"stub\") is not a WAV file the game can play",
+          "Data\\Sounds\\cut.wav (the sound \"cut\") is cut short"},
+         {}},
+        {"random bytes in every data file of records",
+         {{"Data/enemies.dat", garbage},
+          {"Data/shop.dat", garbage},
+          {"Data/strings.txt", garbage},
+          {"Data/w_info.dat", garbage},
+          {"Data/particles.dat", garbage},
+          {"Data/particlesystems.dat", garbage},
+          {"Data/flames.dat", garbage},
+          {"Data/spots.dat", garbage},
+          {"Data/player.dat", garbage},
+          {"Data/coeff.dat", garbage},
+          {"Data/Ai/walker.dat", garbage},
+          {"Data/Sounds/Sounds.dat", garbage},
+          {"Data/Levels/garbage.mis", garbage}},
+         {}, {"garbage.mis"}, "gamemenu", {},
+         {"Data\\enemies.dat", "Data\\shop.dat", "Data\\strings.txt", "Data\\w_info.dat",
+          "Data\\particles.dat", "Data\\particlesystems.dat", "Data\\flames.dat", "Data\\spots.dat",
+          "Data\\player.dat", "Data\\coeff.dat", "Data\\Ai\\walker.dat", "Data\\Sounds\\Sounds.dat",
+          "Data\\Levels\\garbage.mis"}},
     };
     for (const auto& c : cases) {
         RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
-        game.LinkData({"Scripts", "Levels", "Interface"});
+        game.LinkData({"Scripts", "Levels", "Interface", "Ai", "Sounds", "Fonts", "Effects", "Textures", "Meshes"});
         for (const auto& [path, bytes] : c.files) game.Write(path, bytes);
-        game.Write("Data/Scripts/main.lua", std::string("InitPlayer()\n"
-                                                        "InitLevel('level1')\n"
-                                                        "LoadMissionInfo('") + c.mission + "')\n"
-                                                        "local face = CreateInterface('" + c.face + "', 0)\n"
-                                                        "ActivateInterface(face)\n"
-                                                        "StartLevel()\n"
-                                                        "for i = 1, 60 do Update() end\n"
-                                                        "io.open('played.txt', 'w'):close()\n"
-                                                        "while true do Update() end\n");
+        for (const std::string& path : c.removed) ASSERT_TRUE(fs::remove(game.Folder() + "/" + path)) << path;
+        std::string missions;
+        for (const std::string& mission : c.missions) missions += "LoadMissionInfo('" + mission + "')\n";
+        game.Write("Data/Scripts/main.lua", "InitPlayer()\n"
+                                            "InitLevel('level1')\n" +
+                                                missions + "LoadMissionInfo('" + c.missions.front() + "')\n" +
+                                                "local face = CreateInterface('" + c.face + "', 0)\n"
+                                                "ActivateInterface(face)\n"
+                                                "StartLevel()\n"
+                                                "for i = 1, 60 do Update() end\n"
+                                                "io.open('played.txt', 'w'):close()\n"
+                                                "while true do Update() end\n");
         game.Start();
         ASSERT_TRUE(WaitForFile(game, "played.txt", 120)) << c.name << ": " << game.Output();
         EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
-        EXPECT_EQ(Count(game.Output(), c.message), 1) << c.name << ": " << game.Output();
+        const std::string output = game.Output();
+        for (const std::string& message : c.messages)
+            EXPECT_EQ(Count(output, message), 1) << c.name << ": " << message << "\n" << output.substr(0, 20000);
+        std::istringstream lines(output);
+        std::vector<std::string> all;
+        for (std::string line; std::getline(lines, line);) {
+            // Names are cut: no line carries a damaged file whole.
+            EXPECT_LT(line.size(), 400u) << c.name << ": " << line.substr(0, 400);
+            all.push_back(line);
+        }
+        for (const std::string& file : c.damaged) {
+            int named = 0;
+            for (const std::string& line : all)
+                if (Has(line, file) && (Has(line, "records do not read") || Has(line, "holds no records"))) ++named;
+            EXPECT_EQ(named, 1) << c.name << ": " << file << "\n" << output.substr(0, 20000);
+        }
     }
 }
 

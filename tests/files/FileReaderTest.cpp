@@ -266,7 +266,14 @@ TEST_F(FileReaderTest, TruncatedDataDropsOnlyTheEntriesPastTheEnd)
     Bytes archive = builder.Build();
     archive.resize(archive.size() - 10);
     dir.Write("Data/game1.dat", archive);
-    EXPECT_EQ(CPFileSystem::Mount(), S_OK);
+    // Named as damaged, with what it lacks.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CPFileSystem::Mount(), E_FAIL);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("The archive Data\\game1.dat is damaged: it is cut short by 10 bytes, and 1 of its files "
+                       "are not used"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(Load("Data\\a.txt"), "first");
     EXPECT_EQ(Load("Data\\b.txt"), "<failed>");
 }

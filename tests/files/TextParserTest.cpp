@@ -5,6 +5,7 @@
 
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
+#include "files/RecordFaults.h"
 #include "files/StringUtils.h"
 
 namespace {
@@ -137,3 +138,44 @@ TEST(StringUtilsTest, LenientNumbers)
 }
 
 }  // namespace
+
+TEST(StringUtilsTest, NamesInMessagesAreCutAtACharacterAndShowNoControlBytes)
+{
+    const std::string cyrillic = "\xd0\xb6";  // two bytes
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"walker", "walker"},
+        {std::string(64, 'x'), std::string(64, 'x')},
+        {std::string(100000, 'x'), std::string(64, 'x') + "..."},
+        // The 64th byte begins a character: it goes whole.
+        {std::string(63, 'x') + cyrillic + "tail", std::string(63, 'x') + "..."},
+        {std::string(62, 'x') + cyrillic + "tail", std::string(62, 'x') + cyrillic + "..."},
+        {std::string("a\nb\tc\x7f", 6), "a?b?c?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NameForMessage(c.name), c.shown) << c.name.substr(0, 80);
+}
+
+TEST(StringUtilsTest, RecordFaultsNameAFileOnceWithItsFirstBadRecord)
+{
+    EXPECT_TRUE(RecordFaults::IsNumberField("12"));
+    EXPECT_TRUE(RecordFaults::IsNumberField("-0.5"));
+    EXPECT_TRUE(RecordFaults::IsNumberField("+3."));
+    for (const char* notNumber : {"", "-", ".", "1.2.3", "4x", "1e5", " 1"})
+        EXPECT_FALSE(RecordFaults::IsNumberField(notNumber)) << notNumber;
+
+    testing::internal::CaptureStderr();
+    RecordFaults clean("Data\\clean.dat");
+    clean.Add(true, "a;1");
+    clean.Report();
+    RecordFaults faults("Data\\faults.dat");
+    faults.Add(true, "a;1");
+    faults.Add(false, std::string("b\x01;x", 4));
+    faults.Add(false, "c;y");
+    faults.Report();
+    faults.Report();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "Data\\faults.dat: 2 of its 3 records do not read (the first: \"b?;x\"); the game takes what it "
+                   "can of them\n");
+}

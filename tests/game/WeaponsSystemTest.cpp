@@ -229,6 +229,31 @@ TEST_F(WeaponsSystemTest, CyclicRecordsAreBounded)
     EXPECT_EQ(notYet, 1);
 }
 
+TEST_F(WeaponsSystemTest, ARecordThatCreatesItselfIsRefusedAndNamed)
+{
+    testing::internal::CaptureStderr();
+    weapons->ReadRecords(
+        // A gauss whose hit is itself; a loop of two tracers' hits; a tracer
+        // whose hit leads into that loop; a gauss with a plain hit.
+        "selfhit gauss player;300;15;0.25;b.tga;particle_add.fx;26;selfhit;none\n"
+        "ping trasser player;220;6;0.3;t.tga;trasser.fx;26;pong;0.5;60;none\n"
+        "pong trasser player;220;6;0.3;t.tga;trasser.fx;26;ping;0.5;60;none\n"
+        "lead trasser player;220;6;0.3;t.tga;trasser.fx;26;ping;0.5;60;none\n"
+        "fine gauss player;300;15;0.25;b.tga;particle_add.fx;26;lead;none\n");
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const char* name : {"selfhit", "ping", "pong"}) EXPECT_EQ(weapons->GetPool(name), nullptr) << name;
+    for (const char* name : {"lead", "fine"}) EXPECT_NE(weapons->GetPool(name), nullptr) << name;
+    for (const char* line :
+         {"Data\\weapons.dat: the record \"selfhit\" (gauss) creates itself without end (\"selfhit\" -> \"selfhit\")",
+          "Data\\weapons.dat: the record \"ping\" (trasser) creates itself without end (\"ping\" -> \"pong\" -> "
+          "\"ping\")",
+          "Data\\weapons.dat: the record \"pong\" (trasser) creates itself without end (\"pong\" -> \"ping\" -> "
+          "\"pong\")"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("\"lead\" ("), std::string::npos) << log;
+    EXPECT_EQ(log.find("\"fine\" ("), std::string::npos) << log;
+}
+
 TEST_F(WeaponsSystemTest, WithoutALevelNothingIsCreatedAndLiveOnesGo)
 {
     weapons->AddPrototype("p", new ProbeObject("p", 100));

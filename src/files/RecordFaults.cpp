@@ -1,0 +1,36 @@
+#include "files/RecordFaults.h"
+
+#include "core/CPLog.h"
+#include "files/StringUtils.h"
+
+void RecordFaults::Add(bool reads, std::string_view line)
+{
+    ++m_records;
+    // Control bytes (a tab aside) are never text: random bytes, not a record.
+    for (char c : line)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) reads = false;
+    if (reads) return;
+    if (m_faults++ == 0) m_first = NameForMessage(line);
+}
+
+void RecordFaults::Report()
+{
+    if (m_reported || m_faults == 0) return;
+    m_reported = true;
+    GetLog()->Write(kLogWarning,
+                    "%s: %zu of its %zu records do not read (the first: \"%s\"); the game takes what it can of "
+                    "them\n",
+                    m_fileName.c_str(), m_faults, m_records, m_first.c_str());
+}
+
+bool RecordFaults::IsNumberField(std::string_view field)
+{
+    if (!field.empty() && (field[0] == '-' || field[0] == '+')) field.remove_prefix(1);
+    bool digit = false, point = false;
+    for (char c : field) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    return digit;
+}
