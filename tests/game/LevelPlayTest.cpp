@@ -696,6 +696,42 @@ TEST_F(LevelPlayTest, HidingACheckpointOrABarriersGlassLeavesTheFlagsOfWhatHangs
     EXPECT_TRUE(DescendantsVisible(*level->currentCheckpoint));
 }
 
+// A group's barriers and a stage's cage stand, glass shown and solid, while
+// any one of their three targets stands; the last one down opens them.
+TEST_F(LevelPlayTest, BarriersAndACageFallOnlyWithTheLastOfTheirTargets)
+{
+    const struct {
+        const char* name;
+        LevelGroup targets, held;
+    } cases[] = {
+        {"a target group's barriers", GroupTargetGroups, GroupTargetBarriers},
+        {"a stage's cage", GroupStageTargets, GroupStageObjects},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPLevel* level = LoadGroupsLevel();
+        ASSERT_TRUE(level->Start());
+        const std::size_t index =
+            static_cast<std::size_t>(c.targets == GroupTargetGroups ? level->currentTargetGroup : level->currentStage);
+        CPPtr<CPGameObject> pane = new CPGameObject("pane");
+        CPPtr<CPGameObject> glass = new CPGameObject("glass");
+        pane->AddChild(glass);
+        pane->SetCollision(true);
+        std::vector<CPPtr<CPGameObject>> targets;
+        for (const char* name : {"tower", "crate", "generator"}) targets.push_back(new CPGameObject(name));
+        level->groups[c.held][index] = {pane};
+        level->groups[c.targets][index] = CPLevel::ObjectList(targets.begin(), targets.end());
+        for (std::size_t down = 1; down <= targets.size(); ++down) {
+            SCOPED_TRACE(down);
+            level->OnTargetDestroyed(targets[down - 1].Get());
+            const bool open = down == targets.size();
+            EXPECT_EQ(pane->HasCollision(), !open);
+            EXPECT_EQ(glass->IsVisible(), !open);
+        }
+        delete level;
+    }
+}
+
 TEST_F(LevelPlayTest, DestroyedTargetGroupOpensItsBarriers)
 {
     CPLevel* level = LoadGroupsLevel();
