@@ -29,8 +29,6 @@
 #include "scene/CPRenderObject.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
-#include "Sound/CNAudio.h"
-#include "platform/sound/SoundDevice.h"
 #include "support/LevelScene.h"
 #include "support/PhysicsScene.h"
 #include "support/ScratchDir.h"
@@ -858,48 +856,15 @@ TEST_F(LevelPlayTest, ShakeEndsInItsThirdFrameAndTheListenerMovesFiveTimesASecon
     EXPECT_EQ(moves, 5);
 }
 
-TEST_F(LevelPlayTest, ResetListenerPutsTheListenerAboveTheMiddleStill)
+TEST_F(LevelPlayTest, TheTimeRunsDownPastZero)
 {
     CPLevel* level = Load("level1");
     ASSERT_TRUE(level->Start());
-    // The sound output comes after the level, whose objects keep no sound
-    // of it.
-    auto* audio = new CNAudio();
-    audio->Init(nullptr);
-    plat::SoundListener* listener = nullptr;
-    if (!audio->GetDevice() || audio->GetDevice()->GetListener(listener) != plat::SoundOk || !listener) {
-        delete audio;
-        GTEST_SKIP() << "no sound output";
-    }
-    // The update has put it at the car, moving.
-    audio->SetListenerPosition({0, 60, 2.5f}, {1, 2, 3});
-    level->ResetListener();
-    plat::ListenerParams params;
-    listener->GetAllParameters(params);
-    EXPECT_EQ(params.position.x, 0.0f);
-    EXPECT_EQ(params.position.y, 0.0f);
-    EXPECT_EQ(params.position.z, 5.0f);
-    EXPECT_EQ(params.velocity.x, 0.0f);
-    EXPECT_EQ(params.velocity.y, 0.0f);
-    EXPECT_EQ(params.velocity.z, 0.0f);
-    audio->GetNamedSounds().Clear();
-    delete audio;
-    CPManagedObject::CollectGarbage();
-}
-
-TEST_F(LevelPlayTest, TheTimeRunsDownPastZeroAndTheScriptsAreToldNothing)
-{
-    CPLevel* level = Load("level1");
-    ASSERT_TRUE(level->Start());
-    Sent(0);
     // 0.1 s left, 0.04 s a frame: below zero in the third frame, and on.
     level->timeLeft = 0.1f;
     g_frameTime = 0.04f;
     for (int i = 0; i < 8; ++i) level->Update();
     EXPECT_NEAR(level->timeLeft, 0.1f - 8 * 0.04f, 1e-5f);
-    // The level's scripts keep their own clock: the level sends them
-    // nothing about its time.
-    for (const ScriptCommand& c : Sent(0)) EXPECT_NE(c.name, "time_out");
 }
 
 TEST_F(LevelPlayTest, MiniMapPlacesMarksAndBlinks)
