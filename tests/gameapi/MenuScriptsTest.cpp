@@ -155,6 +155,19 @@ protected:
         Send("shop_open", "new");
     }
 
+    // A super weapon's price a charge, and the first mission it is on sale in.
+    float Price(const char* superWeapon) const
+    {
+        const SuperWeaponInfo* info = data->superWeapons.Find(superWeapon);
+        EXPECT_TRUE(info) << superWeapon;
+        return info ? static_cast<float>(info->price) : 0;
+    }
+    std::int32_t OnSaleFrom(const char* superWeapon) const
+    {
+        const SuperWeaponInfo* info = data->superWeapons.Find(superWeapon);
+        return info ? info->unlockMission : 0;
+    }
+
     // The texts of the rows on sale, top to bottom ("" for an empty row).
     std::vector<std::string> Rows()
     {
@@ -169,7 +182,8 @@ protected:
 
 TEST_F(ShopScriptTest, AGameBegunFillsTheSuperWeaponAndOnlyBoughtChargesAreSoldBack)
 {
-    Open(Car("super", 0), 2000);
+    const float price = Price("super"), money = price + 500;
+    Open(Car("super", 0), money);
     EXPECT_EQ(data->shopCar.superWeaponCount, 3);
     Click("tab3");
     ASSERT_EQ(Shown("item1"), data->GetText("s_super"));
@@ -178,17 +192,17 @@ TEST_F(ShopScriptTest, AGameBegunFillsTheSuperWeaponAndOnlyBoughtChargesAreSoldB
     Click("item1");
     Click("buy");
     EXPECT_EQ(data->shopCar.superWeaponCount, 4);
-    EXPECT_EQ(data->money, 500);
+    EXPECT_EQ(data->money, money - price);
     // Sold back: one charge at a time, for its price.
     Click("fit1");
     Click("sell");
     EXPECT_EQ(data->shopCar.superWeaponCount, 3);
-    EXPECT_EQ(data->money, 2000);
+    EXPECT_EQ(data->money, money);
     EXPECT_EQ(Shown("hint"), "<shop_sold>");
     // The three given are not sold.
     Click("sell");
     EXPECT_EQ(data->shopCar.superWeaponCount, 3);
-    EXPECT_EQ(data->money, 2000);
+    EXPECT_EQ(data->money, money);
     EXPECT_EQ(Shown("hint"), "<shop_super_free>");
     EXPECT_EQ(data->shopCar.superWeapon, "super");
 }
@@ -197,19 +211,20 @@ TEST_F(ShopScriptTest, ASuperWeaponTradedInPaysForItsBoughtChargesOnly)
 {
     const struct {
         std::int32_t charges;
-        float refund;
-    } cases[] = {{5, 2 * 1500}, {3, 0}, {1, 0}};
+        int paidFor;  // charges the trade-in pays for
+    } cases[] = {{5, 2}, {3, 0}, {1, 0}};
+    const float money = Price("super2");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.charges);
-        // super2 is on sale from the sixth mission.
-        Open(Car("super", c.charges), 4000, 5);
+        // In a mission that has the second kind on sale, beside the first.
+        Open(Car("super", c.charges), money, std::max(OnSaleFrom("super"), OnSaleFrom("super2")));
         Click("tab3");
         ASSERT_EQ(Shown("item2"), data->GetText("s_super2"));
         Click("item2");
         Click("buy");
         EXPECT_EQ(data->shopCar.superWeapon, "super2");
         EXPECT_EQ(data->shopCar.superWeaponCount, 4);
-        EXPECT_EQ(data->money, 4000 + c.refund - 3000);
+        EXPECT_EQ(data->money, money + static_cast<float>(c.paidFor) * Price("super") - Price("super2"));
         script->ReleaseAll();
         kernel->RunPass();
     }
