@@ -2,22 +2,26 @@
 // field corner to corner at one driving speed: on 1,000 × 1,000 with 5,000
 // static and 1,000 dynamic objects against 250 × 250 at the same density.
 // The update follows what is near the player, so the large field should
-// cost at most 1.5 times the small one per update; the run prints the
-// ratio. The speed is the same on both fields: crossing the large one in as
-// many frames as the small one would move the player four times as far each
-// frame and wake four times as many objects, which measures the speed, not
-// the field.
+// cost at most 1.5 times the small one per update. The speed is the same on
+// both fields: crossing the large one in as many frames as the small one
+// would move the player four times as far each frame and wake four times
+// as many objects, which measures the speed, not the field. The two fields
+// are crossed by turns, which one goes first changing each pair, so that a
+// change in the machine's load falls on both; the run prints the median of
+// the pairs' ratios against the goal.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "BenchClock.h"
 #include "LevelWriter.h"
 #include "core/CPGlobalTimer.h"
 #include "core/CPManagedObject.h"
@@ -80,51 +84,69 @@ struct Folder {
     }
 };
 
-double g_best[2] = {1e30, 1e30};
+constexpr int kPairs = 9;
+constexpr double kGoal = 1.5;
 
-void Cross(benchmark::State& state, const char* name, int slot)
+// One crossing of the named field, in a level loaded for it: the processor
+// seconds of one update; 0 when the level did not load.
+double Cross(const char* name)
 {
-    static Folder folder;
     CPLevel* level = new CPLevel();
     if (!level->Load(name) || !level->player) {
         delete level;
-        state.SkipWithError("the level did not load");
-        return;
+        return 0;
     }
     g_frameTime = 1.0f / 60.0f;
     const float half = level->mapWidth / 2 - 10;
     const int steps = static_cast<int>(2 * half / kStep);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < steps; ++i) {
-            const float t = -half + kStep * static_cast<float>(i);
-            level->player->SetPosition({t, t, 2.5f});
-            level->player->UpdateTransform();
-            level->Update();
-        }
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / steps;
-        if (s < g_best[slot]) g_best[slot] = s;
+    const double start = bench::ThreadSeconds();
+    for (int i = 0; i < steps; ++i) {
+        const float t = -half + kStep * static_cast<float>(i);
+        level->player->SetPosition({t, t, 2.5f});
+        level->player->UpdateTransform();
+        level->Update();
     }
-    state.counters["us_per_update"] = g_best[slot] * 1e6;
+    const double seconds = (bench::ThreadSeconds() - start) / steps;
     delete level;
     CPManagedObject::CollectGarbage();
     g_frameTime = 0;
+    return seconds;
 }
 
-void BM_UpdateSmall(benchmark::State& state)
+void BM_LargeAgainstSmall(benchmark::State& state)
 {
-    Cross(state, "small", 0);
-}
-
-void BM_UpdateLarge(benchmark::State& state)
-{
-    Cross(state, "large", 1);
-    state.counters["of_small"] = g_best[1] / g_best[0];
-    std::printf("level update: %.1f us on 1000 x 1000, %.1f us on 250 x 250: %.2fx (goal at most 1.5x)\n",
-                g_best[1] * 1e6, g_best[0] * 1e6, g_best[1] / g_best[0]);
+    static Folder folder;
+    std::vector<double> small, large, ratios;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kPairs; ++pair) {
+            double s = 0, l = 0;
+            if (pair % 2 == 0) {
+                s = Cross("small");
+                l = Cross("large");
+            } else {
+                l = Cross("large");
+                s = Cross("small");
+            }
+            if (s <= 0 || l <= 0) {
+                state.SkipWithError("a level did not load");
+                return;
+            }
+            small.push_back(s);
+            large.push_back(l);
+            ratios.push_back(l / s);
+        }
+    }
+    const double ratio = bench::Median(ratios);
+    state.counters["us_small"] = bench::Median(small) * 1e6;
+    state.counters["us_large"] = bench::Median(large) * 1e6;
+    state.counters["of_small"] = ratio;
+    std::printf("level update, median of %d pairs that alternate the fields: %.1f us on 1000 x 1000, %.1f us on "
+                "250 x 250: %.2fx (goal at most %.1fx: %s); the pairs ranged %.2fx to %.2fx\n",
+                kPairs, bench::Median(large) * 1e6, bench::Median(small) * 1e6, ratio, kGoal,
+                ratio <= kGoal ? "met" : "missed", *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
 }
 
 }  // namespace
 
-BENCHMARK(BM_UpdateSmall)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_UpdateLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LargeAgainstSmall)->Unit(benchmark::kMillisecond)->Iterations(1);

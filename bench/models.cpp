@@ -1,11 +1,15 @@
 // Model loading: a large generated mesh parsed by the model loader against
 // reading the same bytes raw, and the demo car loaded whole (description,
 // physics mesh, materials, textures) on a real device, in one run. The
-// parse reports its speed as a share of the raw read's, both reading into
-// fresh memory as a load does, and what that fresh memory costs.
+// parse reports its speed as a share of the raw read's into fresh memory,
+// with the page faults each takes: on first touch fresh memory costs the
+// system a fault for every page, which is most of what such a read costs.
+// The loader reads each mesh file into the memory it kept from the last
+// one, so a load faults in only the model's own arrays.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <ctime>
@@ -78,14 +82,23 @@ void Prepare()
 }
 
 constexpr int kRepetitions = 7;
-std::vector<double> g_freshRatios, g_keptRatios, g_parseMs, g_freshMs, g_keptMs;
+constexpr double kGoal = 0.5;
+std::vector<double> g_freshRatios, g_keptRatios, g_parseMs, g_freshMs, g_keptMs, g_parseFaults, g_freshFaults;
 
-// Every load reads its mesh file into a reader of its own, so into fresh
-// memory that is mapped and first touched as the bytes arrive and given
-// back after. The parse is measured against a raw read made the same way
-// (like with like), and beside a raw read into one kept buffer, which shows
-// what the fresh buffer of every load costs. The three alternate, in
-// processor time; the last repetition prints the medians.
+// The page faults this thread has taken that the system met without a
+// read from disk: fresh memory's first touches.
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// The parse is measured against a raw read into a reader of its own, so
+// into fresh memory that is mapped and first touched as the bytes arrive
+// and given back after, and beside a raw read into one kept buffer, which
+// shows what fresh memory costs. The three alternate, in processor time;
+// the last repetition prints the medians.
 void BM_ParseAgainstRawRead(benchmark::State& state)
 {
     Prepare();
@@ -97,7 +110,9 @@ void BM_ParseAgainstRawRead(benchmark::State& state)
     }
     CPModelLoader loader;
     double parse = 0, fresh = 0, keptRead = 0;
+    long parseFaults = 0, freshFaults = 0;
     for (auto _ : state) {
+        long f0 = MinorFaults();
         double t0 = ThreadSeconds();
         {
             CPFileReader reader(file, false);
@@ -105,6 +120,7 @@ void BM_ParseAgainstRawRead(benchmark::State& state)
             benchmark::DoNotOptimize(reader.GetData());
         }
         fresh += ThreadSeconds() - t0;
+        freshFaults += MinorFaults() - f0;
 
         t0 = ThreadSeconds();
         if (FAILED(kept.Load())) state.SkipWithError("read failed");
@@ -113,6 +129,7 @@ void BM_ParseAgainstRawRead(benchmark::State& state)
 
         // Without a renderer: the file is read and every node built,
         // nothing baked; the model is let go as the reader's buffer is.
+        f0 = MinorFaults();
         t0 = ThreadSeconds();
         {
             CPPtr<CPGameObject> model;
@@ -122,6 +139,7 @@ void BM_ParseAgainstRawRead(benchmark::State& state)
             CPManagedObject::CollectGarbage();
         }
         parse += ThreadSeconds() - t0;
+        parseFaults += MinorFaults() - f0;
     }
     if (parse <= 0 || fresh <= 0 || keptRead <= 0) return;
     // Speeds as shares: read time over parse time.
@@ -131,17 +149,19 @@ void BM_ParseAgainstRawRead(benchmark::State& state)
     g_parseMs.push_back(parse * 1000 / loads);
     g_freshMs.push_back(fresh * 1000 / loads);
     g_keptMs.push_back(keptRead * 1000 / loads);
+    g_parseFaults.push_back(static_cast<double>(parseFaults) / loads);
+    g_freshFaults.push_back(static_cast<double>(freshFaults) / loads);
     const double like = Median(g_freshRatios);
-    // Goal: at least 0.5 of the raw read's speed.
     state.counters["parse/raw speed"] = like;
     state.counters["parse/kept raw speed"] = Median(g_keptRatios);
     if (g_freshRatios.size() == kRepetitions)
-        std::printf("parse of a %.1f MB mesh, medians of %zu runs: %.2f of the speed of a raw read into a fresh "
-                    "buffer, as every load reads (goal at least 0.5); %.2f of a raw read into a kept buffer. A "
-                    "load %.1f ms, a fresh read %.1f ms, a kept read %.1f ms: the fresh buffer costs a load "
-                    "%.1f ms\n",
-                    static_cast<double>(g_bigSize) / 1e6, g_freshRatios.size(), like, Median(g_keptRatios),
-                    Median(g_parseMs), Median(g_freshMs), Median(g_keptMs), Median(g_freshMs) - Median(g_keptMs));
+        std::printf("parse of a %.1f MB mesh, medians of %zu runs: %.2f of the speed of a raw read into fresh "
+                    "memory (goal at least %.1f: %s); %.2f of a raw read into a kept buffer. A load %.1f ms with "
+                    "%.0f page faults, a fresh read %.1f ms with %.0f, a kept read %.1f ms: fresh memory costs a "
+                    "read %.1f ms\n",
+                    static_cast<double>(g_bigSize) / 1e6, g_freshRatios.size(), like, kGoal,
+                    like >= kGoal ? "met" : "missed", Median(g_keptRatios), Median(g_parseMs), Median(g_parseFaults),
+                    Median(g_freshMs), Median(g_freshFaults), Median(g_keptMs), Median(g_freshMs) - Median(g_keptMs));
 }
 BENCHMARK(BM_ParseAgainstRawRead)->Unit(benchmark::kMillisecond)->Iterations(6)->Repetitions(kRepetitions);
 

@@ -3,8 +3,9 @@
 // read back by the script in one frame, and resuming an idle script. Each
 // repetition alternates the two and takes their processor time; the last
 // prints the median of the repetitions' ratios (above 1: the engine takes
-// that many times as long). The reader script must still be running, having
-// read every command posted, at the end.
+// that many times as long) against the goal of at most 2x. The reader
+// script must still be running, having read every command posted, at the
+// end.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -29,6 +30,9 @@ using bench::ThreadSeconds;
 
 constexpr int kCommands = 100;
 constexpr int kRepetitions = 9;
+// The host's routing, queue and resume watch may take as long again as the
+// bare work, no more.
+constexpr double kGoal = 2.0;
 
 // A reader that counts what it reads, so the host can tell that every
 // command was read.
@@ -198,9 +202,10 @@ void BM_CommandsAgainstBareLua(benchmark::State& state)
     const double median = Median(g_commandRatios);
     state.counters["engine/bare time"] = median;
     if (g_commandRatios.size() == kRepetitions)
-        std::printf("100 commands routed and read, engine/bare Lua time, median of %zu runs: %.2f "
-                "(a frame: engine %.1f us, bare %.1f us; the reader read all %.0f and runs on)\n",
-                g_commandRatios.size(), median, Median(g_commandEngineUs), Median(g_commandBareUs), posted);
+        std::printf("100 commands routed and read, engine/bare Lua time, median of %zu runs: %.2fx (goal at most "
+                    "%.1fx: %s; a frame: engine %.1f us, bare %.1f us; the reader read all %.0f and runs on)\n",
+                    g_commandRatios.size(), median, kGoal, median <= kGoal ? "met" : "missed",
+                    Median(g_commandEngineUs), Median(g_commandBareUs), posted);
 }
 BENCHMARK(BM_CommandsAgainstBareLua)->Iterations(2000)->Repetitions(kRepetitions);
 
@@ -236,8 +241,10 @@ void BM_IdleResumeAgainstBareLua(benchmark::State& state)
     const double median = Median(g_idleRatios);
     state.counters["engine/bare time"] = median;
     if (g_idleRatios.size() == kRepetitions)
-        std::printf("idle resume, engine/bare Lua time, median of %zu runs: %.2f (engine %.0f ns, bare %.0f ns)\n",
-                g_idleRatios.size(), median, Median(g_idleEngineNs), Median(g_idleBareNs));
+        std::printf("idle resume, engine/bare Lua time, median of %zu runs: %.2fx (goal at most %.1fx: %s; engine "
+                    "%.0f ns, bare %.0f ns)\n",
+                    g_idleRatios.size(), median, kGoal, median <= kGoal ? "met" : "missed", Median(g_idleEngineNs),
+                    Median(g_idleBareNs));
 }
 BENCHMARK(BM_IdleResumeAgainstBareLua)->Iterations(2000)->Repetitions(kRepetitions);
 

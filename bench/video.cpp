@@ -1,11 +1,12 @@
 // Bloom and video: the frame time of the demo's scene at 800 x 600 with
 // bloom off and on (goal: bloom adds at most 25%), and a 640 x 480 video
 // decoded and copied into its texture frame by frame against its own running
-// time (goal: at least 4 times faster than real time). Each prints its ratio.
+// time (goal: at least 4 times faster than real time). Each prints its ratio
+// against its goal.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "BenchClock.h"
 #include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
 #include "core/CPSettings.h"
@@ -29,6 +31,8 @@
 #include "scene/CPModelLoader.h"
 
 namespace {
+
+using bench::Median;
 
 constexpr int kWidth = 800, kHeight = 600;
 
@@ -91,14 +95,12 @@ struct Scene {
     }
 };
 
+// Bloom may add at most a quarter to a frame.
+constexpr std::size_t kBloomPairs = 5;
+constexpr double kBloomGoal = 1.25;
+
 // Frame times of the runs so far, bloom off [0] and on [1].
 std::vector<double> g_frames[2];
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The demo's scene as its main script shows it: the test ground filling
 // the screen under the default camera, the car, the buildings, the tree and
@@ -150,19 +152,28 @@ void BM_BloomFrame(benchmark::State& state)
     state.counters["ms/frame"] = frame;
     const bool on = state.range(0) != 0;
     g_frames[on].push_back(frame);
-    if (on && !g_frames[0].empty()) state.counters["ratio to bloom off"] = Median(g_frames[1]) / Median(g_frames[0]);
+    if (!on || g_frames[0].empty()) return;
+    const double ratio = Median(g_frames[1]) / Median(g_frames[0]);
+    state.counters["ratio to bloom off"] = ratio;
+    if (g_frames[1].size() == kBloomPairs)
+        std::printf("bloom, medians of %zu runs each way: a frame %.2f ms with it, %.2f ms without: %.2fx (goal at "
+                    "most %.2fx: %s)\n",
+                    kBloomPairs, Median(g_frames[1]), Median(g_frames[0]), ratio, kBloomGoal,
+                    ratio <= kBloomGoal ? "met" : "missed");
 }
 // Off and on by turns, so that a change in the machine's load falls on both,
 // each run a fixed number of frames (one run per pair member): each ratio is
 // of the medians so far, the last one of all five pairs.
 BENCHMARK(BM_BloomFrame)
     ->Apply([](benchmark::internal::Benchmark* b) {
-        for (int i = 0; i < 5; ++i) b->Arg(0)->Arg(1);
+        for (std::size_t i = 0; i < kBloomPairs; ++i) b->Arg(0)->Arg(1);
     })
     ->Iterations(150)
     ->Unit(benchmark::kMillisecond);
 
 constexpr int kVideoFps = 25, kVideoFrames = 75;
+// Decoding must run at least four times as fast as the video plays.
+constexpr double kVideoGoal = 4;
 
 // Decodes a 3-second 640 x 480 video into the "video" texture, one player
 // update per frame, the clock moved one frame ahead each time.
@@ -209,7 +220,12 @@ void BM_VideoDecodeAndUpload(benchmark::State& state)
     }
     plat::SetTestClock(nullptr);
     const double seconds = std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
-    state.counters["times real time"] = (static_cast<double>(kVideoFrames) / kVideoFps) / seconds;
+    const double times = (static_cast<double>(kVideoFrames) / kVideoFps) / seconds;
+    state.counters["times real time"] = times;
+    std::printf("video, %d frames of 640 x 480 decoded and copied into the texture: %.0f ms against %.0f ms of "
+                "playing time: %.1fx real time (goal at least %.0fx: %s)\n",
+                kVideoFrames, seconds * 1000, 1000.0 * kVideoFrames / kVideoFps, times, kVideoGoal,
+                times >= kVideoGoal ? "met" : "missed");
 }
 BENCHMARK(BM_VideoDecodeAndUpload)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/CPResult.h"
 #include "files/ByteBuffer.h"
@@ -20,6 +21,22 @@ public:
 
     // Reads the file again at every call; the cursor stays where it was.
     HRESULT Load();
+    // The memory the next Load reads into, kept from an earlier reader
+    // (ReleaseData): a reader of files one after the other reads each into
+    // memory already in use, where fresh memory costs the system a fault
+    // for every page on its first touch.
+    void ReuseBuffer(ByteBuffer&& buffer)
+    {
+        m_data = std::move(buffer);
+        m_data.clear();
+        m_position = 0;
+    }
+    // Hands over the data's memory; the reader is left empty.
+    ByteBuffer ReleaseData()
+    {
+        m_position = 0;
+        return std::move(m_data);
+    }
 
     const std::uint8_t* GetData() const { return m_data.data(); }
     std::size_t GetDataSize() const { return m_data.size(); }

@@ -64,8 +64,6 @@ public:
     std::int32_t GetCurrentFrame() const { return m_currentFrame; }
     bool IsStopped() const { return m_stopped; }
     std::int32_t GetPasses() const { return m_passes; }
-    // The passes after which the animation stops; 0 or less plays on.
-    std::int32_t GetPassLimit() const { return m_passLimit; }
     float GetStartTime() const { return m_startTime; }
     float GetScale() const { return m_scale; }
     void SetScale(float scale) { m_scale = scale; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/CPLog.h"
@@ -344,6 +345,7 @@ void CPModelLoader::LoadModel(CPPtr<CPGameObject>& out, const std::string& fileN
         meshName = ToLowerCopy(reference);
         const bool physics = meshName.size() >= 3 && meshName.compare(meshName.size() - 3, 3, "p3d") == 0;
         CPFileReader mesh("Data\\Meshes\\" + reference, false);
+        mesh.ReuseBuffer(std::move(m_meshBuffer));
         if (SUCCEEDED(mesh.Load())) {
             if (!ReadMeshFile(mesh, physics, description, fileName, materialTypeBase, root)) {
                 GetLog()->Write(0, "The mesh file Data\\Meshes\\%s is damaged (model %s)\n",
@@ -354,6 +356,8 @@ void CPModelLoader::LoadModel(CPPtr<CPGameObject>& out, const std::string& fileN
             GetLog()->Write(0, "The mesh file Data\\Meshes\\%s of %s could not be read\n",
                             NameForMessage(reference).c_str(), NameForMessage(fileName).c_str());
         }
+        m_meshBuffer = mesh.ReleaseData();
+        if (m_meshBuffer.capacity() > kKeptMeshBytes) m_meshBuffer = ByteBuffer();
     }
 
     AddEntries(description, root, materialTypeBase);

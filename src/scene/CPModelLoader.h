@@ -1,8 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/CPPtr.h"
+#include "files/ByteBuffer.h"
 #include "scene/CPPartAnimation.h"
 #include "scene/ModelDescription.h"
 
@@ -65,6 +67,13 @@ private:
     bool ReadAnimatedFiles(ModelDescription& description, const std::string& fileName,
                            std::int32_t materialTypeBase, CPPtr<CPGameObject>& root);
     void AddEntries(ModelDescription& description, const CPPtr<CPGameObject>& root, std::int32_t materialTypeBase);
+
+    // The memory the last mesh file was read into, kept for the next one:
+    // a level loads its models one after the other, and each mesh file read
+    // into fresh memory would pay a page fault for every 4 KiB of it.
+    // Memory beyond kKeptMeshBytes is given back.
+    ByteBuffer m_meshBuffer;
+    static constexpr std::size_t kKeptMeshBytes = std::size_t{64} << 20;
 };
 
 extern CPModelLoader* g_modelLoader;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "gameapi/SettingsFunctions.h"
 #include "platform/graphics/GraphicsDevice.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPBaseCamera.h"
 #include "Render/CPBloom.h"
 #include "FrameFixture.h"
 #include "TestQuad.h"
+#include "support/LuaCall.h"
 
 using plat::Color;
 
@@ -86,15 +88,17 @@ TEST_P(BloomFixture, BrightThingsGlowAndDarkOnesDoNot)
     EXPECT_EQ(Red(Pixel(36, 32)), near);
 }
 
-// Switched while the renderer runs (the options' switch): the glow comes
-// and goes from the next frame, and a switch to what is already set
-// changes nothing.
+// Switched while the renderer runs, through the function the options'
+// script calls: the setting changes, and the glow comes and goes from the
+// next frame; a switch to what is already set changes nothing.
 TEST_P(BloomFixture, TheSwitchTakesEffectAtTheNextFrame)
 {
     const bool on = GetParam();
+    LuaCall lua;
     for (bool next : {!on, !on, on}) {
-        bloom = next ? 1 : 0;
-        m_render->SetBloom(next);
+        lua.Call(GameFunctions::SetBloom, next ? "true" : "false");
+        EXPECT_EQ(lua.Call(GameFunctions::GetBloom), Values{next ? "true" : "false"});
+        EXPECT_EQ(bloom, next ? 1 : 0);
         EXPECT_EQ(m_render->IsPostProcess(), next);
         EXPECT_EQ(g_bloom.IsInitialised(), next);
         DrawSquare(0xffffffff, 4);

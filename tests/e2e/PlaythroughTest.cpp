@@ -1,10 +1,15 @@
 // The demo played through its menus on the real program, at the normal
-// difficulty, with the shipped levels, missions and scripts: a driver added
-// to the levels' script stands in for the player and brings the fights on
-// at once. The test watches, on what the program writes, the music play in
-// the mission, an enemy's plasma burst quietly, a rocket's EMP, a giant
-// walker thrown apart in a gib explosion, the weapon in hand upgraded by
-// the pickups it takes and a model's vertex effect drawn.
+// difficulty, with the shipped levels, missions, records and scripts: a
+// driver added to the levels' script stands in for the player and brings
+// the fights on at once. The test watches, on what the program writes, the
+// music play in the mission; the first arrival named on the display; a
+// small tank and a heavy walker that stand before the car and shoot at it,
+// the tank's tracers and homing rocket bursting in an EMP, the walker's
+// plasma in a quiet burst; a mine that goes off under a giant walker and
+// throws its pieces out in a gib explosion, the walker splashing its green
+// xelth; the weapon in hand upgraded by the pickups it takes and a model's
+// vertex effect drawn. Then the game is left through its menus, every
+// object released.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,15 +33,19 @@ using namespace demo;
 
 const std::string kGameDir = VEXMOOR_GAME_DIR;
 
-// Put before the levels' own script: it writes down each command the
-// level's script takes and, in the level's own updates, plays the driver.
-// Once the car is in place the driver sets before it a tank and a heavy
-// walker that shoot at it, and a mine under a giant walker; then it drops
-// a weapon upgrade on the car four times, a second apart.
+// Put before the levels' own script: it writes down what the level's
+// script tells the display and, in the level's own updates, plays the
+// driver. Once the car is in place the driver sets before it a tank and a
+// heavy walker that shoot at it, and a mine under a giant walker; then it
+// drops a weapon upgrade on the car four times, a second apart.
 const char* const kDriver = R"lua(local driverOut = io.open("driver.txt", "w")
 local function note(...) driverOut:write(string.format(...), "\n") driverOut:flush() end
 local driverLevel, driverTime, driverStep = nil, 0, 0
-local getCommand, update = GetCurrentCommand, Update
+local getCommand, update, send = GetCurrentCommand, Update, SendCommandByName
+SendCommandByName = function(name, command, params)
+  if name == "gamemenu" and command == "mission_text" then note("display: %s", params) end
+  return send(name, command, params)
+end
 GetCurrentCommand = function(object)
   local command = getCommand(object)
   if command == "add_object" then
@@ -55,10 +64,11 @@ Update = function()
       Shot("mine1", driverLevel, px + 3, py - 14, 0, 0, 0, 0)
     elseif driverStep == 1 and driverTime > 1.5 then
       driverStep = 2
+      local before = GetAICount()
       AddEnemy("walker3", px + 3, py - 15)
       AddEnemy("tankjr", px + 9, py - 24)
       AddEnemy("walker_2", px - 6, py - 16)
-      note("staged at %.1f %.1f", px, py)
+      note("staged %d at %.1f %.1f", GetAICount() - before, px, py)
     elseif driverStep >= 2 and driverStep < 6 and driverTime > driverStep then
       driverStep = driverStep + 1
       SetBonus2(px, py, "laser_u")
@@ -134,27 +144,38 @@ protected:
     std::string conf;
 };
 
-TEST_F(PlaythroughTest, TheFirstMissionPlayedShowsItsMusicBlastsUpgradesAndEffects)
+TEST_F(PlaythroughTest, TheFirstMissionPlayedShowsItsMusicFightsBlastsUpgradesAndEffects)
 {
     ASSERT_TRUE(session.Start({"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf, "VEXMOOR_LOG=verbose"}))
         << session.Output();
     ASSERT_TRUE(session.PlayNewGame()) << session.Output();
     ASSERT_TRUE(session.WaitForFile("driver.txt", "staged", 120)) << Text("driver.txt") << session.Output();
+    EXPECT_NE(Text("driver.txt").find("staged 3 at"), std::string::npos) << Text("driver.txt");
     const Wave atStart = ReadWave();
     const std::size_t mission = atStart.Frames() + atStart.rate;
 
     // Each thing as the program writes it down: the first launch of a
-    // record, the first effect drawn, an upgrade, the music.
+    // record, the first effect drawn, an upgrade, the music; a screenshot
+    // of some, saved when the variable names a file.
     struct Sight {
         const char* what;
         std::string line;  // in the program's log; none for the music
+        const char* shot;
         bool seen;
-    } sights[] = {{"the heavy walker's plasma bursting quietly", "First launch of \"plazma_burst\"", false},
-                  {"the tank's rocket bursting in an EMP", "First launch of \"emp1\"", false},
-                  {"the giant walker's pieces", "First launch of \"gib_explosion\"", false},
-                  {"a vertex effect", "First vertex effect drawn", false},
-                  {"the weapon upgraded by the pickups", " upgraded to level 2", false},
-                  {"the music in the mission", "", false}};
+    } sights[] = {
+        {"the mine's blast under the giant walker", "First launch of \"mine_exp1\"", nullptr, false},
+        {"the giant walker's pieces", "First launch of \"gib_explosion\"", "VEXMOOR_SCREENSHOT_GIBS", false},
+        {"the giant walker's green blood", "First launch of \"xelth1\"", nullptr, false},
+        {"the tank's tracers", "First launch of \"trasser23_1\"", nullptr, false},
+        {"the heavy walker's plasma", "First launch of \"plazma_shot2\"", "VEXMOOR_SCREENSHOT_PLASMA", false},
+        {"the heavy walker's plasma bursting quietly", "First launch of \"plazma_burst\"", "VEXMOOR_SCREENSHOT_BURST",
+         false},
+        {"the tank's homing rocket", "First launch of \"srocket2\"", nullptr, false},
+        {"the tank's rocket bursting in an EMP", "First launch of \"emp1\"", "VEXMOOR_SCREENSHOT_EMP", false},
+        {"a vertex effect", "First vertex effect drawn", nullptr, false},
+        {"the weapon upgraded by the pickups", " upgraded to level 2", nullptr, false},
+        {"the music in the mission", "", nullptr, false},
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     for (int left = std::size(sights); left > 0 && std::chrono::steady_clock::now() < end;) {
         const std::string output = session.Output();
@@ -164,11 +185,27 @@ TEST_F(PlaythroughTest, TheFirstMissionPlayedShowsItsMusicBlastsUpgradesAndEffec
                 s.seen = output.find(s.line) != std::string::npos;
             else
                 s.seen = Loudness(ReadWave(), mission, 2) > 0.02;
-            if (s.seen) --left;
+            if (!s.seen) continue;
+            --left;
+            if (s.shot) SaveShotIfAsked(session.Shot(), s.shot);
         }
         usleep(200000);
     }
     for (const Sight& s : sights) EXPECT_TRUE(s.seen) << s.what << "\n" << Text("driver.txt");
+
+    // The mission's first arrival, a walker or a scavenger, was named on
+    // the display with its line from the enemy table.
+    const std::string driven = Text("driver.txt");
+    EXPECT_TRUE(driven.find("display: Walker: ") != std::string::npos ||
+                driven.find("display: Scavenger: ") != std::string::npos)
+        << driven;
+
+    // Left through the shop and the main menu: every object released.
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu)) << session.Output();
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+    EXPECT_NE(session.Output().find("Live objects in all: 0"), std::string::npos) << session.Output();
 }
 
 }  // namespace

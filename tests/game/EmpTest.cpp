@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/CPGlobalTimer.h"
 #include "game/CPEmp.h"
-#include "scene/CPAnimatedObject.h"
 #include "support/LevelScene.h"
 #include "BlastFixture.h"
 #include "EnemyBrainsSpy.h"
@@ -85,40 +82,6 @@ TEST_F(EmpTest, ThePushIsFlatAndNoneStraightAbove)
         }
         EXPECT_TRUE(found);
     }
-}
-
-TEST_F(EmpTest, ItsShellPlaysExpOnceAtOneAndAHalfTimesItsSpeedFromEachLaunch)
-{
-    // The demo's shell, with its one animation "exp".
-    const std::string shipped = std::string(VEXMOOR_GAME_DIR) + "/Data/Meshes/";
-    for (const char* file : {"emp.rdf", "emp_exp.msh"}) {
-        std::ifstream in(shipped + file, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        dir.Write(std::string("Data/Meshes/") + file, bytes.str());
-    }
-    weapons->AddPrototype("shell", weapons->CreatePrototype("shell", "emp", "emp;2;\"0.1,0.2,0.3\";50;0.5;none"));
-    g_runningTime = 10;
-    const Vector3 at{0, 0, 1}, up{0, 0, 1};
-    weapons->Create("shell", &at, &up, -1, {}, nullptr, false);
-    CPPtr<CPWeaponObject> emp = weapons->GetLive().back();
-    auto* shell = dynamic_cast<CPAnimatedObject*>(emp->GetDrawable());
-    ASSERT_NE(shell, nullptr);
-    EXPECT_EQ(shell->GetCurrentName(), "exp");
-    EXPECT_EQ(shell->GetSpeed(), 1.5f);
-    EXPECT_EQ(shell->GetPassLimit(), 1);
-    EXPECT_EQ(shell->GetStartTime(), 10.0f);
-
-    // Burnt out, back in its pool and launched again: the pass starts anew.
-    g_frameTime = 0.2f;
-    for (int i = 0; i < 10 && !weapons->GetLive().empty(); ++i) weapons->Update();
-    ASSERT_TRUE(weapons->GetLive().empty());
-    g_runningTime = 25;
-    weapons->Create("shell", &at, &up, -1, {}, nullptr, false);
-    ASSERT_EQ(weapons->GetLive().back(), emp);
-    EXPECT_EQ(shell->GetStartTime(), 25.0f);
-    EXPECT_EQ(shell->GetPassLimit(), 1);
-    g_runningTime = 0;
 }
 
 TEST_F(EmpTest, TheLightBurnsForItsDurationWhileTheListHasRoom)

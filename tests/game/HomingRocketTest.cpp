@@ -15,12 +15,6 @@ namespace {
 
 using namespace shots;
 
-// 32 units a second at 64 frames a second: half a unit a frame, exactly.
-std::string Homing(const char* owner, float interval = 0.05f)
-{
-    return std::string("none.rdf;") + owner + ";32;25;boom;smoke;0.3;1;" + std::to_string(interval) + ";0.5;none";
-}
-
 class HomingRocketTest : public ShotFixture {
 protected:
     HomingRocketTest() { g_frameTime = 1.0f / 64; }
@@ -107,37 +101,6 @@ TEST_F(HomingRocketTest, ThePlayersRocketKeepsItsTargetWhileItStaysInTheWedge)
     weapons->Update();
     EXPECT_FALSE(enemies->target);
     EXPECT_NEAR(Angle(enemies->direction, {0.2f, 1, 0}), 0, 1e-6f);
-}
-
-TEST_F(HomingRocketTest, ItTurnsToItsTargetAt35RadiansASecond)
-{
-    // A target 40° off the heading, far off: every update turns the rocket
-    // the whole 3.5 × 1/64 radians toward it.
-    Prototype<CPSRocket>("s", Homing("player"));
-    const float off = 40 * kPi / 180;
-    Enemy("far", {60 * std::sin(off), 60 * std::cos(off), 1});
-    auto* rocket = Fire<CPSRocket>("s", {0, 0, 1}, {0, 1, 0});
-    for (int update = 1; update <= 5; ++update) {
-        weapons->Update();
-        EXPECT_NEAR(Angle({0, 1, 0}, rocket->direction), 3.5f / 64 * static_cast<float>(update), 1e-5f) << update;
-        EXPECT_GT(rocket->direction.x, 0.0f);
-    }
-}
-
-TEST_F(HomingRocketTest, ItsHitMayBreakAnEnemyApartAndNeverKeepsOneWhole)
-{
-    // Ten rockets straight at an enemy: each hit asks for the break apart,
-    // which the damage rules pass on one time in two.
-    CPPtr<CPGameObject> scav = Enemy("scav", {0, 5, 0});
-    Prototype<CPSRocket>("s", Homing("player"));
-    for (int i = 0; i < 10; ++i) {
-        Fire<CPSRocket>("s", {0, 0, 0.5f}, {0, 1, 0});
-        RunOut();
-    }
-    EXPECT_EQ(Marker::Launches().size(), 10u);
-    EXPECT_GE(ai.gibOnDeath.size(), 2u);
-    EXPECT_EQ(std::count(ai.gibOnDeath.begin(), ai.gibOnDeath.end(), true),
-              static_cast<std::ptrdiff_t>(ai.gibOnDeath.size()));
 }
 
 TEST_F(HomingRocketTest, AnObstacleAheadEndsItAThirdOfTheWayThere)

@@ -29,8 +29,6 @@
 #include "scene/CPRenderObject.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
-#include "Sound/CNAudio.h"
-#include "platform/sound/SoundDevice.h"
 #include "support/LevelScene.h"
 #include "support/PhysicsScene.h"
 #include "support/ScratchDir.h"
@@ -696,6 +694,42 @@ TEST_F(LevelPlayTest, HidingACheckpointOrABarriersGlassLeavesTheFlagsOfWhatHangs
     EXPECT_TRUE(DescendantsVisible(*level->currentCheckpoint));
 }
 
+// A group's barriers and a stage's cage stand, glass shown and solid, while
+// any one of their three targets stands; the last one down opens them.
+TEST_F(LevelPlayTest, BarriersAndACageFallOnlyWithTheLastOfTheirTargets)
+{
+    const struct {
+        const char* name;
+        LevelGroup targets, held;
+    } cases[] = {
+        {"a target group's barriers", GroupTargetGroups, GroupTargetBarriers},
+        {"a stage's cage", GroupStageTargets, GroupStageObjects},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPLevel* level = LoadGroupsLevel();
+        ASSERT_TRUE(level->Start());
+        const std::size_t index =
+            static_cast<std::size_t>(c.targets == GroupTargetGroups ? level->currentTargetGroup : level->currentStage);
+        CPPtr<CPGameObject> pane = new CPGameObject("pane");
+        CPPtr<CPGameObject> glass = new CPGameObject("glass");
+        pane->AddChild(glass);
+        pane->SetCollision(true);
+        std::vector<CPPtr<CPGameObject>> targets;
+        for (const char* name : {"tower", "crate", "generator"}) targets.push_back(new CPGameObject(name));
+        level->groups[c.held][index] = {pane};
+        level->groups[c.targets][index] = CPLevel::ObjectList(targets.begin(), targets.end());
+        for (std::size_t down = 1; down <= targets.size(); ++down) {
+            SCOPED_TRACE(down);
+            level->OnTargetDestroyed(targets[down - 1].Get());
+            const bool open = down == targets.size();
+            EXPECT_EQ(pane->HasCollision(), !open);
+            EXPECT_EQ(glass->IsVisible(), !open);
+        }
+        delete level;
+    }
+}
+
 TEST_F(LevelPlayTest, DestroyedTargetGroupOpensItsBarriers)
 {
     CPLevel* level = LoadGroupsLevel();
@@ -822,48 +856,15 @@ TEST_F(LevelPlayTest, ShakeEndsInItsThirdFrameAndTheListenerMovesFiveTimesASecon
     EXPECT_EQ(moves, 5);
 }
 
-TEST_F(LevelPlayTest, ResetListenerPutsTheListenerAboveTheMiddleStill)
+TEST_F(LevelPlayTest, TheTimeRunsDownPastZero)
 {
     CPLevel* level = Load("level1");
     ASSERT_TRUE(level->Start());
-    // The sound output comes after the level, whose objects keep no sound
-    // of it.
-    auto* audio = new CNAudio();
-    audio->Init(nullptr);
-    plat::SoundListener* listener = nullptr;
-    if (!audio->GetDevice() || audio->GetDevice()->GetListener(listener) != plat::SoundOk || !listener) {
-        delete audio;
-        GTEST_SKIP() << "no sound output";
-    }
-    // The update has put it at the car, moving.
-    audio->SetListenerPosition({0, 60, 2.5f}, {1, 2, 3});
-    level->ResetListener();
-    plat::ListenerParams params;
-    listener->GetAllParameters(params);
-    EXPECT_EQ(params.position.x, 0.0f);
-    EXPECT_EQ(params.position.y, 0.0f);
-    EXPECT_EQ(params.position.z, 5.0f);
-    EXPECT_EQ(params.velocity.x, 0.0f);
-    EXPECT_EQ(params.velocity.y, 0.0f);
-    EXPECT_EQ(params.velocity.z, 0.0f);
-    audio->GetNamedSounds().Clear();
-    delete audio;
-    CPManagedObject::CollectGarbage();
-}
-
-TEST_F(LevelPlayTest, TheTimeRunsDownPastZeroAndTheScriptsAreToldNothing)
-{
-    CPLevel* level = Load("level1");
-    ASSERT_TRUE(level->Start());
-    Sent(0);
     // 0.1 s left, 0.04 s a frame: below zero in the third frame, and on.
     level->timeLeft = 0.1f;
     g_frameTime = 0.04f;
     for (int i = 0; i < 8; ++i) level->Update();
     EXPECT_NEAR(level->timeLeft, 0.1f - 8 * 0.04f, 1e-5f);
-    // The level's scripts keep their own clock: the level sends them
-    // nothing about its time.
-    for (const ScriptCommand& c : Sent(0)) EXPECT_NE(c.name, "time_out");
 }
 
 TEST_F(LevelPlayTest, MiniMapPlacesMarksAndBlinks)

@@ -3,11 +3,16 @@
 // to it, which objects its ray meets, and what a hit does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ShotFixture.h"
+#include "game/CPRocket.h"
+#include "game/CPSRocket.h"
+#include "game/CPTrasser.h"
 #include "game/ProjectileRules.h"
 #include "platform/math/Matrix.h"
 #include "platform/physics/PhysicsBody.h"
@@ -260,6 +265,93 @@ TEST_F(ProjectileRulesTest, AHitPushesWhatCanMoveHurtsWhatItMayAndSpawnsTheRecor
     EXPECT_EQ(Marker::Launches()[0].direction.y, -1.0f);
     EXPECT_EQ(Marker::Launches()[0].damageOverride, 12.0f);
     EXPECT_FALSE(Marker::Launches()[0].homing);
+}
+
+// The guided shots as the weapons system runs them: each turns to a target
+// off its heading by its whole 3.5 radians a second, update after update.
+TEST_F(ProjectileRulesTest, TheHomingShotsTurnToTheirTargetAt35RadiansASecond)
+{
+    const struct {
+        const char* kind;
+        std::function<CPWeaponObject*()> fire;
+        float frame;
+        float off;       // the target's bearing from the heading, degrees
+        float distance;  // far enough to stay ahead for five updates
+        float height;    // of the target's feet: level with the shot's
+    } cases[] = {
+        {"homing rocket",
+         [&] {
+             Prototype<CPSRocket>("srocket", Homing("player"));
+             return Fire<CPSRocket>("srocket", {0, 0, 1}, {0, 1, 0});
+         },
+         1.0f / 64, 40, 60, 1},
+        {"homing beam",
+         [&] {
+             Prototype<CPTrasser>("trasser", Beam("player", 200));
+             return Fire<CPTrasser>("trasser", {0, 0, 0.5f}, {0, 1, 0}, -1, true);
+         },
+         kFrame, 20, 80, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        g_frameTime = c.frame;
+        const float off = c.off * kPi / 180;
+        level->runTimeObjects.clear();
+        ai.live.clear();
+        Enemy("far", {c.distance * std::sin(off), c.distance * std::cos(off), c.height});
+        CPWeaponObject* shot = c.fire();
+        ASSERT_NE(shot, nullptr);
+        for (int update = 1; update <= 5; ++update) {
+            weapons->Update();
+            EXPECT_NEAR(Angle({0, 1, 0}, shot->direction), 3.5f * c.frame * static_cast<float>(update), 1e-5f)
+                << update;
+            EXPECT_GT(shot->direction.x, 0.0f);
+        }
+        weapons->Clear();
+    }
+}
+
+// Ten rockets of each kind onto an enemy: each hit asks for the break
+// apart, which the damage rules pass on one time in two, and none asks to
+// keep the enemy whole.
+TEST_F(ProjectileRulesTest, ARocketsHitMayBreakAnEnemyApartAndNeverKeepsOneWhole)
+{
+    const struct {
+        const char* kind;
+        std::function<void()> fire;
+        float frame;
+        Vector3 enemy;
+    } cases[] = {
+        {"lobbed low",
+         [&] {
+             if (!weapons->GetPool("rocket")) Prototype<CPRocket>("rocket", kRocket);
+             Fire<CPRocket>("rocket", {0, 0, 0}, {1, 0, 0.25f});
+         },
+         kFrame, {3, 0, 0}},
+        {"homing, straight at it",
+         [&] {
+             if (!weapons->GetPool("srocket")) Prototype<CPSRocket>("srocket", Homing("player"));
+             Fire<CPSRocket>("srocket", {0, 0, 0.5f}, {0, 1, 0});
+         },
+         1.0f / 64, {0, 5, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        g_frameTime = c.frame;
+        Marker::Launches().clear();
+        ai.gibOnDeath.clear();
+        level->runTimeObjects.clear();
+        ai.live.clear();
+        Enemy("scav", c.enemy);
+        for (int i = 0; i < 10; ++i) {
+            c.fire();
+            RunOut();
+        }
+        EXPECT_EQ(Marker::Launches().size(), 10u);
+        EXPECT_GE(ai.gibOnDeath.size(), 2u);
+        EXPECT_EQ(std::count(ai.gibOnDeath.begin(), ai.gibOnDeath.end(), true),
+                  static_cast<std::ptrdiff_t>(ai.gibOnDeath.size()));
+    }
 }
 
 }  // namespace

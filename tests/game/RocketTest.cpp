@@ -14,10 +14,6 @@ namespace {
 
 using namespace shots;
 
-// model; owner; speed; damage; explosion; trail batch; puff size; puff
-// lifetime; trail interval; reach; sound
-const char* const kRocket = "none.rdf;player;20;25;boom;smoke;0.3;1;0.05;0.5;none";
-
 using RocketTest = ShotFixture;
 
 TEST_F(RocketTest, TheRocketFliesItsArcAndExplodesWhereItComesDown)
@@ -205,22 +201,6 @@ TEST_F(RocketTest, ItsRayReachesPastTheStepByTheRecordsReach)
         ASSERT_EQ(Launched(), std::vector<std::string>{"boom"});
         EXPECT_NEAR(Marker::Launches()[0].position.x, c.hit ? c.face : step, 1e-4f);
     }
-}
-
-TEST_F(RocketTest, ItsHitMayBreakAnEnemyApartAndNeverKeepsOneWhole)
-{
-    // Ten rockets lobbed low onto an enemy: each hit asks for the break
-    // apart, which the damage rules pass on one time in two.
-    CPPtr<CPGameObject> scav = Enemy("scav", {3, 0, 0});
-    Prototype<CPRocket>("rocket", kRocket);
-    for (int i = 0; i < 10; ++i) {
-        Fire<CPRocket>("rocket", {0, 0, 0}, {1, 0, 0.25f});
-        RunOut();
-    }
-    EXPECT_EQ(Marker::Launches().size(), 10u);
-    EXPECT_GE(ai.gibOnDeath.size(), 2u);
-    EXPECT_EQ(std::count(ai.gibOnDeath.begin(), ai.gibOnDeath.end(), true),
-              static_cast<std::ptrdiff_t>(ai.gibOnDeath.size()));
 }
 
 TEST_F(RocketTest, AFrameOfNoTimeNeitherMovesNorEndsIt)

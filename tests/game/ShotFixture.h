@@ -100,6 +100,24 @@ private:
 inline constexpr float kFrame = 1.0f / 60;
 inline constexpr float kPi = 3.14159265f;
 
+// The records of the shots the tests fire, as weapons.dat gives them.
+// The lobbed rocket: model; owner; speed; damage; explosion; trail batch;
+// puff size; puff lifetime; trail interval; reach; sound.
+inline constexpr const char* kRocket = "none.rdf;player;20;25;boom;smoke;0.3;1;0.05;0.5;none";
+// The homing rocket, in the same fields: 32 units a second at 64 frames a
+// second is half a unit a frame, exactly.
+inline std::string Homing(const char* owner, float interval = 0.05f)
+{
+    return std::string("none.rdf;") + owner + ";32;25;boom;smoke;0.3;1;" + std::to_string(interval) + ";0.5;none";
+}
+// The tracer beam: owner; speed; damage; half width; texture; effect;
+// material; hit; push; range; sound.
+inline std::string Beam(const char* owner, float range = 60, float push = 20, float halfWidth = 0.1f)
+{
+    return std::string(owner) + ";120;6;" + std::to_string(halfWidth) + ";beam.tga;trasser.fx;26;hit;" +
+           std::to_string(push) + ";" + std::to_string(range) + ";none";
+}
+
 inline bool Finite(const Vector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);

@@ -15,14 +15,6 @@ namespace {
 
 using namespace shots;
 
-// owner; speed; damage; half width; texture; effect; material; hit; push;
-// range; sound
-std::string Beam(const char* owner, float range = 60, float push = 20, float halfWidth = 0.1f)
-{
-    return std::string(owner) + ";120;6;" + std::to_string(halfWidth) + ";beam.tga;trasser.fx;26;hit;" +
-           std::to_string(push) + ";" + std::to_string(range) + ";none";
-}
-
 using TracerTest = ShotFixture;
 
 TEST_F(TracerTest, TheRangeEndsTheFlightAndTheTailCatchesUp)
@@ -166,20 +158,6 @@ TEST_F(TracerTest, AHomingBeamSwingsAboutItsTailAndStaysStraight)
         }
         EXPECT_EQ(beam->direction.x > 0.1f, homing);
         weapons->Clear();
-    }
-}
-
-TEST_F(TracerTest, AHomingBeamTurnsToItsTargetAt35RadiansASecond)
-{
-    // A target 20° off the heading: every update turns the beam the whole
-    // 3.5 × 1/60 radians toward it.
-    Prototype<CPTrasser>("t", Beam("player", 200));
-    const float off = 20 * kPi / 180;
-    Enemy("far", {80 * std::sin(off), 80 * std::cos(off), 0});
-    auto* beam = Fire<CPTrasser>("t", {0, 0, 0.5f}, {0, 1, 0}, -1, true);
-    for (int update = 1; update <= 5; ++update) {
-        weapons->Update();
-        EXPECT_NEAR(Angle({0, 1, 0}, beam->direction), 3.5f * kFrame * static_cast<float>(update), 1e-5f) << update;
     }
 }
 

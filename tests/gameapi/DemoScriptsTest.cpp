@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/CPGlobalTimer.h"
+#include "game/CPCamera.h"
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
@@ -57,7 +58,11 @@ TEST_F(DemoScriptsTest, TheJeepFiresDropsMinesSwitchesWeaponsAndTakesHits)
     data->currentCar.superWeapon = "super";
     data->currentCar.superWeaponCount = 2;
     player->ChooseStartWeapon();
+    // The chase camera looks on from the south-west, north-east up the
+    // screen, from the car's first frame.
+    level->camera = new CPCamera();
     Attach(*player, "jeep", "jeep.lua", "action_listener");
+    EXPECT_FLOAT_EQ(level->camera->GetYaw(), 3.14159265f / 2);
 
     // Fire: held on either of its two bindings, frame after frame.
     Action("fire", 1);
@@ -243,6 +248,29 @@ TEST_F(DemoLevelScriptTest, EachStageSendsItsWaveAndTheNextCheckpointWaitsForIts
     EXPECT_EQ(Log("main"), "");
     Seconds(4);
     EXPECT_EQ(Log("main"), "level_done();");
+}
+
+// Once the checkpoint is reached and the wave sent, the last enemies have
+// half a minute in which none of them dies before the next checkpoint
+// shows all the same; each one that dies starts the half minute again.
+TEST_F(DemoLevelScriptTest, EachDeathAmongTheLastEnemiesStartsTheirHalfMinuteAgain)
+{
+    data->missionRecords = {Stage(0.5f, 300, 3, 3, {{"walker", 0, 50}, {"scav", 50, 100}}),
+                            Stage(1, 300, 0, 1, {{"walker", 0, 100}})};
+    StartLevel();
+    Seconds(8);
+    ASSERT_EQ(Alive(), 3u);
+    Reach();
+    Seconds(20);
+    RemoveOne();
+    Seconds(20);
+    RemoveOne();
+    Seconds(28);
+    EXPECT_EQ(Log("main"), "");
+    EXPECT_FALSE(level->currentCheckpoint);
+    Seconds(3);
+    EXPECT_EQ(Log("main"), "say_show();");
+    EXPECT_EQ(level->currentCheckpoint, level->checkpoints.back().object);
 }
 
 // The first enemy of each kind in a mission is named on the display by its

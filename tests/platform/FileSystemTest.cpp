@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/system/FileSystem.h"
 #include "support/ScratchDir.h"
@@ -144,6 +147,53 @@ TEST(FileSystemTest, FindFilesMatchesWildcardsInSortedOrder)
     EXPECT_FALSE(plat::FindFiles("data\\*.lvl", found));
     EXPECT_FALSE(plat::FindFiles("nowhere\\*", found));
     EXPECT_TRUE(found.empty());
+}
+
+// A write cut short leaves ".<name>.tmp-<pid>-<n>" behind; at start the
+// game removes those of copies that have ended, in the folder it is given
+// (in any case), and nothing else: not this copy's nor another running
+// copy's writes, nor a name of that form that is not a plain file, nor a
+// name only like it.
+TEST(FileSystemTest, LeftoversOfEndedWritesAreRemovedAndNothingElse)
+{
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), self = std::to_string(getpid()),
+                      other = std::to_string(getppid());
+    ScratchDir dir;
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".config.cfg.tmp-" + dead + "-0", true},
+        {".scores.dat.tmp-" + dead + "-12", true},
+        {".save3.sav.tmp-" + dead + "-7", true},
+        {".config.cfg.tmp-" + self + "-1", false},   // this copy's own
+        {".config.cfg.tmp-" + other + "-1", false},  // a copy still running
+        {"notes.tmp-" + dead + "-2", false},         // no leading dot
+        {".tmp-" + dead + "-2", false},              // no name
+        {".a.tmp-" + dead, false},                   // no number
+        {".a.tmp-" + dead + "-", false},
+        {".a.tmp-" + dead + "-2-3", false},
+        {".a.tmp-" + dead + "-2x", false},
+        {".a.tmp--2", false},
+        {".a.tmp-" + dead + "-2.bak", false},
+    };
+    for (const auto& c : cases) dir.Write("Data/Saves/" + c.name, "half a file");
+    dir.Write("Data/Saves/save3.sav", "a save");
+    ASSERT_TRUE(plat::MakeFolder("Data/Saves/.folder.tmp-" + dead + "-4"));
+    ASSERT_EQ(symlink("save3.sav", (dir.Path() + "/Data/Saves/.link.tmp-" + dead + "-5").c_str()), 0);
+
+    EXPECT_EQ(plat::RemoveStaleTemporaryFiles("data\\saves"), 3);
+    for (const auto& c : cases) EXPECT_EQ(dir.Exists("Data/Saves/" + c.name), !c.removed) << c.name;
+    EXPECT_EQ(dir.Read("Data/Saves/save3.sav"), "a save");
+    EXPECT_TRUE(dir.Exists("Data/Saves/.folder.tmp-" + dead + "-4"));
+    EXPECT_EQ(dir.List("Data/Saves").size(), std::size(cases) - 3 + 3);
+    // Nothing there: nothing removed, and no folder at all is no failure.
+    EXPECT_EQ(plat::RemoveStaleTemporaryFiles("Data\\Saves"), 0);
+    EXPECT_EQ(plat::RemoveStaleTemporaryFiles("Nowhere"), 0);
 }
 
 }  // namespace

@@ -315,6 +315,30 @@ TEST_F(ModelLoaderTest, DamagedFilesAreRefusedWholeWithoutReadingPastThem)
     EXPECT_FALSE(refused(tail, false));
 }
 
+// The loader reads each mesh file into the memory the last one left: a
+// shorter file after a longer one is read as itself, never with the longer
+// one's bytes beyond its end.
+TEST_F(ModelLoaderTest, AShortMeshFileAfterALongOneIsReadAsItself)
+{
+    Node root = QuadNode("root");
+    root.children.push_back(QuadNode("child"));
+    const std::vector<std::uint8_t> whole = meshgen::EncodeMesh({root});
+    WriteModel("whole.rdf", "mesh = whole.msh\n", "whole.msh", whole);
+    WriteModel("cut.rdf", "mesh = cut.msh\n", "cut.msh", std::vector<std::uint8_t>(whole.begin(), whole.end() - 10));
+    WriteModel("small.rdf", "mesh = small.msh\n", "small.msh", meshgen::EncodeMesh({QuadNode("small")}));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        CPPtr<CPGameObject> model = Load("whole.rdf");
+        ASSERT_TRUE(model);
+        EXPECT_TRUE(model->FindChild("child"));
+        EXPECT_FALSE(Load("cut.rdf"));
+        model = Load("small.rdf");
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->GetName(), "small");
+        EXPECT_TRUE(model->GetChildren().empty());
+    }
+}
+
 TEST_F(ModelLoaderTest, MissingDescriptionFallsBackToWrongOnceOnly)
 {
     CPPtr<CPGameObject> nothing = Load("missing.rdf");
