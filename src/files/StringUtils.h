@@ -28,6 +28,7 @@ void CutAtCharacter(std::string& text, std::size_t maxBytes);
 // of range saturate; infinities and NaN are not numbers.
 bool ParseLeadingInt(std::string_view text, int& out);
 bool ParseLeadingFloat(std::string_view text, float& out);
+bool ParseLeadingDouble(std::string_view text, double& out);
 // The same, with 0 when no number stands there.
 int ParseInt(std::string_view text);
 float ParseFloat(std::string_view text);
