@@ -3,13 +3,21 @@
 #include <charconv>
 #include <climits>
 
+#include "core/TruncToInt.h"
 #include "files/StringUtils.h"
 
 namespace {
 
+// The whole number at the start, its fraction and exponent included, and
+// its integer part kept (saturated): "1e3" is 1000, never 1. A text that
+// does not begin with digits is no number, as before.
 bool ReadNumber(std::string_view text, int& value)
 {
-    return ParseLeadingInt(text, value);
+    int digits = 0;
+    double number = 0.0;
+    if (!ParseLeadingInt(text, digits) || !ParseLeadingDouble(text, number)) return false;
+    value = TruncToInt(number);
+    return true;
 }
 
 bool ReadNumber(std::string_view text, float& value)

@@ -11,6 +11,8 @@ public:
 
     // Set, Add and Sub read the number at the start of the text (in the "C"
     // locale); a text that does not begin with a number leaves the value.
+    // An int takes the number's integer part, held to its range ("1e3" and
+    // "1000.7" are 1000).
     virtual CPDatorBase* Set(std::string_view text) = 0;
     virtual CPDatorBase* Add(std::string_view text) = 0;
     virtual CPDatorBase* Sub(std::string_view text) = 0;

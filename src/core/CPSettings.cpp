@@ -1,6 +1,7 @@
 #include "core/CPSettings.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -74,6 +75,18 @@ const SettingRow kSettings[] = {
     {"quality", &quality, nullptr, 0, 0, std::numeric_limits<int>::max()},
     {"aniso", &aniso, nullptr, 0, 0, std::numeric_limits<int>::max()},
 };
+
+// An integer setting is compared as an integer: through a float, 2147483646
+// would round to 2147483648 and fall outside 0..2147483647.
+bool InRange(const SettingRow& row)
+{
+    if (row.intValue) {
+        const std::int64_t value = *row.intValue;
+        return value >= static_cast<std::int64_t>(row.low) && value <= static_cast<std::int64_t>(row.high);
+    }
+    const double value = *row.floatValue;
+    return value >= row.low && value <= row.high;  // NaN fails both
+}
 
 constexpr int kSettingCount = sizeof kSettings / sizeof kSettings[0];
 static_assert(kSettingCount == 20);
@@ -188,8 +201,7 @@ void CPSettings::SaveConfig(std::string_view fileName)
 void CPSettings::FallBackFromOutOfRange(std::string_view fileName)
 {
     for (const SettingRow& row : kSettings) {
-        const double value = row.intValue ? *row.intValue : *row.floatValue;
-        if (value >= row.low && value <= row.high) continue;  // NaN fails both
+        if (InRange(row)) continue;
         CPDatorBase* dator = Find(row.key);
         const std::string text = dator ? dator->ToString() : std::string();
         if (row.intValue) *row.intValue = static_cast<int>(row.value);

@@ -1,5 +1,6 @@
 #include "files/StringUtils.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -71,7 +72,7 @@ bool ParseLeadingInt(std::string_view text, int& out)
     return true;
 }
 
-bool ParseLeadingFloat(std::string_view text, float& out)
+bool ParseLeadingDouble(std::string_view text, double& out)
 {
     bool negative = false;
     std::size_t i = SkipBlanksAndSign(text, negative);
@@ -89,8 +90,15 @@ bool ParseLeadingFloat(std::string_view text, float& out)
         value = (e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-') ? 0.0
                                                                                                : DBL_MAX;
     }
-    if (value > FLT_MAX) value = FLT_MAX;
-    out = static_cast<float>(negative ? -value : value);
+    out = negative ? -value : value;
+    return true;
+}
+
+bool ParseLeadingFloat(std::string_view text, float& out)
+{
+    double value = 0.0;
+    if (!ParseLeadingDouble(text, value)) return false;
+    out = static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
     return true;
 }
 

@@ -34,6 +34,7 @@ std::string NameForMessage(std::string_view name);
 // of range saturate; infinities and NaN are not numbers.
 bool ParseLeadingInt(std::string_view text, int& out);
 bool ParseLeadingFloat(std::string_view text, float& out);
+bool ParseLeadingDouble(std::string_view text, double& out);
 // The same, with 0 when no number stands there.
 int ParseInt(std::string_view text);
 float ParseFloat(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include "core/CPGlobalTimer.h"
 #include "core/CPRandom.h"
+#include "core/TruncToInt.h"
 #include "game/CPWeaponsSystem.h"
 #include "game/ProjectileRules.h"
 #include "platform/math/Matrix.h"
@@ -39,7 +40,7 @@ bool CPPlazma::Init(const std::vector<std::string>& parameters)
     if (spriteCount > MaxSprites || static_cast<std::int64_t>(columns) * rows > MaxFrames) return false;
 
     CPPtr<CPMaterial> material;
-    if (g_materialManager) material = g_materialManager->GetMaterial(materialType + 20, effect, {texture});
+    if (g_materialManager) material = g_materialManager->GetMaterial(AddSaturated(materialType, 20), effect, {texture});
 
     frameCount = columns * rows;
     frameRects.resize(static_cast<std::size_t>(frameCount));
@@ -126,7 +127,9 @@ void CPPlazma::Launch(const Vector3* position, const Vector3* launchDirection, f
 bool CPPlazma::Update()
 {
     if (!owner) return false;
-    const std::int32_t frame = static_cast<std::int32_t>(elapsed / frameTime) % frameCount;
+    // A tiny frame time makes the quotient too large for an integer: it
+    // saturates, as an explosion's frame does.
+    const std::int32_t frame = TruncToInt(elapsed / frameTime) % frameCount;
     const float f = (chargeTime - elapsed) / chargeTime;
     const float r = f * radius;
     const std::uint32_t alpha = 255u - static_cast<std::uint32_t>(255.0f * f);

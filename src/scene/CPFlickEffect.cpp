@@ -5,11 +5,22 @@
 #include "core/CPGlobalTimer.h"
 #include "core/CPRandom.h"
 
+namespace {
+
+// The bounds' span in 64 bits: bounds far apart (a garbled effect) would
+// overflow it in 32.
+std::int64_t Span(std::int32_t low, std::int32_t high)
+{
+    return std::int64_t{high} - std::int64_t{low};
+}
+
+}  // namespace
+
 CPFlickEffect::CPFlickEffect(float speed, std::int32_t low, std::int32_t high)
     : m_speed(speed),
-      m_base(static_cast<std::uint8_t>(low + (high - low) / 2)),
+      m_base(static_cast<std::uint8_t>(low + Span(low, high) / 2)),
       m_high(static_cast<std::uint8_t>(high)),
-      m_amplitude(static_cast<float>(high - low) * 0.5f),
+      m_amplitude(static_cast<float>(Span(low, high)) * 0.5f),
       m_time(static_cast<float>(PRand()))
 {
 }

@@ -1,11 +1,11 @@
 #include "scene/CPParticlesManager.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "core/CPLog.h"
 #include "core/CPResult.h"
+#include "core/TruncToInt.h"
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
@@ -123,10 +123,7 @@ std::size_t CPParticlesManager::ReadBatches(std::string_view text, bool spots)
         batch->SetMono(IntField(tokens, 6) != 0);
         batch->SetGrid(IntField(tokens, 3), IntField(tokens, 4), IntField(tokens, 5));
         if (g_materialManager) {
-            const std::int64_t type = std::int64_t{IntField(tokens, 7)} + (spots ? kSpotTypeBase : kParticleTypeBase);
-            const std::int32_t layer = static_cast<std::int32_t>(
-                std::clamp<std::int64_t>(type, std::numeric_limits<std::int32_t>::min(),
-                                         std::numeric_limits<std::int32_t>::max()));
+            const std::int32_t layer = AddSaturated(IntField(tokens, 7), spots ? kSpotTypeBase : kParticleTypeBase);
             batch->SetMaterial(g_materialManager->GetMaterial(layer, Field(tokens, 2), {Field(tokens, 1)}));
         }
         if (tokens.size() > 8) {

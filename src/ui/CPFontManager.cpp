@@ -5,6 +5,7 @@
 
 #include "core/CPLog.h"
 #include "core/CPResult.h"
+#include "core/TruncToInt.h"
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
@@ -114,8 +115,10 @@ bool CPFontManager::ReadFont(const std::string& name, std::string_view metrics, 
         glyph.vB = glyph.vT + cv;
         font->advances[ch] = w + font->extra + spacing;
     }
+    // A layer near the top of the range stays at its top rather than
+    // overflowing past the interface's base.
     if (g_materialManager)
-        font->material = g_materialManager->GetMaterial(layer + 201, "interface.fx", {name + ".tga"});
+        font->material = g_materialManager->GetMaterial(AddSaturated(layer, 201), "interface.fx", {name + ".tga"});
     m_fonts[name] = font;
     return true;
 }

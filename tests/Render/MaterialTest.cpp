@@ -203,6 +203,22 @@ TEST_F(MaterialTest, AnUnloadableTextureIsTheErrorTextureUnderItsName)
     EXPECT_EQ(g_textureManager->FindTexture("gone.tga"), nullptr);
 }
 
+TEST_F(MaterialTest, ATextureCutShortIsRefusedAndNamed)
+{
+    // Rows of 256 bytes: cut by less than one, only the last row is short.
+    const std::vector<std::uint8_t> whole = SolidTga(64, 64, 0xff808080);
+    for (std::size_t cut : {1, 128, 255}) {
+        const std::string name = "cut" + std::to_string(cut) + ".tga";
+        m_dir.Write("Data/Textures/" + name,
+                    std::vector<std::uint8_t>(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut)));
+        testing::internal::CaptureStderr();
+        CPPtr<CPTexture> t = g_textureManager->GetTexture(name, true);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(t->GetName(), "error.tga") << name;
+        EXPECT_NE(log.find("Data\\Textures\\" + name + ": image data truncated"), std::string::npos) << log;
+    }
+}
+
 TEST_F(MaterialTest, Dxt5AndLowtexApplyBelowFullQualityOnly)
 {
     m_dir.Write("Data/Textures/a.tga", SolidTga(16, 16, 0xff20c040));

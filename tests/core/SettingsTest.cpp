@@ -151,6 +151,52 @@ TEST_F(SettingsTest, SettingsOutsideTheirRangesFallBackToTheirDefaultsWithAWarni
     }
 }
 
+TEST_F(SettingsTest, IntegerSettingsAreReadWholeAndComparedAsIntegers)
+{
+    struct Case {
+        const char* line;
+        const char* written;  // the line written back
+        const char* warning;  // what the warning says, or null for none
+    };
+    const Case cases[] = {
+        // At the top of the range: kept, with no warning.
+        {"quality = 2147483584", "quality = 2147483584", nullptr},
+        {"quality = 2147483646", "quality = 2147483646", nullptr},
+        {"quality = 2147483647", "quality = 2147483647", nullptr},
+        {"aniso = 2147483600", "aniso = 2147483600", nullptr},
+        // Beyond every integer: held to the largest, which has no bound here.
+        {"aniso = 99999999999", "aniso = 2147483647", nullptr},
+        // The number is read whole: its exponent counts, its fraction goes.
+        {"screenHeight = 1e3", "screenHeight = 1000", nullptr},
+        {"screenWidth = 1.024E3", "screenWidth = 1024", nullptr},
+        {"screenWidth = 800.9", "screenWidth = 800", nullptr},
+        {"frequency = 4.41e4", "frequency = 44100", nullptr},
+        {"channels = 8e0xyz", "channels = 8", nullptr},
+        {"fullScreen = 1e0", "fullScreen = 1", nullptr},
+        // Outside the range, said as it is.
+        {"screenHeight = 1e-3", "screenHeight = 480", "screenHeight = 0 is outside 1..8192"},
+        {"screenWidth = 1e10", "screenWidth = 640", "screenWidth = 2147483647 is outside 1..8192"},
+        {"frequency = 2147483647", "frequency = 22050", "frequency = 2147483647 is outside 8000..192000"},
+        {"quality = -1e3", "quality = 0", "quality = -1000 is outside 0..2147483647"},
+        {"bitrate = 1.6e1", "bitrate = 16", nullptr},
+        {"bitrate = 1.7e1", "bitrate = 8", "bitrate = 17 is outside 8..16"},
+    };
+    for (const Case& c : cases) {
+        settings.RegisterSettings();
+        dir.Write("config.cfg", std::string(c.line) + "\r\n");
+        testing::internal::CaptureStderr();
+        settings.LoadConfig("config.cfg");
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.warning)
+            EXPECT_NE(log.find(std::string("config.cfg: ") + c.warning), std::string::npos) << c.line << ": " << log;
+        else
+            EXPECT_EQ(log.find("is outside"), std::string::npos) << c.line << ": " << log;
+        settings.SaveConfig("config.cfg");
+        const std::string written = "\n" + dir.Read("config.cfg");
+        EXPECT_NE(written.find(std::string("\n") + c.written + "\r\n"), std::string::npos) << c.line << ": " << written;
+    }
+}
+
 TEST_F(SettingsTest, BadWindowSizesFallBackToTheDefaults)
 {
     struct Case {

@@ -9,6 +9,7 @@
 #include "ShotFixture.h"
 #include "game/CPPlazma.h"
 #include "core/CPRandom.h"
+#include "Render/CPMaterialManager.h"
 #include "platform/math/Matrix.h"
 #include "scene/CPSprite.h"
 
@@ -147,6 +148,42 @@ TEST_F(ChargeTest, AFinishedChargeLetsItsOwnerGo)
     Fire<CPPlazma>("c", {0, 0, 0}, {0, -1, 0});
     EXPECT_EQ(RunOut(), 1);
     EXPECT_TRUE(Launched().empty());
+}
+
+TEST_F(ChargeTest, NumbersBeyondTheIntegersKeepToThem)
+{
+    // A frame time so small that the frame's number is past every integer
+    // (1e-45 makes the quotient infinite): the number saturates and the
+    // atlas shows frame 2147483647 mod 8 = 7, the last of the second row.
+    for (const char* frameTime : {"1e-30", "1e-45"}) {
+        SCOPED_TRACE(frameTime);
+        Prototype<CPPlazma>("c", std::string("0.5;2;6;6;glow.tga;glow.fx;0.4;4;2;") + frameTime + ";fired;none");
+        CPPtr<CPGameObject> flash = new CPGameObject("flash");
+        auto* charge = Fire<CPPlazma>("c", {0, 0, 0}, {0, -1, 0}, -1, false, flash);
+        ASSERT_NE(charge, nullptr);
+        g_frameTime = 0.25f;
+        weapons->Update();
+        weapons->Update();
+        EXPECT_EQ(charge->sprites[0]->uStart, 0.75f);
+        EXPECT_EQ(charge->sprites[0]->vStart, 0.5f);
+        RunOut();
+        g_frameTime = kFrame;
+    }
+
+    // The material's layer is the record's plus 20, held to the range.
+    CPMaterialManager materials;
+    const struct {
+        const char* material;
+        std::int32_t type;
+    } layers[] = {{"6", 26}, {"2147483627", 2147483647}, {"2147483647", 2147483647}, {"-2147483648", -2147483628}};
+    for (const auto& c : layers) {
+        SCOPED_TRACE(c.material);
+        CPPtr<CPPlazma> charge = new CPPlazma("c");
+        ASSERT_TRUE(charge->Init(Params(std::string("0.5;2;1;") + c.material + ";g.tga;g.fx;0.4;1;1;0.1;fired;none")));
+        ASSERT_EQ(charge->sprites.size(), 1u);
+        ASSERT_TRUE(charge->sprites[0]->GetMaterial());
+        EXPECT_EQ(charge->sprites[0]->GetMaterial()->GetType(), c.type);
+    }
 }
 
 TEST_F(ChargeTest, RecordsItCannotRunOrThatAskBeyondAnyChargeAreRefused)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/codec/Dxt.h"
@@ -49,7 +53,113 @@ std::vector<std::uint8_t> MaskedDds(std::uint32_t w, std::uint32_t h, std::uint3
     return out;
 }
 
+// A 24-bit BMP of the texels given top row first, its rows stored bottom
+// first for a positive height and top first for a negative one, each padded
+// to four bytes.
+std::vector<std::uint8_t> Bmp24(std::int32_t width, std::int32_t height, const std::vector<Color>& texels)
+{
+    const std::int32_t rows = height < 0 ? -height : height;
+    const std::uint32_t pitch = (3 * static_cast<std::uint32_t>(width) + 3) & ~3u;
+    std::vector<std::uint8_t> out;
+    auto put = [&out](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    out.push_back('B');
+    out.push_back('M');
+    put(54 + pitch * static_cast<std::uint32_t>(rows), 4);
+    put(0, 4);
+    put(54, 4);  // where the texels start
+    put(40, 4);
+    put(static_cast<std::uint32_t>(width), 4);
+    put(static_cast<std::uint32_t>(height), 4);
+    put(1, 2);   // planes
+    put(24, 2);  // bits a texel
+    put(0, 4);   // not compressed
+    put(pitch * static_cast<std::uint32_t>(rows), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (std::int32_t stored = 0; stored < rows; ++stored) {
+        const std::int32_t row = height < 0 ? stored : rows - 1 - stored;
+        for (std::int32_t x = 0; x < width; ++x) put(texels[static_cast<std::size_t>(row * width + x)] & 0xffffff, 3);
+        for (std::uint32_t pad = 3 * static_cast<std::uint32_t>(width); pad < pitch; ++pad) out.push_back(0);
+    }
+    return out;
+}
+
 }  // namespace
+
+TEST(ImageReaderTest, BmpOfEitherRowOrderDecodesTopRowFirst)
+{
+    for (std::int32_t width : {1, 3, 4}) {
+        std::vector<Color> texels(static_cast<std::size_t>(width) * 3);
+        for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = 0xff000000 | static_cast<Color>(i * 0x3f1d07u);
+        for (std::int32_t height : {3, -3}) {
+            SCOPED_TRACE(testing::Message() << width << " x " << height);
+            const auto file = Bmp24(width, height, texels);
+            Image image;
+            std::string error;
+            ASSERT_TRUE(ReadImage(file.data(), file.size(), image, &error)) << error;
+            EXPECT_EQ(image.fileFormat, ImageFileFormat::Bmp);
+            EXPECT_EQ(image.format, FmtX8R8G8B8);
+            EXPECT_EQ(image.width, static_cast<std::uint32_t>(width));
+            EXPECT_EQ(image.height, 3u);
+            EXPECT_EQ(Texels(image), texels);
+            // Cut short in either order, it is refused.
+            const std::vector<std::uint8_t> cut(file.begin(), file.end() - 1);
+            EXPECT_FALSE(ReadImage(cut.data(), cut.size(), image, &error));
+        }
+    }
+    // A height past every side, in either sign, is refused before any decoding.
+    for (std::int32_t height : {std::numeric_limits<std::int32_t>::min(), -8193, 8193}) {
+        auto file = Bmp24(1, 1, {0xff102030});
+        for (int i = 0; i < 4; ++i) file[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (8 * i));
+        Image image;
+        std::string error;
+        EXPECT_FALSE(ReadImage(file.data(), file.size(), image, &error)) << height;
+        EXPECT_EQ(error, "image dimensions out of range") << height;
+    }
+}
+
+TEST(ImageReaderTest, UncompressedTgaCutShortOfItsLastRowIsTruncated)
+{
+    // 64 x 4 texels of four bytes make rows of 256 bytes: a cut of 1 to 255
+    // bytes leaves only the last row short, which the reads alone never see.
+    std::vector<Color> texels(64 * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<Color>(i * 2654435761u);
+    // 256 x 2 grey texels of one byte: rows of 256 bytes again.
+    std::vector<std::uint8_t> grey = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01, 0x02, 0x00, 8, 0};
+    for (int i = 0; i < 512; ++i) grey.push_back(static_cast<std::uint8_t>(i * 7));
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+    } files[] = {
+        {"bottom row first", EncodeTga(64, 4, texels.data(), false)},
+        {"top row first", EncodeTga(64, 4, texels.data(), true)},
+        {"grey", grey},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        Image image;
+        std::string error;
+        ASSERT_TRUE(ReadImage(f.file.data(), f.file.size(), image, &error)) << error;
+        // Bytes after the texels (a footer) change nothing.
+        std::vector<std::uint8_t> longer = f.file;
+        longer.insert(longer.end(), 26, 0);
+        Image footed;
+        ASSERT_TRUE(ReadImage(longer.data(), longer.size(), footed, &error)) << error;
+        EXPECT_EQ(Texels(footed), Texels(image));
+        for (std::size_t cut = 1; cut <= 255; ++cut) {
+            const std::vector<std::uint8_t> shorter(f.file.begin(), f.file.end() - static_cast<std::ptrdiff_t>(cut));
+            Image damaged;
+            error.clear();
+            EXPECT_FALSE(ReadImage(shorter.data(), shorter.size(), damaged, &error)) << cut;
+            EXPECT_EQ(error, "image data truncated") << cut;
+            EXPECT_TRUE(damaged.levels.empty()) << cut;
+        }
+    }
+}
 
 TEST(ImageReaderTest, TgaOfEitherOriginAndRleDecodesTopRowFirst)
 {

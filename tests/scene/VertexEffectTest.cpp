@@ -174,6 +174,21 @@ TEST_F(VertexEffectTest, FlickMapsNormalsToTheSecondCoordinatesAndFlickersItsAlp
         wide->Apply(out, kQuad, 4);
         EXPECT_EQ(out[0].diffuse & 0x00FFFFFFu, 0x00FFFFFFu);
     }
+    // Bounds at the ends of the number range: their span does not fit in
+    // 32 bits, and the level still keeps to a byte.
+    const std::vector<std::string> extremes[] = {
+        {"3", "-2147483648", "2147483647"},
+        {"3", "2147483647", "-2147483648"},
+        {"3", "-99999999999", "99999999999"},
+    };
+    for (const std::vector<std::string>& bounds : extremes) {
+        std::unique_ptr<CPVertexEffect> far = Make("flick", bounds);
+        ASSERT_TRUE(far) << bounds[1];
+        for (int frame = 0; frame < 20; ++frame) {
+            far->Apply(out, kQuad, 4);
+            EXPECT_EQ(out[0].diffuse & 0x00FFFFFFu, 0x00FFFFFFu) << bounds[1];
+        }
+    }
     g_frameTime = 0;
 
     // Its level moves from frame to frame, whatever phase it drew: a phase

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "Render/FrameFixture.h"
@@ -193,6 +195,39 @@ TEST_F(FontDrawTest, DrawnTextReadsBack)
     EXPECT_EQ(Pixel(20, 16), 0xff000000u);   // the blank
     EXPECT_EQ(Pixel(32, 16), 0xffffffffu);   // the second A, 24 further
     EXPECT_EQ(Pixel(8, 30), 0xff000000u);    // below the line
+}
+
+TEST_F(FontDrawTest, LayersAtTheEndsOfTheRangeKeepToIt)
+{
+    // The interface's base of 201 is added to the layer: near the top of the
+    // range the sum stays at the top instead of overflowing.
+    const struct {
+        const char* layer;
+        std::int32_t type;
+    } cases[] = {
+        {"0", 201},
+        {"2147483446", 2147483647},
+        {"2147483447", 2147483647},
+        {"2147483647", 2147483647},
+        {"99999999999", 2147483647},
+        {"-2147483648", -2147483447},
+    };
+    m_dir.Write("Data/Effects/interface.fx", SourceFile("data/Effects/interface.fx"));
+    std::string list;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name = "f" + std::to_string(i);
+        m_dir.Write("Data/Textures/" + name + ".tga", SolidTga(4, 4, 0xffffffff));
+        m_dir.Write("Data/Fonts/" + name + ".fnt", "width\t64\nheight\t16\nx\t16\ny\t16\nA\t12\n");
+        list += name + "\t0\t" + cases[i].layer + "\t0\n";
+    }
+    m_dir.Write("Data/Fonts/fonts.dat", list);
+    CPFontManager fonts;
+    fonts.Load();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const SPFont* font = fonts.FindFont("f" + std::to_string(i));
+        ASSERT_NE(font, nullptr) << cases[i].layer;
+        EXPECT_EQ(font->material->GetType(), cases[i].type) << cases[i].layer;
+    }
 }
 
 }  // namespace

@@ -344,6 +344,24 @@ bool PngChunksSound(const std::uint8_t* p, std::size_t size)
     return false;
 }
 
+// An uncompressed TGA (colour-mapped, true-colour or grey) holds every
+// texel: after its 18-byte header, its id field and its colour map come
+// width x height texels. stb_image reads such rows whole and does not look
+// at how much a row's read brought, so a file cut short by less than a row
+// would keep texels from memory never written: it is refused here. A
+// run-length file's reads go byte by byte and meet the end.
+bool TgaTexelsPresent(const std::uint8_t* p, std::size_t size)
+{
+    constexpr std::size_t kHeader = 18;
+    if (size < kHeader) return false;
+    const unsigned type = p[2];
+    if (type != 1 && type != 2 && type != 3) return true;
+    const auto le16 = [p](std::size_t at) { return static_cast<std::uint64_t>(p[at] | p[at + 1] << 8); };
+    const std::uint64_t mapBytes = p[1] == 1 ? le16(5) * ((p[7] + 7u) / 8u) : 0;
+    const std::uint64_t texelBytes = (p[16] + 7u) / 8u;
+    return kHeader + p[0] + mapBytes + le16(12) * le16(14) * texelBytes <= size;
+}
+
 }  // namespace
 
 ImageFileFormat SniffImageFormat(const void* data, std::size_t size)
@@ -368,15 +386,21 @@ bool ReadStbImage(const void* data, std::size_t size, Image& image, std::string*
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &comp))
         return Fail(error, "not an image file stb_image reads");
-    if (w <= 0 || h <= 0 || !DimensionsSound(kind, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), size))
+    // A BMP of negative height stores its rows top first; stb_image reads it
+    // so, and answers its info with the height as stored.
+    std::int64_t height = h;
+    if (kind == ImageFileFormat::Bmp && height < 0) height = -height;
+    if (w <= 0 || height <= 0 ||
+        !DimensionsSound(kind, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(height), size))
         return Fail(error, "image dimensions out of range");
+    if (kind == ImageFileFormat::Tga && !TgaTexelsPresent(bytes, size)) return Fail(error, "image data truncated");
 
     StbSource source{bytes, size};
     const stbi_io_callbacks callbacks{&StbSource::Read, &StbSource::Skip, &StbSource::Eof};
     int x = 0, y = 0, channels = 0;
     stbi_uc* rgba = stbi_load_from_callbacks(&callbacks, &source, &x, &y, &channels, 4);
     if (!rgba) return Fail(error, stbi_failure_reason() ? stbi_failure_reason() : "image not decoded");
-    if (source.overrun || x != w || y != h) {
+    if (source.overrun || x != w || y != height) {
         stbi_image_free(rgba);
         return Fail(error, "image data truncated");
     }
