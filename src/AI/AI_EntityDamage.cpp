@@ -8,6 +8,7 @@
 #include "AI/AI_Entity.h"
 #include "AI/AI_Task.h"
 #include "core/CPRandom.h"
+#include "core/TruncToInt.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "game/CPPhysicData.h"
@@ -193,7 +194,7 @@ void AI_Entity::OnDamage(const Vector3& point, const Vector3& direction, float d
                 scripts->SendCommandByName("gamemenu", "change_money", money);
             }
             const std::int64_t score = static_cast<std::int64_t>(game->score) + reward;
-            game->score = static_cast<std::int32_t>(std::clamp<std::int64_t>(score, INT32_MIN, INT32_MAX));
+            game->score = SaturateToInt(score);
         }
         if (gibOnDeath && splashWord == "blood1" && body) {
             body->SetVisible(false);

@@ -16,11 +16,16 @@ inline std::int32_t TruncToInt(double number)
     return static_cast<std::int32_t>(value);
 }
 
+// A wide integer held to the 32-bit range.
+inline std::int32_t SaturateToInt(std::int64_t value)
+{
+    if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
 // a + b, held to the 32-bit range where the sum would overflow.
 inline std::int32_t AddSaturated(std::int32_t a, std::int32_t b)
 {
-    const std::int64_t sum = std::int64_t{a} + std::int64_t{b};
-    if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(sum);
+    return SaturateToInt(std::int64_t{a} + std::int64_t{b});
 }

@@ -6,6 +6,7 @@
 
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
+#include "core/TruncToInt.h"
 #include "files/CPFileReader.h"
 #include "files/CPFileWriter.h"
 #include "files/RecordFaults.h"
@@ -51,12 +52,6 @@ bool ReadRecordFile(const std::string& fileName, F&& read)
     if (read(reader.GetText(), &faults) == 0) LogNoRecords(fileName);
     else faults.Report();
     return true;
-}
-
-std::int32_t Saturate(std::int64_t value)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 // Twelve entries, each a name (length and bytes) and a score; no header.
@@ -289,7 +284,7 @@ float CPGameData::GetCarPrice(const CarConfig& c) const
     add(mines, c.mine);
     if (!c.superWeapon.empty()) {
         if (const SuperWeaponInfo* item = superWeapons.Find(c.superWeapon))
-            price += static_cast<float>(Saturate(std::int64_t{item->price} * c.superWeaponCount));
+            price += static_cast<float>(SaturateToInt(std::int64_t{item->price} * c.superWeaponCount));
     }
     return price;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/CPLog.h"
+#include "core/TruncToInt.h"
 #include "files/StringUtils.h"
 #include "files/CPFileReader.h"
 #include "files/RecordFaults.h"
@@ -24,18 +25,14 @@ std::vector<EnemyGroup> ReadGroups(const std::string& field, bool preload)
     std::vector<EnemyGroup> groups;
     const DataFields parts(field, ";");
     std::int64_t total = 0;
-    auto clamp = [](std::int64_t v) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                                  std::numeric_limits<std::int32_t>::max()));
-    };
     for (std::size_t i = 0; i < parts.Count(); ++i) {
         const DataFields group(parts.Text(i), ",");
         EnemyGroup g;
         g.name = group.Text(0);
         if (preload) PreloadEnemyModel(g.name);
-        g.low = clamp(total);
+        g.low = SaturateToInt(total);
         total += group.Int(1);
-        g.high = clamp(total);
+        g.high = SaturateToInt(total);
         groups.push_back(std::move(g));
     }
     return groups;

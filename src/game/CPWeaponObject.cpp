@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/TruncToInt.h"
 #include "files/CPTokenizer.h"
 #include "platform/math/Matrix.h"
 #include "scene/CPModelLoader.h"
@@ -144,7 +145,5 @@ float CPWeaponObject::ParamFloat(const std::vector<std::string>& parameters, std
 std::int32_t CPWeaponObject::ParamInt(const std::vector<std::string>& parameters, std::size_t index)
 {
     if (index >= parameters.size()) return 0;
-    const long long value = std::strtoll(parameters[index].c_str(), nullptr, 10);
-    return static_cast<std::int32_t>(std::clamp<long long>(value, std::numeric_limits<std::int32_t>::min(),
-                                                           std::numeric_limits<std::int32_t>::max()));
+    return SaturateToInt(std::strtoll(parameters[index].c_str(), nullptr, 10));
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/CPLog.h"
+#include "core/TruncToInt.h"
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
@@ -116,8 +117,7 @@ public:
             scripts->SendCommandByName("gamemenu", "change_money", text);
         }
         const std::int64_t score = static_cast<std::int64_t>(data->score) + static_cast<std::int64_t>(r);
-        data->score = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-            score, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+        data->score = SaturateToInt(score);
     }
 
     void CreateEffect(const std::string& record, const Vector3& point) override
