@@ -98,11 +98,12 @@ TEST_F(MenuTest, HoverClickAndExit)
 
     // A click on Options reaches the menu script, and the options show;
     // their Back goes back.
-    x.MoveCursorTo(kButtonLeft + 30, kOptionsTop + 20);
+    x.MoveCursorTo(kButtonLeft + 60, kOptionsTop + 20);
     Xdotool({"click", "1"});
-    shot = WaitForRegion(x, kKeysLeft, kKeysTop, kKeysLeft + 200, kKeysTop + 40, NormalLook, 4000);
-    EXPECT_GT(CountPixels(shot, kKeysLeft, kKeysTop, kKeysLeft + 200, kKeysTop + 40, NormalLook), 4000)
-        << "no options after the click";
+    // Keys shows under the resting cursor, lit at once.
+    shot = WaitForRegion(x, kKeysLeft, kKeysTop, kKeysLeft + 200, kKeysTop + 40, HoverLook, 4000);
+    EXPECT_GT(CountPixels(shot, kKeysLeft, kKeysTop, kKeysLeft + 200, kKeysTop + 40, HoverLook), 4000)
+        << "no options after the click, or the button under the cursor unlit";
     x.MoveCursorTo(kKeysLeft + 30, kBackTop + 20);
     Xdotool({"click", "1"});
     WaitForButton(kExitTop, NormalLook);

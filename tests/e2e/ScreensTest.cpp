@@ -123,7 +123,7 @@ protected:
     void EscTo(const Box& button, const char* screen)
     {
         session.Key("Escape");
-        ASSERT_TRUE(session.WaitForLook(button, NormalLook)) << "Esc did not lead to " << screen << "\n"
+        ASSERT_TRUE(session.WaitForLook(button, ShownLook)) << "Esc did not lead to " << screen << "\n"
                                                             << session.Output();
         ASSERT_TRUE(session.Click(button)) << "Esc led past " << screen << "\n" << session.Output();
     }
@@ -139,7 +139,7 @@ protected:
     void Open(const Box& button, const Box& shown)
     {
         ASSERT_TRUE(session.Click(button)) << session.Output();
-        ASSERT_TRUE(session.WaitForLook(shown, NormalLook)) << session.Output();
+        ASSERT_TRUE(session.WaitForLook(shown, ShownLook)) << session.Output();
     }
 
     DemoSession session{{"Scripts"}};
@@ -152,18 +152,18 @@ TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
     ASSERT_NO_FATAL_FAILURE(Open(kScores, kScoresBack));
     // Scores → main menu, whose Options open the options.
     ASSERT_NO_FATAL_FAILURE(EscTo(kOptions, "the main menu"));
-    ASSERT_TRUE(session.WaitForLook(kOptionsKeys, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kOptionsKeys, ShownLook)) << session.Output();
     // Keys → options (their sound up and down, back as it was).
     ASSERT_NO_FATAL_FAILURE(Open(kOptionsKeys, kFirstKey));
     ASSERT_NO_FATAL_FAILURE(EscTo(kOptionsSoundUp, "the options"));
     ASSERT_TRUE(session.Click(kOptionsSoundDown));
     // Options → main menu; the load slots → main menu.
     ASSERT_NO_FATAL_FAILURE(EscTo(kLoad, "the main menu"));
-    ASSERT_TRUE(session.WaitForLook(SaveRow(13), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(SaveRow(13), ShownLook)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(EscTo(kNewGame, "the main menu"));
 
     // A new game's shop: the save slots → shop, the missions → shop.
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kShopSave, SaveRow(13)));
     ASSERT_NO_FATAL_FAILURE(EscTo(ShopTab(2), "the shop"));
     ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
@@ -172,7 +172,7 @@ TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
     ASSERT_NO_FATAL_FAILURE(EscTo(kContinue, "the main menu"));
 
     // A mission → shop, unsaved; the shop → main menu, and out.
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
     ASSERT_TRUE(session.Click(Mission(1))) << session.Output();
     ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
@@ -237,7 +237,7 @@ TEST_F(ScreensTest, ASaleLeavesTheShopsRowsInPlaceAndTheNextChoiceClearsItsHint)
 {
     ASSERT_TRUE(session.Start()) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kNewGame, kShopMissions));
-    ASSERT_TRUE(session.WaitForLook(ShopItem(1), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(ShopItem(1), ShownLook)) << session.Output();
 
     // The light gun sold: "Sold" shows, and it goes back on sale without
     // moving the machine gun out of the first row.
@@ -246,7 +246,7 @@ TEST_F(ScreensTest, ASaleLeavesTheShopsRowsInPlaceAndTheNextChoiceClearsItsHint)
     const Screen sold = WaitForRegion(session.X(), kShopHint.x, kShopHint.y, kShopHint.x + kShopHint.w,
                                       kShopHint.y + kShopHint.h, TextWhite, 20);
     EXPECT_GT(BoxPixels(sold, kShopHint, TextWhite), 20) << "no hint after the sale";
-    ASSERT_TRUE(session.WaitForLook(ShopItem(2), NormalLook)) << "the light gun is not back on sale";
+    ASSERT_TRUE(session.WaitForLook(ShopItem(2), ShownLook)) << "the light gun is not back on sale";
 
     // The first row chosen: the hint goes, and Buy buys the machine gun.
     ASSERT_NO_FATAL_FAILURE(Open(ShopItem(1), kShopBuy));
@@ -259,7 +259,7 @@ TEST_F(ScreensTest, ASaleLeavesTheShopsRowsInPlaceAndTheNextChoiceClearsItsHint)
     EXPECT_EQ(leaving.car[0], "mgun");
     EXPECT_EQ(leaving.money, 2000 + 150 - 400);
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
@@ -299,7 +299,7 @@ TEST_F(ScreensTest, SmartBombsBoughtAddToTheThreeEveryCarIsGiven)
     EXPECT_EQ(played.car[9], "4");
     EXPECT_EQ(played.money, 500);
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
@@ -340,7 +340,7 @@ TEST_F(ScreensTest, TheSaveSlotsNumberTheMissionsAsTheMissionsScreenDoes)
     ASSERT_TRUE(session.WaitForFile("Data/Saves/save3.sav", "", 20)) << session.Output();
     EXPECT_EQ(ReadSaveFile("Data\\Saves\\save3.sav").description.substr(0, 18), "Mission 0: Moon - ");
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
@@ -363,7 +363,7 @@ TEST_F(ScreensTest, APickupsTextShowsOnTheDisplay)
     SaveShotIfAsked(after, "VEXMOOR_SCREENSHOT");
     EXPECT_GT(BoxPixels(after, kPickupLine, TextWhite), 300) << "no pickup text\n" << session.Output();
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }

@@ -60,6 +60,9 @@ constexpr Box kScoresBack{30, 432, 160, 40};
 inline bool NormalLook(plat::Color c) { return Blue(c) > Red(c) + 20 && Blue(c) < 120; }
 inline bool HoverLook(plat::Color c) { return Red(c) > 150 && Red(c) > Blue(c) + 80; }
 inline bool TextWhite(plat::Color c) { return Red(c) > 200 && Green(c) > 200 && Blue(c) > 200; }
+// A button shown, lit or not: a screen lights the button under the resting
+// cursor as soon as it shows.
+inline bool ShownLook(plat::Color c) { return NormalLook(c) || HoverLook(c); }
 
 // Pixels of a look in a box.
 inline int BoxPixels(const Screen& s, const Box& b, bool (*look)(plat::Color))
