@@ -1,14 +1,18 @@
 // The demo's screens as a player meets them at 640 × 480: where Esc leads
 // from each of them, the options' bloom switch, the shop's rows and hints
 // after a sale, its smart bombs, the missions' numbers on the save slots,
-// and what a pickup brought shown on the display.
+// what a pickup brought shown on the display, and the keys rebound with Esc
+// and a key another action had.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support/DemoSession.h"
+#include "support/Poll.h"
 #include "support/Sanitizers.h"
 #include "support/SaveFile.h"
 
@@ -54,6 +58,27 @@ while running do
     SetBonus2(x, y, "super_bonus")
   end
   if running then Update() end
+end
+)";
+
+// Put before a shipped screen's script: every text it sets, as
+// "name text", and every text it sets from the strings table, as
+// "name =key", one a line in probe.txt of the game folder.
+const char* const kTextProbe = R"(do
+  local function note(text)
+    local out = io.open("probe.txt", "a")
+    out:write(text, "\n")
+    out:close()
+  end
+  local setText, setTextString = SetText, SetTextString
+  SetText = function(face, name, text)
+    note(tostring(name) .. " " .. tostring(text))
+    setText(face, name, text)
+  end
+  SetTextString = function(face, name, key)
+    note(tostring(name) .. " =" .. tostring(key))
+    setTextString(face, name, key)
+  end
 end
 )";
 
@@ -140,6 +165,20 @@ protected:
     {
         ASSERT_TRUE(session.Click(button)) << session.Output();
         ASSERT_TRUE(session.WaitForLook(shown, ShownLook)) << session.Output();
+    }
+
+    // The shipped script with the text probe before it.
+    void Probe(const std::string& script)
+    {
+        const std::string path = "Data/Scripts/" + script;
+        session.Folder().Write(path, kTextProbe + session.Folder().Read(path));
+    }
+    std::string Probed() const { return session.Folder().Exists("probe.txt") ? session.Folder().Read("probe.txt") : ""; }
+    // Waits until the probe has noted the line (after the first from of its
+    // characters).
+    bool Noted(const std::string& line, std::size_t from = 0, double seconds = 60) const
+    {
+        return PollUntil([&] { return Probed().find(line + "\n", from) != std::string::npos; }, seconds);
     }
 
     DemoSession session{{"Scripts"}};
@@ -365,6 +404,59 @@ TEST_F(ScreensTest, APickupsTextShowsOnTheDisplay)
     session.Key("Escape");
     ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu));
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+// The keys rebound as a player does it: Esc at "Press a key" keeps the old
+// key and still goes back afterwards; a key another action had moves, and
+// the hint line names the action left without one; the menu's key stays
+// Esc. A screen shown under the resting cursor lights the button there at
+// once: the options' Keys under the cursor that clicked Options.
+TEST_F(ScreensTest, KeysAreReboundWithEscCancellingAndAKeyTakenMoved)
+{
+    Probe("keys.lua");
+    ASSERT_TRUE(session.Start()) << session.Output();
+    const std::string shipped = session.Folder().Read("Actions.cfg");
+    ASSERT_NE(shipped.find("forward;Accelerate;W\r\n"), std::string::npos) << shipped;
+    ASSERT_NE(shipped.find("menu;Menu;Esc\r\n"), std::string::npos) << shipped;
+
+    ASSERT_TRUE(session.Click(kOptions)) << session.Output();
+    EXPECT_TRUE(session.WaitForLook(kOptionsKeys, HoverLook, 60)) << "the button under the cursor is not lit";
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsKeys, kFirstKey));
+
+    // Accelerate's key clicked, then Esc: nothing changes, nothing is written.
+    ASSERT_TRUE(session.Click(kFirstKey));
+    ASSERT_TRUE(Noted("hint =keys_waiting")) << Probed();
+    session.Key("Escape");
+    ASSERT_TRUE(Noted("hint =keys_cancelled")) << Probed();
+    EXPECT_EQ(session.Folder().Read("Actions.cfg"), shipped);
+    // Esc goes back as before: to the options, and in again.
+    ASSERT_NO_FATAL_FAILURE(EscTo(kOptionsSoundUp, "the options"));
+    ASSERT_TRUE(session.Click(kOptionsSoundDown));
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsKeys, kFirstKey));
+
+    // S, the brake's: Accelerate takes it, the brake is left without a key.
+    std::size_t from = Probed().size();
+    ASSERT_TRUE(session.Click(kFirstKey));
+    ASSERT_TRUE(Noted("hint =keys_waiting", from)) << Probed();
+    session.Key("s");
+    ASSERT_TRUE(session.WaitForFile("Actions.cfg", "forward;Accelerate;S\r\n")) << session.Folder().Read("Actions.cfg");
+    EXPECT_NE(session.Folder().Read("Actions.cfg").find("backward;Brake / reverse;undefined\r\n"), std::string::npos);
+    EXPECT_TRUE(Noted("hint Brake / reverse has no key now", from)) << Probed();
+
+    // The menu's key: a click says it stays on Esc and waits for nothing.
+    from = Probed().size();
+    ASSERT_TRUE(session.Click(KeyRow(16)));
+    ASSERT_TRUE(Noted("hint =keys_menu_esc", from)) << Probed();
+    session.Key("m");
+    usleep(500000);
+    EXPECT_EQ(Probed().find("hint =keys_waiting", from), std::string::npos) << Probed();
+    EXPECT_NE(session.Folder().Read("Actions.cfg").find("menu;Menu;Esc\r\n"), std::string::npos);
+
+    // Esc leaves the keys and the options.
+    ASSERT_NO_FATAL_FAILURE(EscTo(kOptionsSoundUp, "the options"));
+    ASSERT_TRUE(session.Click(kOptionsSoundDown));
+    session.Key("Escape");
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
 

@@ -37,13 +37,14 @@ constexpr Box kShopMenu{6, 432, 150, 40}, kShopSave{166, 432, 150, 40}, kShopAut
 constexpr Box kShopMoney{460, 6, 170, 30};
 
 // The options: the sound and music volumes' and the brightness's - and +, the bloom switch,
-// Keys and Back; the keys: the first action's key; the save slots: slot i
-// (from 1).
+// Keys and Back; the keys: the key of action i (from 1) and the first; the
+// save slots: slot i (from 1).
 constexpr Box kOptionsSoundDown{290, 46, 40, 36}, kOptionsSoundUp{450, 46, 40, 36},
     kOptionsMusicDown{290, 88, 40, 36}, kOptionsMusicUp{450, 88, 40, 36}, kOptionsBrightDown{290, 172, 40, 36},
     kOptionsBrightUp{450, 172, 40, 36}, kOptionsBloom{290, 256, 200, 36},
     kOptionsKeys{220, 300, 200, 40}, kOptionsBack{220, 360, 200, 40};
-constexpr Box kFirstKey{320, 6, 300, 22};
+constexpr Box KeyRow(int i) { return {320, 36 + 21 * (i - 1), 300, 20}; }
+constexpr Box kFirstKey = KeyRow(1);
 constexpr Box SaveRow(int i) { return {20, 38 + 30 * (i - 1), 600, 28}; }
 
 // The missions (from 1) and their Back.
