@@ -96,12 +96,12 @@ local function ShowSaves(mode, from)
   SendCommandByName("saves", "saves_mode", mode)
 end
 
--- The score table; with a score, the game is over and the score may take
--- its place in the table.
-local function ShowScores(score)
+-- The score table; with a score, the game is over (won when how is "won",
+-- else lost) and the score may take its place in the table.
+local function ShowScores(score, how)
   Show("scores")
   if score then
-    SendCommandByName("scores", "scores_enter", tostring(score))
+    SendCommandByName("scores", "scores_enter", tostring(score) .. "," .. (how or "lost"))
   else
     SendCommandByName("scores", "scores_show", "")
   end
@@ -152,6 +152,9 @@ local function StartMission(number, level, file, last)
   end
   ActivateInterface(hud)
   PlayMusic("level.wav")
+  -- The display's first-mission rules go by the mission played, not by how
+  -- far the game has come.
+  SetPlayedMission(number)
   StartLevel()
   SendCommandByName("level", "mission", tostring(number))
   playing = true
@@ -169,6 +172,7 @@ local function LeaveLevel()
   DeactivateInterface(hud)
   StopLevel()
   DeleteLevel()
+  SetPlayedMission(-1)
   PlayMusic("menu.wav")
   Update()
   show_models()
@@ -183,7 +187,7 @@ local function MissionWon()
   if first and lastMission then
     -- The whole game done: the shop autosaves when the table is left.
     complete = true
-    ShowScores(GetScore())
+    ShowScores(GetScore(), "won")
   else
     ShowShop("won")
   end

@@ -57,10 +57,18 @@ void SetNumberText(CPInterface& face, const std::string& name, const char* forma
     face.SetText(name, text);
 }
 
+// The mission being played when the scripts said which, else the mission
+// reached.
+std::int32_t PlayedMission(const CPGameData* data)
+{
+    if (!data) return 0;
+    return data->playedMission >= 0 ? data->playedMission : data->currentMission;
+}
+
 void SendMissionText(CPGameData* data)
 {
     std::string text;
-    if (data) text = data->GetText(data->currentMission == 0 ? "gtnl" : "gtpg");
+    if (data) text = data->GetText(PlayedMission(data) == 0 ? "gtnl" : "gtpg");
     if (CPScriptManager* scripts = GetScriptManager()) scripts->SendCommandByName("gamemenu", "mission_text", text);
 }
 
@@ -211,6 +219,10 @@ int GetTextPosition(lua_State* L)
 int InitGameInterface(lua_State* L)
 {
     ArgInterface(L, 1);
+    // A level has started: its first checkpoint's words go out again, even
+    // when the last level was left while a checkpoint was still ahead.
+    g_hudMissionTextSent = 0;
+    g_hudArrowBlinkTime = 0;
     return 0;
 }
 
@@ -230,7 +242,7 @@ int UpdateGameInterface(lua_State* L)
     CPInterface* face = ArgInterface(L, 1);
     if (!face) return 0;
     CPGameData* data = GetGameData();
-    const std::int32_t mission = data ? data->currentMission : 0;
+    const std::int32_t mission = PlayedMission(data);
     const Vector3 from = player ? player->GetPosition() : Vector3::Zero;
     const CPPerspectiveCamera* view =
         level && level->camera ? level->camera->GetPerspectiveCamera().Get() : nullptr;

@@ -165,6 +165,8 @@ const luaL_Reg kTableB[] = {
     // Beyond the design's rows: the options' bloom switch.
     {"GetBloom", GameFunctions::GetBloom},
     {"SetBloom", GameFunctions::SetBloom},
+    // And the mission being played, which the display goes by.
+    {"SetPlayedMission", GameFunctions::SetPlayedMission},
     {nullptr, nullptr},
 };
 

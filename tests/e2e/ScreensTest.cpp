@@ -1,8 +1,9 @@
 // The demo's screens as a player meets them at 640 × 480: where Esc leads
 // from each of them, the options' bloom switch, the shop's rows and hints
 // after a sale, its smart bombs, the missions' numbers on the save slots,
-// what a pickup brought shown on the display, and the keys rebound with Esc
-// and a key another action had.
+// what a pickup brought shown on the display, the keys rebound with Esc
+// and a key another action had, and what the screens say once the whole
+// game is won.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -78,6 +79,22 @@ const char* const kTextProbe = R"(do
   SetTextString = function(face, name, key)
     note(tostring(name) .. " =" .. tostring(key))
     setTextString(face, name, key)
+  end
+end
+)";
+
+// Put before the shipped level's script: once the test leaves a file named
+// "finish" in the game folder, the mission is won.
+const char* const kFinishing = R"(do
+  local update = Update
+  Update = function()
+    local finish = io.open("finish", "r")
+    if finish then
+      finish:close()
+      os.remove("finish")
+      SendCommandByName("main", "level_done", "")
+    end
+    update()
   end
 end
 )";
@@ -457,6 +474,60 @@ TEST_F(ScreensTest, KeysAreReboundWithEscCancellingAndAKeyTakenMoved)
     ASSERT_NO_FATAL_FAILURE(EscTo(kOptionsSoundUp, "the options"));
     ASSERT_TRUE(session.Click(kOptionsSoundDown));
     session.Key("Escape");
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+// The whole game won (a save before the last mission, which the test's
+// level script wins): the score table does not say the game is over but
+// that it is won; a save made after it reads "Game won", not a twelfth
+// mission; and the first mission played again is the first mission on the
+// display, with its own words and no target arrows.
+TEST_F(ScreensTest, AfterTheWholeGameIsWonTheScreensSaySo)
+{
+    SaveFile last;
+    last.description = "Mission 10: Venus - 20:00, 03/03/2030";
+    last.money = 9000;
+    last.mission = 10;
+    last.car = {"lgun", "rlauncher", "firethrower", "", "", "bamper1", "engine1", "armor1", "super", "3", "mine1"};
+    session.Folder().Write("Data/Saves/save1.sav", SaveFileBytes(last));
+    const std::string level = session.Folder().Read("Data/Scripts/level.lua");
+    session.Folder().Write("Data/Scripts/level.lua", kFinishing + level);
+    for (const char* script : {"scores.lua", "saves.lua", "gamemenu.lua"}) Probe(script);
+
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kLoad, SaveRow(13)));
+    ASSERT_TRUE(session.Click(SaveRow(1)));
+    ASSERT_TRUE(session.PlayMission(11)) << session.Output();
+    ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
+    session.Folder().Write("finish", "");
+
+    // The score table: won, not over.
+    ASSERT_TRUE(Noted("hint =scores_game_won", 0, 120)) << Probed() << session.Output();
+    EXPECT_EQ(Probed().find("scores_game_over"), std::string::npos) << Probed();
+
+    // Back in the shop, saved into slot 2: the slot reads "Game won" and the
+    // time; the file keeps the game's own description.
+    ASSERT_NO_FATAL_FAILURE(EscTo(kShopSave, "the shop"));
+    ASSERT_TRUE(session.WaitForLook(SaveRow(13), ShownLook)) << session.Output();
+    std::size_t from = Probed().size();
+    ASSERT_TRUE(session.Click(SaveRow(2)));
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save2.sav", "", 20)) << session.Output();
+    ASSERT_TRUE(Noted("hint =save_done", from)) << Probed();
+    const std::string saved = Probed().substr(from);
+    EXPECT_NE(saved.find("slot2 Game won - "), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Mission 12"), std::string::npos) << saved;
+    EXPECT_EQ(ReadSaveFile("Data\\Saves\\save2.sav").description.substr(0, 15), "Mission 11:  - ");
+
+    // The first mission again: the first mission's words on the display.
+    session.Key("Escape");
+    from = Probed().size();
+    ASSERT_TRUE(session.PlayMission(1)) << session.Output();
+    ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
+    EXPECT_TRUE(Noted("mission Drive to the next checkpoint", from, 60)) << Probed().substr(from);
+    EXPECT_EQ(Probed().find("mission Go to the next checkpoint", from), std::string::npos) << Probed().substr(from);
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
 

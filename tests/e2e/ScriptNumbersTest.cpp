@@ -84,7 +84,7 @@ const std::vector<Call> kCalls = {
     {"StopGlobalTimer", nullptr}, {"StartGlobalTimer", nullptr}, {"ClearGlobalTimer", nullptr},
     {"SetDifficult", nullptr}, {"GetDifficulty", nullptr}, {"GetPlayerDirection", nullptr},
     {"GetMoveDirection", "N, N"}, {"GetRotateDirection", "N, N, N, N"}, {"UpdateScore2", "hud, N"},
-    {"GetTextPosition", nullptr}, {"GetBloom", nullptr}, {"SetBloom", "N"},
+    {"GetTextPosition", nullptr}, {"GetBloom", nullptr}, {"SetBloom", "N"}, {"SetPlayedMission", "N"},
 };
 
 // The car reports itself to the main script when the level starts it.

@@ -3,12 +3,14 @@
 // tables, with a level, a player and a car of the tests' making.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CPGlobalTimer.h"
@@ -494,6 +496,40 @@ TEST_F(DisplayTest, TenTargetArrowsShareOnePhase)
     m_data->currentMission = 0;
     Refresh();
     EXPECT_EQ(ShownArrows(), "0000000000");
+}
+
+// The first mission's rules (its own words, no target arrows) go by the
+// mission being played when the scripts say which, not by how far the game
+// has come: the first mission played again after the whole game is won is
+// still the first.
+TEST_F(DisplayTest, TheFirstMissionsRulesGoByTheMissionPlayed)
+{
+    ScreenSize screen(800, 600);
+    struct Case {
+        std::int32_t reached, played;
+        const char* text;
+        const char* arrows;
+    };
+    const Case cases[] = {
+        {0, -1, "mission_text:Drive on", "0000000000"}, {3, -1, "mission_text:Go on", "1000000000"},
+        {11, 0, "mission_text:Drive on", "0000000000"}, {11, 1, "mission_text:Go on", "1000000000"},
+        {0, 4, "mission_text:Go on", "1000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reached) + " reached, " + std::to_string(c.played) + " played");
+        CPLevel& level = MakeLevel();
+        level.Group(GroupTargetGroups, 0)->push_back(Object({0, 30, 0}));
+        SetCheckpoint({0, 10, 0});
+        m_data->currentMission = c.reached;
+        m_data->playedMission = c.played;
+        // Each a level of its own, the last left with its checkpoint ahead.
+        ASSERT_EQ(Run("InitGameInterface(hud0)"), "");
+        g_hudTargetBlinkOn = true;
+        g_hudTargetBlinkTime = 0;
+        Refresh();
+        EXPECT_EQ(Sent(), std::vector<std::string>{c.text});
+        EXPECT_EQ(ShownArrows(), c.arrows);
+    }
 }
 
 TEST_F(DisplayTest, WeaponIconAndUpgradePoints)

@@ -51,8 +51,9 @@ struct GameOrder {
         "GetWindowPosition", "InitGameInterface", "UpdateGameInterface", "StopGlobalTimer",
         "StartGlobalTimer", "ClearGlobalTimer", "SetDifficult", "GetDifficulty", "GetPlayerDirection",
         "GetMoveDirection", "GetRotateDirection", "UpdateScore2", "GetTextPosition",
-        // The game's own, after the design's: the options' bloom switch.
-        "GetBloom", "SetBloom",
+        // The game's own, after the design's: the options' bloom switch and
+        // the mission being played.
+        "GetBloom", "SetBloom", "SetPlayedMission",
     };
 };
 
@@ -60,7 +61,7 @@ TEST(GameFunctionTablesTest, TheTablesHoldTheirRowsInTheirOrder)
 {
     const GameOrder order;
     ASSERT_EQ(order.orderA.size(), 96u);
-    ASSERT_EQ(order.orderB.size(), 41u);
+    ASSERT_EQ(order.orderB.size(), 42u);
     EXPECT_EQ(Names(GetGameFunctionTableA()), order.orderA);
     EXPECT_EQ(Names(GetGameFunctionTableB()), order.orderB);
 }
