@@ -70,10 +70,37 @@ end
 -- menu's Continue goes back to its shop.
 local underway = false
 
+-- The main menu's column closes up without Continue: the title and New
+-- game, above it, come down a row into its place. Where they stand as laid
+-- out, read when the menu is first shown.
+local kMenuRow = 54
+local menuPlaces = nil
+
+local function PlaceMainMenu(menu, drop)
+  if not menuPlaces then
+    menuPlaces = {windows = {}, texts = {}}
+    for _, name in ipairs({"banner", "new"}) do
+      menuPlaces.windows[name] = {GetWindowPosition(menu, name)}
+    end
+    for _, name in ipairs({"title", "new"}) do
+      menuPlaces.texts[name] = {GetTextPosition(menu, name)}
+    end
+  end
+  for name, at in pairs(menuPlaces.windows) do
+    SetWindowPosition(menu, name, at[1], at[2] + drop)
+  end
+  for name, at in pairs(menuPlaces.texts) do
+    SetTextPosition(menu, name, at[1], at[2] + drop)
+  end
+  SetText(menu, "title", GetString("menu_title"))
+  SetText(menu, "new", GetString("menu_new"))
+end
+
 local function ShowMainMenu()
   Show("mainmenu")
   local menu = faces.mainmenu
   SetWindowVisible(menu, "continue", underway)
+  PlaceMainMenu(menu, underway and 0 or kMenuRow)
   UpdateInterfaceBuffers(menu)
   SetText(menu, "continue", underway and GetString("menu_continue") or "")
 end

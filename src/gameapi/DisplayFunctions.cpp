@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/CPGlobalTimer.h"
+#include "core/CPSettings.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "gameapi/OffscreenArrow.h"
@@ -72,6 +73,23 @@ void SendMissionText(CPGameData* data)
     if (CPScriptManager* scripts = GetScriptManager()) scripts->SendCommandByName("gamemenu", "mission_text", text);
 }
 
+// The display's top lines (life, time, score, money, enemies) take a band
+// as deep as the panel's at the bottom, which stands that far from the
+// screen's foot: an arrow on the border is kept between the two bands, so
+// that it hides neither the clock nor the panel. A display without a panel
+// leaves its arrows on the border.
+void KeepClearOfTheBands(CPInterface& face, const CPWindow& arrow, Vector3& position)
+{
+    const CPWindow* panel = face.FindWindow("panel");
+    if (!panel) return;
+    const float height = static_cast<float>(screenHeight);
+    const float band = height - panel->GetY();
+    const float half = arrow.GetHeight() / 2;
+    const float top = band + half, bottom = height - band - half;
+    if (band <= 0 || top > bottom) return;
+    position.y = std::clamp(position.y, top, bottom);
+}
+
 // The arrow toward a target on the border, or hidden while it is in view;
 // it blinks on its own clock.
 void UpdateCheckpointArrow(CPInterface& face, const CPPerspectiveCamera* view, const Vector3& point,
@@ -82,6 +100,7 @@ void UpdateCheckpointArrow(CPInterface& face, const CPPerspectiveCamera* view, c
     CPWindow* arrow = face.FindWindow("arrow");
     if (PlaceOffscreenArrow(view, point, from, position, angle)) {
         if (arrow) {
+            KeepClearOfTheBands(face, *arrow, position);
             arrow->SetPosition(position.x, position.y);
             arrow->SetAngle(angle);
         }
@@ -121,6 +140,7 @@ void UpdateTargetArrows(CPInterface& face, CPLevel& level, const CPPerspectiveCa
             }
             std::snprintf(name, sizeof name, "arrow%d", n);
             if (CPWindow* arrow = face.FindWindow(name)) {
+                KeepClearOfTheBands(face, *arrow, position);
                 arrow->SetPosition(position.x, position.y);
                 arrow->SetAngle(angle);
                 arrow->SetVisible(g_hudTargetBlinkOn);

@@ -305,7 +305,7 @@ TEST_F(GameFlowTest, AMissionLostByTheCarsDeathEndsInTheScoreTableWithTheNameTyp
     // Back: the main menu, with no game to continue.
     ASSERT_TRUE(session.Click(kScoresBack));
     ASSERT_TRUE(session.WaitForLook(kNewGame, ShownLook)) << session.Output();
-    EXPECT_FALSE(session.WaitForLook(kContinue, ShownLook, 2)) << "a lost game can be continued";
+    EXPECT_FALSE(session.WaitForLook(kFirstRow, ShownLook, 2)) << "a lost game can be continued";
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
 

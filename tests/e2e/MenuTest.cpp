@@ -73,13 +73,15 @@ TEST_F(MenuTest, HoverClickAndExit)
     Xdotool({"windowfocus", "--sync", window});
 
     // The menu: five buttons in their normal look (Continue stays hidden
-    // until a game is under way), the title in white.
+    // until a game is under way, and the column closes up), the title in
+    // white.
     Screen shot = WaitForButton(kNewTop, NormalLook);
     SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
     for (int top : {kNewTop, kLoadTop, kOptionsTop, kScoresTop, kExitTop})
         EXPECT_GT(ButtonPixels(shot, top, NormalLook), 4000) << "button at " << top;
-    EXPECT_LT(ButtonPixels(shot, kContinueTop, NormalLook), 4000) << "Continue shown before a game is under way";
-    EXPECT_GT(CountPixels(shot, 160, 76, 480, 136, White), 100) << "no title";
+    // No row stands empty: the title and New game are down in Continue's.
+    EXPECT_LT(ButtonPixels(shot, kFirstRowTop, NormalLook), 4000) << "Continue shown before a game is under way";
+    EXPECT_GT(CountPixels(shot, 160, 130, 480, 190, White), 100) << "no title over New game";
     EXPECT_GT(CountPixels(shot, 260, kNewTop, 380, kNewTop + 48, White), 40) << "no button text";
 
     // Over New game: its hover look.

@@ -145,7 +145,7 @@ TEST_F(SavesTest, AGameSavedLoadsAfterARestartAndSavesTheSame)
 
     // Load slot 1, play a while, leave the mission and save into slot 2.
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_FALSE(session.WaitForLook(kContinue, ShownLook, 2)) << "Continue shown before a game is under way";
+    EXPECT_FALSE(session.WaitForLook(kFirstRow, ShownLook, 2)) << "Continue shown before a game is under way";
     ASSERT_NO_FATAL_FAILURE(LoadSlot(1));
     session.Click(kShopMissions);
     ASSERT_TRUE(session.WaitForLook(Mission(1), ShownLook)) << session.Output();

@@ -2,8 +2,8 @@
 // from each of them, the options' bloom switch, the shop's rows and hints
 // after a sale, its smart bombs, the missions' numbers on the save slots,
 // what a pickup brought shown on the display, the keys rebound with Esc
-// and a key another action had, and what the screens say once the whole
-// game is won.
+// and a key another action had, what the screens say once the whole game is
+// won, and the screens' layouts.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -527,6 +527,37 @@ TEST_F(ScreensTest, AfterTheWholeGameIsWonTheScreensSaySo)
     EXPECT_EQ(Probed().find("mission Go to the next checkpoint", from), std::string::npos) << Probed().substr(from);
     session.Key("Escape");
     ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+// The layouts at 640 × 480: the keys screen has its title; the shop's line
+// of numbers of its widest weapons (the Gauss gun, the twin light gun; all
+// are on sale in a hard game) ends clear of the screen's right edge.
+TEST_F(ScreensTest, TheScreensFitSixHundredAndFortyByFourHundredAndEighty)
+{
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsKeys));
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsKeys, kFirstKey));
+    const Screen keys = session.Shot();
+    SaveShotIfAsked(keys, "VEXMOOR_SCREENSHOT_KEYS");
+    EXPECT_GT(BoxPixels(keys, Box{240, 2, 160, 28}, TextWhite), 40) << "the keys screen has no title";
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kOptionsDifficulty, ShownLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kOptionsDifficulty));
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsBack, kNewGame));
+    ASSERT_NO_FATAL_FAILURE(Open(kNewGame, kShopMissions));
+
+    const Box numbers{326, 276, 314, 30};
+    const Box edge{620, 276, 20, 30};
+    for (int row : {8, 4}) {
+        SCOPED_TRACE("weapon row " + std::to_string(row));
+        ASSERT_NO_FATAL_FAILURE(Open(ShopItem(row), kShopBuy));
+        const Screen shot = session.Shot();
+        SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT_SHOP");
+        EXPECT_GT(BoxPixels(shot, numbers, TextWhite), 100) << "no numbers";
+        EXPECT_EQ(BoxPixels(shot, edge, TextWhite), 0) << "the numbers reach the edge";
+    }
     ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }

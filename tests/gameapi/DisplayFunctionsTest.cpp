@@ -532,6 +532,45 @@ TEST_F(DisplayTest, TheFirstMissionsRulesGoByTheMissionPlayed)
     }
 }
 
+// With a panel at the foot of the display, the arrows keep between the
+// top lines' band and the panel's, each as deep as the panel stands from
+// the screen's foot: the arrow to a checkpoint up the screen, which stood
+// on the top edge, comes down below the top lines; the sides keep theirs.
+TEST_F(DisplayTest, ArrowsKeepClearOfTheTopLinesAndThePanel)
+{
+    ScreenSize screen(800, 600);
+    // The panel 68 from the foot, as the shipped display has it.
+    m_face = Make(Layout() + "window\npanel 8,532,400,60,0,0,16,16,true\n");
+    CPLevel& level = MakeLevel();
+    m_data->currentMission = 1;
+    level.Group(GroupTargetGroups, 0)->push_back(Object({-30, 0, 0}));
+    level.Group(GroupTargetGroups, 0)->push_back(Object({30, -5, 0}));
+    SetCheckpoint({0, 10, 0});
+    g_hudTargetBlinkOn = true;
+    ASSERT_EQ(Run("UpdateGameInterface(hud1)"), "");
+
+    // Each where it would stand on the border, its height brought between
+    // the bands.
+    const CPPerspectiveCamera* view = level.camera->GetPerspectiveCamera().Get();
+    const float size = 16;
+    // The layout's half-pixel placing makes the band 67.5 deep.
+    const float band = 600 - m_face->FindWindow("panel")->GetY();
+    EXPECT_NEAR(band, 68, 0.5f);
+    const std::pair<const char*, Vector3> arrows[] = {{"arrow", {0, 10, 0}}, {"arrow1", {-30, 0, 0}},
+                                                      {"arrow2", {30, -5, 0}}};
+    for (const auto& [name, target] : arrows) {
+        Vector3 border;
+        float angle = 0;
+        ASSERT_TRUE(PlaceOffscreenArrow(view, target, {0, 0, 0}, border, angle));
+        if (std::string(name) == "arrow") {
+            EXPECT_LT(border.y - size / 2, 68.0f) << "not on the top lines at first";
+        }
+        CPWindow* arrow = m_face->FindWindow(name);
+        EXPECT_FLOAT_EQ(arrow->GetX(), border.x) << name;
+        EXPECT_FLOAT_EQ(arrow->GetY(), std::clamp(border.y, band + size / 2, 600 - band - size / 2)) << name;
+    }
+}
+
 TEST_F(DisplayTest, WeaponIconAndUpgradePoints)
 {
     MakeLevel();
