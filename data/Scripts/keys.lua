@@ -1,20 +1,26 @@
 -- The key bindings' script: started when its interface is shown, it draws
 -- the interface every frame and lists the actions with their keys. A click
--- on a key waits for the next key or mouse button, binds it to that action
--- (the action that had it is left without one) and writes Actions.cfg.
+-- on a key waits for the next key or mouse button and binds it to that
+-- action, then writes Actions.cfg. A key another action had is moved: that
+-- action is left without one, and the hint line says so. Esc while a key is
+-- awaited cancels and keeps the old key: Esc is the menu's, which goes back
+-- from every screen, and stays so (a click on the menu's key puts it back
+-- on Esc if Actions.cfg had moved it).
 
 local running = true
 -- The interface, held from its activation to its deactivation.
 local face = nil
 -- The rows of the layout; actions beyond them are not shown.
 local rows = 18
--- The actions in binding order: the keys shown and the names SetAction takes.
-local count, keys, names = 0, {}, {}
+-- The actions in binding order: the keys shown, the names SetAction takes
+-- and the actions' own names.
+local count, keys, names, actions = 0, {}, {}, {}
 -- The row waiting for its new key, or nil.
 local waiting = nil
 
 local function show()
-  count, keys, names = GetActionNames()
+  count, keys, names, actions = GetActionNames()
+  actions = actions or {}
   for i = 1, rows do
     local used = i <= count
     SetWindowVisible(face, "key" .. i, used)
@@ -22,7 +28,10 @@ local function show()
     SetText(face, "key" .. i, used and keys[i] or "")
   end
   UpdateInterfaceBuffers(face)
-  SetTextString(face, "hint", "keys_hint")
+end
+
+local function hint(key)
+  SetTextString(face, "hint", key)
 end
 
 -- While a key is awaited no action fires: Esc is bound, not obeyed.
@@ -43,8 +52,18 @@ for i = 1, rows do
     if i > count or waiting then
       return
     end
+    if actions[i] == "menu" then
+      if keys[i] ~= "Esc" then
+        SetAction(names[i], "Esc")
+        SaveActions()
+        show()
+      end
+      hint("keys_menu_esc")
+      return
+    end
     waiting = i
     SetText(face, "key" .. i, GetString("keys_press"))
+    hint("keys_waiting")
     SetActions(false)
     SetAssignKey()
   end
@@ -56,6 +75,7 @@ local handlers = {
     -- The backdrop takes no mouse: the buttons over it do.
     LockButton(face, "panel")
     show()
+    hint("keys_hint")
   end,
   delete_object = function(handle)
     stop_waiting()
@@ -72,12 +92,35 @@ local handlers = {
     end
   end,
   key_assign = function(key)
-    if face and waiting then
-      SetAction(names[waiting], key)
-      SaveActions()
-      stop_waiting()
-      show()
+    if not (face and waiting) then
+      return
     end
+    local row = waiting
+    stop_waiting()
+    if key == "Esc" then
+      SetText(face, "key" .. row, keys[row])
+      hint("keys_cancelled")
+      return
+    end
+    if key == "undefined" then
+      SetText(face, "key" .. row, keys[row])
+      hint("keys_unknown")
+      return
+    end
+    local before = keys
+    SetAction(names[row], key)
+    SaveActions()
+    show()
+    -- The action that had the key, if another had it, is now without one.
+    for i = 1, count do
+      if i ~= row and before[i] ~= keys[i] then
+        SetText(face, "hint", (string.gsub(GetString("keys_moved"), "<action>", function()
+          return names[i]
+        end)))
+        return
+      end
+    end
+    hint("keys_hint")
   end,
   -- Shutting down while shown: the interface's hold goes back.
   release_all = function()

@@ -70,10 +70,37 @@ end
 -- menu's Continue goes back to its shop.
 local underway = false
 
+-- The main menu's column closes up without Continue: the title and New
+-- game, above it, come down a row into its place. Where they stand as laid
+-- out, read when the menu is first shown.
+local kMenuRow = 54
+local menuPlaces = nil
+
+local function PlaceMainMenu(menu, drop)
+  if not menuPlaces then
+    menuPlaces = {windows = {}, texts = {}}
+    for _, name in ipairs({"banner", "new"}) do
+      menuPlaces.windows[name] = {GetWindowPosition(menu, name)}
+    end
+    for _, name in ipairs({"title", "new"}) do
+      menuPlaces.texts[name] = {GetTextPosition(menu, name)}
+    end
+  end
+  for name, at in pairs(menuPlaces.windows) do
+    SetWindowPosition(menu, name, at[1], at[2] + drop)
+  end
+  for name, at in pairs(menuPlaces.texts) do
+    SetTextPosition(menu, name, at[1], at[2] + drop)
+  end
+  SetText(menu, "title", GetString("menu_title"))
+  SetText(menu, "new", GetString("menu_new"))
+end
+
 local function ShowMainMenu()
   Show("mainmenu")
   local menu = faces.mainmenu
   SetWindowVisible(menu, "continue", underway)
+  PlaceMainMenu(menu, underway and 0 or kMenuRow)
   UpdateInterfaceBuffers(menu)
   SetText(menu, "continue", underway and GetString("menu_continue") or "")
 end
@@ -96,12 +123,12 @@ local function ShowSaves(mode, from)
   SendCommandByName("saves", "saves_mode", mode)
 end
 
--- The score table; with a score, the game is over and the score may take
--- its place in the table.
-local function ShowScores(score)
+-- The score table; with a score, the game is over (won when how is "won",
+-- else lost) and the score may take its place in the table.
+local function ShowScores(score, how)
   Show("scores")
   if score then
-    SendCommandByName("scores", "scores_enter", tostring(score))
+    SendCommandByName("scores", "scores_enter", tostring(score) .. "," .. (how or "lost"))
   else
     SendCommandByName("scores", "scores_show", "")
   end
@@ -152,6 +179,9 @@ local function StartMission(number, level, file, last)
   end
   ActivateInterface(hud)
   PlayMusic("level.wav")
+  -- The display's first-mission rules go by the mission played, not by how
+  -- far the game has come.
+  SetPlayedMission(number)
   StartLevel()
   SendCommandByName("level", "mission", tostring(number))
   playing = true
@@ -169,6 +199,7 @@ local function LeaveLevel()
   DeactivateInterface(hud)
   StopLevel()
   DeleteLevel()
+  SetPlayedMission(-1)
   PlayMusic("menu.wav")
   Update()
   show_models()
@@ -183,7 +214,7 @@ local function MissionWon()
   if first and lastMission then
     -- The whole game done: the shop autosaves when the table is left.
     complete = true
-    ShowScores(GetScore())
+    ShowScores(GetScore(), "won")
   else
     ShowShop("won")
   end

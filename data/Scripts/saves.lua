@@ -14,14 +14,21 @@ local mode = "load"
 -- The slots' descriptions: "" for an empty slot.
 local descriptions = {}
 
+-- The demo's missions, as many as the missions screen lists.
+local kMissions = 11
+
 -- A save's description counts its mission from 0 ("Mission 0: ..."), as
 -- the save file keeps it; the missions screen counts from 1, and so does
--- what this screen shows.
+-- what this screen shows. A game saved after the last mission was won
+-- has gone past the missions (its description names no world): it reads
+-- "Game won" and the time of the save.
 local function Described(text)
   local prefix = GetString("mission") .. " "
   if string.sub(text, 1, string.len(prefix)) == prefix then
     local number, rest = string.match(string.sub(text, string.len(prefix) + 1), "^(%d+)(:.*)$")
-    if number then
+    if number and tonumber(number) >= kMissions then
+      return GetString("save_game_won") .. " " .. (string.match(rest, "^:%s*(.*)$") or "")
+    elseif number then
       return prefix .. (tonumber(number) + 1) .. rest
     end
   end

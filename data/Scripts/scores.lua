@@ -100,8 +100,9 @@ local handlers = {
       show()
     end
   end,
-  -- The game is over with this score.
-  scores_enter = function(score)
+  -- The game is over with this score: "won" after the last mission, else
+  -- lost.
+  scores_enter = function(score, how)
     score = GetInt(tonumber(score) or 0)
     entry = nil
     local index = AddScore(score)
@@ -109,7 +110,8 @@ local handlers = {
       entry = {index = index, score = score, name = ""}
     end
     if face then
-      SetTextString(face, "hint", entry and "scores_type_name" or "scores_game_over")
+      local over = how == "won" and "scores_game_won" or "scores_game_over"
+      SetTextString(face, "hint", entry and "scores_type_name" or over)
       show()
     end
   end,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/CPGlobalTimer.h"
+#include "core/CPSettings.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "gameapi/OffscreenArrow.h"
@@ -57,11 +58,36 @@ void SetNumberText(CPInterface& face, const std::string& name, const char* forma
     face.SetText(name, text);
 }
 
+// The mission being played when the scripts said which, else the mission
+// reached.
+std::int32_t PlayedMission(const CPGameData* data)
+{
+    if (!data) return 0;
+    return data->playedMission >= 0 ? data->playedMission : data->currentMission;
+}
+
 void SendMissionText(CPGameData* data)
 {
     std::string text;
-    if (data) text = data->GetText(data->currentMission == 0 ? "gtnl" : "gtpg");
+    if (data) text = data->GetText(PlayedMission(data) == 0 ? "gtnl" : "gtpg");
     if (CPScriptManager* scripts = GetScriptManager()) scripts->SendCommandByName("gamemenu", "mission_text", text);
+}
+
+// The display's top lines (life, time, score, money, enemies) take a band
+// as deep as the panel's at the bottom, which stands that far from the
+// screen's foot: an arrow on the border is kept between the two bands, so
+// that it hides neither the clock nor the panel. A display without a panel
+// leaves its arrows on the border.
+void KeepClearOfTheBands(CPInterface& face, const CPWindow& arrow, Vector3& position)
+{
+    const CPWindow* panel = face.FindWindow("panel");
+    if (!panel) return;
+    const float height = static_cast<float>(screenHeight);
+    const float band = height - panel->GetY();
+    const float half = arrow.GetHeight() / 2;
+    const float top = band + half, bottom = height - band - half;
+    if (band <= 0 || top > bottom) return;
+    position.y = std::clamp(position.y, top, bottom);
 }
 
 // The arrow toward a target on the border, or hidden while it is in view;
@@ -74,6 +100,7 @@ void UpdateCheckpointArrow(CPInterface& face, const CPPerspectiveCamera* view, c
     CPWindow* arrow = face.FindWindow("arrow");
     if (PlaceOffscreenArrow(view, point, from, position, angle)) {
         if (arrow) {
+            KeepClearOfTheBands(face, *arrow, position);
             arrow->SetPosition(position.x, position.y);
             arrow->SetAngle(angle);
         }
@@ -113,6 +140,7 @@ void UpdateTargetArrows(CPInterface& face, CPLevel& level, const CPPerspectiveCa
             }
             std::snprintf(name, sizeof name, "arrow%d", n);
             if (CPWindow* arrow = face.FindWindow(name)) {
+                KeepClearOfTheBands(face, *arrow, position);
                 arrow->SetPosition(position.x, position.y);
                 arrow->SetAngle(angle);
                 arrow->SetVisible(g_hudTargetBlinkOn);
@@ -211,6 +239,10 @@ int GetTextPosition(lua_State* L)
 int InitGameInterface(lua_State* L)
 {
     ArgInterface(L, 1);
+    // A level has started: its first checkpoint's words go out again, even
+    // when the last level was left while a checkpoint was still ahead.
+    g_hudMissionTextSent = 0;
+    g_hudArrowBlinkTime = 0;
     return 0;
 }
 
@@ -230,7 +262,7 @@ int UpdateGameInterface(lua_State* L)
     CPInterface* face = ArgInterface(L, 1);
     if (!face) return 0;
     CPGameData* data = GetGameData();
-    const std::int32_t mission = data ? data->currentMission : 0;
+    const std::int32_t mission = PlayedMission(data);
     const Vector3 from = player ? player->GetPosition() : Vector3::Zero;
     const CPPerspectiveCamera* view =
         level && level->camera ? level->camera->GetPerspectiveCamera().Get() : nullptr;

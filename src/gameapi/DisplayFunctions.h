@@ -35,6 +35,8 @@ int UpdateScore(lua_State* L);
 int UpdateTime(lua_State* L);
 // (interface, window name) -> x, y.
 int GetWindowPosition(lua_State* L);
+// (interface): a level has started; the mission text goes out again at the
+// next checkpoint.
 int InitGameInterface(lua_State* L);
 // (interface): the whole display from the level, the player and the car.
 int UpdateGameInterface(lua_State* L);

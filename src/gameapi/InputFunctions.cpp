@@ -60,16 +60,19 @@ int GetActionNames(lua_State* L)
     lua_pushnumber(L, static_cast<lua_Number>(names.size()));
     lua_newtable(L);
     lua_newtable(L);
+    lua_newtable(L);
     int i = 0;
     for (const std::string& name : names) {
         const InputBinding* binding = g_input->FindAction(name);
         ++i;
         PushText(L, ShownName(binding ? binding->keyName : std::string(), true));
-        lua_rawseti(L, -3, i);
+        lua_rawseti(L, -4, i);
         PushText(L, ShownName(binding ? binding->text : std::string(), false));
+        lua_rawseti(L, -3, i);
+        PushText(L, name);
         lua_rawseti(L, -2, i);
     }
-    return 3;
+    return 4;
 }
 
 int SaveActions(lua_State*)

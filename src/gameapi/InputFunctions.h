@@ -14,7 +14,8 @@ int SetAssignKey(lua_State* L);
 // SetAction (text, key name): the key goes to the action of that text.
 int SetAction(lua_State* L);
 // GetActionNames (): the number of actions and two tables in binding order:
-// the key each is bound to and its assignment name, as a menu shows them.
+// the key each is bound to and its assignment name, as a menu shows them;
+// then a third, the actions' own names (the keys menu knows "menu" by it).
 int GetActionNames(lua_State* L);
 // SaveActions (): writes Actions.cfg and reads it back.
 int SaveActions(lua_State* L);

@@ -295,7 +295,10 @@ int UnlockButton(lua_State* L)
     CPInterface* face = ToObject<CPInterface>(L, 1);
     const char* name = lua_tostring(L, 2);
     if (!face || !name) return 0;
-    if (CPWindow* window = face->FindWindow(name)) window->SetEnabled(true);
+    if (CPWindow* window = face->FindWindow(name)) {
+        window->SetEnabled(true);
+        face->InvalidateHover();
+    }
     return 0;
 }
 

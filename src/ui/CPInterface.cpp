@@ -57,6 +57,9 @@ CPInterface::~CPInterface()
 void CPInterface::Activate(std::int32_t priority)
 {
     m_interfaceActive = true;
+    // The script hears "add_object" after this and may show, hide or lock
+    // windows under the cursor before the first frame is drawn.
+    m_hoverStale = true;
     int x = 0, y = 0;
     if (g_input) g_input->GetMousePosition(x, y);
     InterfaceMouseMove(static_cast<float>(x), static_cast<float>(y));
@@ -226,6 +229,10 @@ void CPInterface::RebuildBuffers()
 
 void CPInterface::Draw()
 {
+    if (m_hoverStale) {
+        m_hoverStale = false;
+        if (m_interfaceActive) OnMouseMove(m_mouseX, m_mouseY);
+    }
     CPRender* render = g_render;
     if (!render) return;
     if (m_lightOn && render->GetLightCount() < CPRender::kMaxLights) render->AddLight(m_light);
@@ -243,7 +250,8 @@ void CPInterface::OnMouseMove(float x, float y)
     m_cursor->UpdateTransform();
 
     bool changed = false;
-    if (m_hotWindow && !m_hotWindow->HitTest(x, y)) {
+    // A window hidden since it was entered is left too.
+    if (m_hotWindow && (!m_hotWindow->IsVisible() || !m_hotWindow->HitTest(x, y))) {
         changed = m_hotWindow->OnMouseLeave(x, y);
         m_hotWindow = nullptr;
     }
@@ -277,12 +285,19 @@ CPWindow* CPInterface::FindWindow(const std::string& name)
 
 void CPInterface::ShowWindow(const std::string& name, bool visible)
 {
-    if (CPWindow* window = FindWindow(name)) window->SetVisible(visible);
+    if (CPWindow* window = FindWindow(name)) {
+        // A button shown again is drawn unlit: the cursor may be over it.
+        window->SetVisible(visible);
+        m_hoverStale = true;
+    }
 }
 
 void CPInterface::SetWindowPosition(const std::string& name, float x, float y)
 {
-    if (CPWindow* window = FindWindow(name)) window->SetPosition(x, y);
+    if (CPWindow* window = FindWindow(name)) {
+        window->SetPosition(x, y);
+        m_hoverStale = true;
+    }
 }
 
 void CPInterface::GetWindowPosition(const std::string& name, float& x, float& y)

@@ -40,8 +40,14 @@ public:
     void ReadLayout(std::string_view text, std::int32_t layer);
     // Recomposes the mesh from the visible elements.
     void RebuildBuffers();
-    // Hands the light and the interface to the renderer for this frame.
+    // Hands the light and the interface to the renderer for this frame;
+    // first, when the windows under the cursor may have changed since the
+    // last move, finds the one under it again, so that a button lights
+    // without waiting for the mouse to move.
     void Draw();
+    // The windows under the cursor may have changed (shown, hidden, moved,
+    // locked, unlocked): the next Draw finds the hot window again.
+    void InvalidateHover() { m_hoverStale = true; }
 
     void OnMouseMove(float x, float y);
     void OnMouseDown(int button, float x, float y);
@@ -63,7 +69,11 @@ public:
     CPGameObject* FindCursor(const std::string& name);
 
     CPPtr<CPWindow> GetHotWindow() const { return m_hotWindow; }
-    void ClearHotWindow() { m_hotWindow = nullptr; }
+    void ClearHotWindow()
+    {
+        m_hotWindow = nullptr;
+        m_hoverStale = true;
+    }
     const std::vector<CPPtr<CPWindow>>& GetElements() const { return m_elements; }
     CPPtr<CPRenderObject> GetRenderObject() const { return m_renderObject; }
     bool IsInterfaceActive() const { return m_interfaceActive; }
@@ -84,6 +94,7 @@ private:
     CPPtr<CPGameObject> m_cursor;
     CPStringMap<CPPtr<CPGameObject>> m_cursors{100};
     bool m_interfaceActive = false;
+    bool m_hoverStale = false;
     std::string m_cursorName;
 };
 

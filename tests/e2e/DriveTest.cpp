@@ -133,9 +133,9 @@ TEST_F(DriveTest, DriveIntoTheFirstCheckpointsCageAndBackToTheShop)
     ASSERT_TRUE(session.Start()) << session.Output();
     // A new game, through the shop to the first mission.
     session.Click(kNewGame);
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     session.Click(kShopMissions);
-    ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(Mission(1), ShownLook)) << session.Output();
     session.Click(Mission(1));
     ASSERT_TRUE(WaitForProbe("pos ", 120)) << Probe() << session.Output();
     const std::vector<Position> before = Positions(Probe());
@@ -191,7 +191,7 @@ TEST_F(DriveTest, DriveIntoTheFirstCheckpointsCageAndBackToTheShop)
 
     // Esc: back to the shop, then out through the menu.
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     session.Click(kShopMenu);
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
     const std::string output = session.Output();

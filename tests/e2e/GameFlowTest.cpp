@@ -141,11 +141,11 @@ TEST_F(GameFlowTest, ANewGameBuysAWeaponWinsAMissionAndComesBackToTheShop)
     // A new game opens the shop on its weapons: the machine gun is the
     // first on sale, for 400 of the 2000 a new game starts with.
     ASSERT_TRUE(session.Click(kNewGame)) << session.Output();
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
-    ASSERT_TRUE(session.WaitForLook(ShopItem(1), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(ShopItem(1), ShownLook)) << session.Output();
     const Screen before = session.Shot();
     ASSERT_TRUE(session.Click(ShopItem(1)));
-    ASSERT_TRUE(session.WaitForLook(kShopBuy, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopBuy, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopBuy));
     // The money's text changes, and the gun is fitted in the first free place.
     Screen after;
@@ -171,8 +171,8 @@ TEST_F(GameFlowTest, ANewGameBuysAWeaponWinsAMissionAndComesBackToTheShop)
     EXPECT_EQ(leaving.mission, 0);
     EXPECT_EQ(leaving.weapons, (std::vector<std::string>{"lgun", "mgun", ""}));
     // Only the first mission is open in a new game.
-    ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
-    EXPECT_FALSE(session.WaitForLook(Mission(2), NormalLook, 2)) << "the second mission is open";
+    ASSERT_TRUE(session.WaitForLook(Mission(1), ShownLook)) << session.Output();
+    EXPECT_FALSE(session.WaitForLook(Mission(2), ShownLook, 2)) << "the second mission is open";
 
     // The first mission: its level, told which mission it runs, and the
     // display over it.
@@ -201,13 +201,13 @@ TEST_F(GameFlowTest, ANewGameBuysAWeaponWinsAMissionAndComesBackToTheShop)
     }, 120);
     EXPECT_EQ(won.mission, 1) << session.Output();
     EXPECT_EQ(won.weapons, leaving.weapons);
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMissions));
-    ASSERT_TRUE(session.WaitForLook(Mission(2), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(Mission(2), ShownLook)) << session.Output();
 
     // Back to the shop, to the menu, and out.
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
@@ -230,11 +230,11 @@ TEST_F(GameFlowTest, WeaponKeysPressedInTheShopLeaveTheNextMissionsCarDriving)
         << session.Output();
 
     // In the shop: the second weapon's key, then the first's.
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     session.Key("2");
     session.Key("1");
     ASSERT_TRUE(session.Click(kShopMissions));
-    ASSERT_TRUE(session.WaitForLook(Mission(2), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(Mission(2), ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(Mission(1)));
     ASSERT_TRUE(session.WaitForFile("level.txt", "mission 0\nmission 0", 60)) << session.Output();
     ASSERT_FALSE(WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600).Empty());
@@ -251,7 +251,7 @@ TEST_F(GameFlowTest, WeaponKeysPressedInTheShopLeaveTheNextMissionsCarDriving)
     EXPECT_TRUE(moved) << "the car did not drive";
     EXPECT_EQ(session.Output().find("Script Error"), std::string::npos) << session.Output();
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
@@ -269,7 +269,7 @@ TEST_F(GameFlowTest, AMissionLostByTheCarsDeathEndsInTheScoreTableWithTheNameTyp
     // The car destroyed with 3333: the game is over, and the score takes
     // the third row of the default table (4000, 3500, 3000, ...), marked
     // for the name.
-    ASSERT_TRUE(session.WaitForLook(kScoresBack, NormalLook, 240)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kScoresBack, ShownLook, 240)) << session.Output();
     ASSERT_TRUE(session.WaitForLook(ScoreRow(3), HoverLook)) << session.Output();
     const Screen empty = session.Shot();
     session.Type("Ace");
@@ -304,8 +304,8 @@ TEST_F(GameFlowTest, AMissionLostByTheCarsDeathEndsInTheScoreTableWithTheNameTyp
 
     // Back: the main menu, with no game to continue.
     ASSERT_TRUE(session.Click(kScoresBack));
-    ASSERT_TRUE(session.WaitForLook(kNewGame, NormalLook)) << session.Output();
-    EXPECT_FALSE(session.WaitForLook(kContinue, NormalLook, 2)) << "a lost game can be continued";
+    ASSERT_TRUE(session.WaitForLook(kNewGame, ShownLook)) << session.Output();
+    EXPECT_FALSE(session.WaitForLook(kFirstRow, ShownLook, 2)) << "a lost game can be continued";
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
 

@@ -111,10 +111,10 @@ TEST_F(GameMusicTest, TheMenusAndTheMissionsPlayTheirOwnTracks)
     PlayOn(5);
     // The music turned down in the options to half: at once quieter.
     ASSERT_TRUE(session.Click(kOptions)) << session.Output();
-    ASSERT_TRUE(session.WaitForLook(kOptionsKeys, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kOptionsKeys, ShownLook)) << session.Output();
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(session.Click(kOptionsMusicDown)) << session.Output();
     ASSERT_TRUE(session.Click(kOptionsBack)) << session.Output();
-    ASSERT_TRUE(session.WaitForLook(kNewGame, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kNewGame, ShownLook)) << session.Output();
     const std::size_t quieter = WaveProgress().frames;
     PlayOn(4);
 
@@ -126,7 +126,7 @@ TEST_F(GameMusicTest, TheMenusAndTheMissionsPlayTheirOwnTracks)
     PlayOn(6);
 
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     const std::size_t shop = WaveProgress().frames;
     PlayOn(6);
     ASSERT_TRUE(session.Click(kShopMenu)) << session.Output();

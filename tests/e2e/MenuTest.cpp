@@ -73,13 +73,15 @@ TEST_F(MenuTest, HoverClickAndExit)
     Xdotool({"windowfocus", "--sync", window});
 
     // The menu: five buttons in their normal look (Continue stays hidden
-    // until a game is under way), the title in white.
+    // until a game is under way, and the column closes up), the title in
+    // white.
     Screen shot = WaitForButton(kNewTop, NormalLook);
     SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
     for (int top : {kNewTop, kLoadTop, kOptionsTop, kScoresTop, kExitTop})
         EXPECT_GT(ButtonPixels(shot, top, NormalLook), 4000) << "button at " << top;
-    EXPECT_LT(ButtonPixels(shot, kContinueTop, NormalLook), 4000) << "Continue shown before a game is under way";
-    EXPECT_GT(CountPixels(shot, 160, 76, 480, 136, White), 100) << "no title";
+    // No row stands empty: the title and New game are down in Continue's.
+    EXPECT_LT(ButtonPixels(shot, kFirstRowTop, NormalLook), 4000) << "Continue shown before a game is under way";
+    EXPECT_GT(CountPixels(shot, 160, 130, 480, 190, White), 100) << "no title over New game";
     EXPECT_GT(CountPixels(shot, 260, kNewTop, 380, kNewTop + 48, White), 40) << "no button text";
 
     // Over New game: its hover look.
@@ -98,11 +100,12 @@ TEST_F(MenuTest, HoverClickAndExit)
 
     // A click on Options reaches the menu script, and the options show;
     // their Back goes back.
-    x.MoveCursorTo(kButtonLeft + 30, kOptionsTop + 20);
+    x.MoveCursorTo(kButtonLeft + 60, kOptionsTop + 20);
     Xdotool({"click", "1"});
-    shot = WaitForRegion(x, kKeysLeft, kKeysTop, kKeysLeft + 200, kKeysTop + 40, NormalLook, 4000);
-    EXPECT_GT(CountPixels(shot, kKeysLeft, kKeysTop, kKeysLeft + 200, kKeysTop + 40, NormalLook), 4000)
-        << "no options after the click";
+    // Keys shows under the resting cursor, lit at once.
+    shot = WaitForRegion(x, kKeysLeft, kKeysTop, kKeysLeft + 200, kKeysTop + 40, HoverLook, 4000);
+    EXPECT_GT(CountPixels(shot, kKeysLeft, kKeysTop, kKeysLeft + 200, kKeysTop + 40, HoverLook), 4000)
+        << "no options after the click, or the button under the cursor unlit";
     x.MoveCursorTo(kKeysLeft + 30, kBackTop + 20);
     Xdotool({"click", "1"});
     WaitForButton(kExitTop, NormalLook);

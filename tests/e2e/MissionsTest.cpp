@@ -242,7 +242,7 @@ end
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
     EXPECT_NE(Text("sent.txt").find("gamemenu mission_text Time is up"), std::string::npos) << Text("sent.txt");
     EXPECT_EQ(Text("sent.txt").find("level_done"), std::string::npos) << Text("sent.txt");
-    ASSERT_TRUE(session.WaitForLook(kScoresBack, NormalLook, 240)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kScoresBack, ShownLook, 240)) << session.Output();
     // The level itself says nothing of its time.
     EXPECT_EQ(Text("probe.txt").find("time_out"), std::string::npos) << Text("probe.txt");
 }
@@ -277,12 +277,12 @@ end
     const int missions = 11;
     for (int i = 1; i <= missions; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+        ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
         ASSERT_TRUE(session.Click(kShopMissions));
         // Every mission won so far and the next one are open, no more.
-        ASSERT_TRUE(session.WaitForLook(Mission(i), NormalLook)) << session.Output();
+        ASSERT_TRUE(session.WaitForLook(Mission(i), ShownLook)) << session.Output();
         if (i < missions) {
-            EXPECT_FALSE(session.WaitForLook(Mission(i + 1), NormalLook, 2));
+            EXPECT_FALSE(session.WaitForLook(Mission(i + 1), ShownLook, 2));
         }
         ASSERT_TRUE(session.Click(Mission(i)));
         if (i < missions) {
@@ -292,13 +292,13 @@ end
     }
     // The last one won: the score table, then the shop, which autosaves the
     // game finished; every mission stays open to play again.
-    ASSERT_TRUE(session.WaitForLook(kScoresBack, NormalLook, 240)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kScoresBack, ShownLook, 240)) << session.Output();
     ASSERT_TRUE(session.Click(kScoresBack));
     PollUntil([&] { return SavedMission("Data\\Saves\\save13.sav") == missions; }, 60);
     EXPECT_EQ(SavedMission("Data\\Saves\\save13.sav"), missions);
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMissions));
-    for (int i = 1; i <= missions; ++i) EXPECT_TRUE(session.WaitForLook(Mission(i), NormalLook)) << i;
+    for (int i = 1; i <= missions; ++i) EXPECT_TRUE(session.WaitForLook(Mission(i), ShownLook)) << i;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ protected:
     void OpenSlots(const Box& button)
     {
         session.Click(button);
-        ASSERT_TRUE(session.WaitForLook(SaveRow(13), NormalLook)) << session.Output();
+        ASSERT_TRUE(session.WaitForLook(SaveRow(13), ShownLook)) << session.Output();
     }
 
     // From the main menu: the slot loaded, on in the shop.
@@ -92,7 +92,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(OpenSlots(kLoad));
         session.Click(SaveRow(slot));
-        ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+        ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     }
 
     // From the shop: saved into the slot, then back to the shop.
@@ -102,7 +102,7 @@ protected:
         session.Click(SaveRow(slot));
         ASSERT_TRUE(session.WaitForFile("Data/Saves/save" + std::to_string(slot) + ".sav", "", 20)) << session.Output();
         session.Key("Escape");
-        ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+        ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     }
 
     DemoSession session{{"Scripts"}};
@@ -112,7 +112,7 @@ TEST_F(SavesTest, OptionsAndANewKeyReachTheFilesAtExit)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     session.Click(kOptions);
-    ASSERT_TRUE(session.WaitForLook(kOptionsKeys, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kOptionsKeys, ShownLook)) << session.Output();
     // Music from 0.5 up two tenths, sound down one.
     session.Click(kOptionsMusicUp);
     session.Click(kOptionsMusicUp);
@@ -120,14 +120,14 @@ TEST_F(SavesTest, OptionsAndANewKeyReachTheFilesAtExit)
 
     // The first action (Accelerate, W) gets Q, written at once.
     session.Click(kOptionsKeys);
-    ASSERT_TRUE(session.WaitForLook(kFirstKey, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kFirstKey, ShownLook)) << session.Output();
     session.Click(kFirstKey);
     session.Key("q");
     EXPECT_TRUE(session.WaitForFile("Actions.cfg", "forward;Accelerate;Q\r\n", 60)) << dir().Read("Actions.cfg");
 
     // Esc goes back from the keys to the options, Back to the menu.
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kOptionsBack, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kOptionsBack, ShownLook)) << session.Output();
     session.Click(kOptionsBack);
     ASSERT_NO_FATAL_FAILURE(Exit());
 
@@ -145,16 +145,16 @@ TEST_F(SavesTest, AGameSavedLoadsAfterARestartAndSavesTheSame)
 
     // Load slot 1, play a while, leave the mission and save into slot 2.
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_FALSE(session.WaitForLook(kContinue, NormalLook, 2)) << "Continue shown before a game is under way";
+    EXPECT_FALSE(session.WaitForLook(kFirstRow, ShownLook, 2)) << "Continue shown before a game is under way";
     ASSERT_NO_FATAL_FAILURE(LoadSlot(1));
     session.Click(kShopMissions);
-    ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(Mission(1), ShownLook)) << session.Output();
     session.Click(Mission(1));
     // The level plays once the in-game display's panel shows.
     const Screen play = WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600);
     ASSERT_GT(CountPixels(play, 8, 410, 408, 416, PanelEdge), 600) << "the mission never started";
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(SaveSlot(2));
     ASSERT_NO_FATAL_FAILURE(ExitFromShop());
 
@@ -208,16 +208,16 @@ TEST_F(SavesTest, ADamagedSaveShowsAsDamagedAndLoadsNothing)
 
     // Slot 2 loads; slot 1 then changes nothing.
     session.Click(SaveRow(2));
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(OpenSlots(kLoad));
     session.Click(SaveRow(1));
     EXPECT_TRUE(session.Game().WaitForOutput("save1.sav is damaged", 90)) << session.Output();
     session.Key("Escape");
     // The game under way goes on.
-    ASSERT_TRUE(session.WaitForLook(kContinue, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kContinue, ShownLook)) << session.Output();
     session.Click(kContinue);
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(SaveSlot(3));
     ASSERT_NO_FATAL_FAILURE(ExitFromShop());
 
@@ -238,13 +238,13 @@ TEST_F(SavesTest, TheShopAutosavesIntoSlotThirteenOnTheWayToAMissionAndAfterItIs
 
     ASSERT_NO_FATAL_FAILURE(Start());
     session.Click(kNewGame);
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     session.Click(kShopMissions);
     ASSERT_TRUE(session.WaitForFile("Data/Saves/save13.sav", "", 90)) << session.Output();
     const SaveFile before = ReadSaveFile("Data\\Saves\\save13.sav");
     ASSERT_TRUE(before.read);
     EXPECT_EQ(before.mission, 0);
-    ASSERT_TRUE(session.WaitForLook(Mission(1), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(Mission(1), ShownLook)) << session.Output();
     session.Click(Mission(1));
     // Won: back in the shop, the next mission open and autosaved.
     SaveFile after;
@@ -252,7 +252,7 @@ TEST_F(SavesTest, TheShopAutosavesIntoSlotThirteenOnTheWayToAMissionAndAfterItIs
         after = ReadSaveFile("Data\\Saves\\save13.sav");
         return after.mission == 1;
     }, 120);
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(ExitFromShop());
     ASSERT_TRUE(after.read);
     EXPECT_EQ(after.description, "Autosave");

@@ -1,14 +1,19 @@
 // The demo's screens as a player meets them at 640 × 480: where Esc leads
 // from each of them, the options' bloom switch, the shop's rows and hints
 // after a sale, its smart bombs, the missions' numbers on the save slots,
-// and what a pickup brought shown on the display.
+// what a pickup brought shown on the display, the keys rebound with Esc
+// and a key another action had, what the screens say once the whole game is
+// won, and the screens' layouts.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support/DemoSession.h"
+#include "support/Poll.h"
 #include "support/Sanitizers.h"
 #include "support/SaveFile.h"
 
@@ -54,6 +59,43 @@ while running do
     SetBonus2(x, y, "super_bonus")
   end
   if running then Update() end
+end
+)";
+
+// Put before a shipped screen's script: every text it sets, as
+// "name text", and every text it sets from the strings table, as
+// "name =key", one a line in probe.txt of the game folder.
+const char* const kTextProbe = R"(do
+  local function note(text)
+    local out = io.open("probe.txt", "a")
+    out:write(text, "\n")
+    out:close()
+  end
+  local setText, setTextString = SetText, SetTextString
+  SetText = function(face, name, text)
+    note(tostring(name) .. " " .. tostring(text))
+    setText(face, name, text)
+  end
+  SetTextString = function(face, name, key)
+    note(tostring(name) .. " =" .. tostring(key))
+    setTextString(face, name, key)
+  end
+end
+)";
+
+// Put before the shipped level's script: once the test leaves a file named
+// "finish" in the game folder, the mission is won.
+const char* const kFinishing = R"(do
+  local update = Update
+  Update = function()
+    local finish = io.open("finish", "r")
+    if finish then
+      finish:close()
+      os.remove("finish")
+      SendCommandByName("main", "level_done", "")
+    end
+    update()
+  end
 end
 )";
 
@@ -123,7 +165,7 @@ protected:
     void EscTo(const Box& button, const char* screen)
     {
         session.Key("Escape");
-        ASSERT_TRUE(session.WaitForLook(button, NormalLook)) << "Esc did not lead to " << screen << "\n"
+        ASSERT_TRUE(session.WaitForLook(button, ShownLook)) << "Esc did not lead to " << screen << "\n"
                                                             << session.Output();
         ASSERT_TRUE(session.Click(button)) << "Esc led past " << screen << "\n" << session.Output();
     }
@@ -139,7 +181,21 @@ protected:
     void Open(const Box& button, const Box& shown)
     {
         ASSERT_TRUE(session.Click(button)) << session.Output();
-        ASSERT_TRUE(session.WaitForLook(shown, NormalLook)) << session.Output();
+        ASSERT_TRUE(session.WaitForLook(shown, ShownLook)) << session.Output();
+    }
+
+    // The shipped script with the text probe before it.
+    void Probe(const std::string& script)
+    {
+        const std::string path = "Data/Scripts/" + script;
+        session.Folder().Write(path, kTextProbe + session.Folder().Read(path));
+    }
+    std::string Probed() const { return session.Folder().Exists("probe.txt") ? session.Folder().Read("probe.txt") : ""; }
+    // Waits until the probe has noted the line (after the first from of its
+    // characters).
+    bool Noted(const std::string& line, std::size_t from = 0, double seconds = 60) const
+    {
+        return PollUntil([&] { return Probed().find(line + "\n", from) != std::string::npos; }, seconds);
     }
 
     DemoSession session{{"Scripts"}};
@@ -152,18 +208,18 @@ TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
     ASSERT_NO_FATAL_FAILURE(Open(kScores, kScoresBack));
     // Scores → main menu, whose Options open the options.
     ASSERT_NO_FATAL_FAILURE(EscTo(kOptions, "the main menu"));
-    ASSERT_TRUE(session.WaitForLook(kOptionsKeys, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kOptionsKeys, ShownLook)) << session.Output();
     // Keys → options (their sound up and down, back as it was).
     ASSERT_NO_FATAL_FAILURE(Open(kOptionsKeys, kFirstKey));
     ASSERT_NO_FATAL_FAILURE(EscTo(kOptionsSoundUp, "the options"));
     ASSERT_TRUE(session.Click(kOptionsSoundDown));
     // Options → main menu; the load slots → main menu.
     ASSERT_NO_FATAL_FAILURE(EscTo(kLoad, "the main menu"));
-    ASSERT_TRUE(session.WaitForLook(SaveRow(13), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(SaveRow(13), ShownLook)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(EscTo(kNewGame, "the main menu"));
 
     // A new game's shop: the save slots → shop, the missions → shop.
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kShopSave, SaveRow(13)));
     ASSERT_NO_FATAL_FAILURE(EscTo(ShopTab(2), "the shop"));
     ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
@@ -172,7 +228,7 @@ TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
     ASSERT_NO_FATAL_FAILURE(EscTo(kContinue, "the main menu"));
 
     // A mission → shop, unsaved; the shop → main menu, and out.
-    ASSERT_TRUE(session.WaitForLook(kShopMissions, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
     ASSERT_TRUE(session.Click(Mission(1))) << session.Output();
     ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
@@ -237,7 +293,7 @@ TEST_F(ScreensTest, ASaleLeavesTheShopsRowsInPlaceAndTheNextChoiceClearsItsHint)
 {
     ASSERT_TRUE(session.Start()) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kNewGame, kShopMissions));
-    ASSERT_TRUE(session.WaitForLook(ShopItem(1), NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(ShopItem(1), ShownLook)) << session.Output();
 
     // The light gun sold: "Sold" shows, and it goes back on sale without
     // moving the machine gun out of the first row.
@@ -246,7 +302,7 @@ TEST_F(ScreensTest, ASaleLeavesTheShopsRowsInPlaceAndTheNextChoiceClearsItsHint)
     const Screen sold = WaitForRegion(session.X(), kShopHint.x, kShopHint.y, kShopHint.x + kShopHint.w,
                                       kShopHint.y + kShopHint.h, TextWhite, 20);
     EXPECT_GT(BoxPixels(sold, kShopHint, TextWhite), 20) << "no hint after the sale";
-    ASSERT_TRUE(session.WaitForLook(ShopItem(2), NormalLook)) << "the light gun is not back on sale";
+    ASSERT_TRUE(session.WaitForLook(ShopItem(2), ShownLook)) << "the light gun is not back on sale";
 
     // The first row chosen: the hint goes, and Buy buys the machine gun.
     ASSERT_NO_FATAL_FAILURE(Open(ShopItem(1), kShopBuy));
@@ -259,7 +315,7 @@ TEST_F(ScreensTest, ASaleLeavesTheShopsRowsInPlaceAndTheNextChoiceClearsItsHint)
     EXPECT_EQ(leaving.car[0], "mgun");
     EXPECT_EQ(leaving.money, 2000 + 150 - 400);
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
@@ -299,7 +355,7 @@ TEST_F(ScreensTest, SmartBombsBoughtAddToTheThreeEveryCarIsGiven)
     EXPECT_EQ(played.car[9], "4");
     EXPECT_EQ(played.money, 500);
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
@@ -340,7 +396,7 @@ TEST_F(ScreensTest, TheSaveSlotsNumberTheMissionsAsTheMissionsScreenDoes)
     ASSERT_TRUE(session.WaitForFile("Data/Saves/save3.sav", "", 20)) << session.Output();
     EXPECT_EQ(ReadSaveFile("Data\\Saves\\save3.sav").description.substr(0, 18), "Mission 0: Moon - ");
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
@@ -363,7 +419,145 @@ TEST_F(ScreensTest, APickupsTextShowsOnTheDisplay)
     SaveShotIfAsked(after, "VEXMOOR_SCREENSHOT");
     EXPECT_GT(BoxPixels(after, kPickupLine, TextWhite), 300) << "no pickup text\n" << session.Output();
     session.Key("Escape");
-    ASSERT_TRUE(session.WaitForLook(kShopMenu, NormalLook)) << session.Output();
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+// The keys rebound as a player does it: Esc at "Press a key" keeps the old
+// key and still goes back afterwards; a key another action had moves, and
+// the hint line names the action left without one; the menu's key stays
+// Esc. A screen shown under the resting cursor lights the button there at
+// once: the options' Keys under the cursor that clicked Options.
+TEST_F(ScreensTest, KeysAreReboundWithEscCancellingAndAKeyTakenMoved)
+{
+    Probe("keys.lua");
+    ASSERT_TRUE(session.Start()) << session.Output();
+    const std::string shipped = session.Folder().Read("Actions.cfg");
+    ASSERT_NE(shipped.find("forward;Accelerate;W\r\n"), std::string::npos) << shipped;
+    ASSERT_NE(shipped.find("menu;Menu;Esc\r\n"), std::string::npos) << shipped;
+
+    ASSERT_TRUE(session.Click(kOptions)) << session.Output();
+    EXPECT_TRUE(session.WaitForLook(kOptionsKeys, HoverLook, 60)) << "the button under the cursor is not lit";
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsKeys, kFirstKey));
+
+    // Accelerate's key clicked, then Esc: nothing changes, nothing is written.
+    ASSERT_TRUE(session.Click(kFirstKey));
+    ASSERT_TRUE(Noted("hint =keys_waiting")) << Probed();
+    session.Key("Escape");
+    ASSERT_TRUE(Noted("hint =keys_cancelled")) << Probed();
+    EXPECT_EQ(session.Folder().Read("Actions.cfg"), shipped);
+    // Esc goes back as before: to the options, and in again.
+    ASSERT_NO_FATAL_FAILURE(EscTo(kOptionsSoundUp, "the options"));
+    ASSERT_TRUE(session.Click(kOptionsSoundDown));
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsKeys, kFirstKey));
+
+    // S, the brake's: Accelerate takes it, the brake is left without a key.
+    std::size_t from = Probed().size();
+    ASSERT_TRUE(session.Click(kFirstKey));
+    ASSERT_TRUE(Noted("hint =keys_waiting", from)) << Probed();
+    session.Key("s");
+    ASSERT_TRUE(session.WaitForFile("Actions.cfg", "forward;Accelerate;S\r\n")) << session.Folder().Read("Actions.cfg");
+    EXPECT_NE(session.Folder().Read("Actions.cfg").find("backward;Brake / reverse;undefined\r\n"), std::string::npos);
+    EXPECT_TRUE(Noted("hint Brake / reverse has no key now", from)) << Probed();
+
+    // The menu's key: a click says it stays on Esc and waits for nothing.
+    from = Probed().size();
+    ASSERT_TRUE(session.Click(KeyRow(16)));
+    ASSERT_TRUE(Noted("hint =keys_menu_esc", from)) << Probed();
+    session.Key("m");
+    usleep(500000);
+    EXPECT_EQ(Probed().find("hint =keys_waiting", from), std::string::npos) << Probed();
+    EXPECT_NE(session.Folder().Read("Actions.cfg").find("menu;Menu;Esc\r\n"), std::string::npos);
+
+    // Esc leaves the keys and the options.
+    ASSERT_NO_FATAL_FAILURE(EscTo(kOptionsSoundUp, "the options"));
+    ASSERT_TRUE(session.Click(kOptionsSoundDown));
+    session.Key("Escape");
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+// The whole game won (a save before the last mission, which the test's
+// level script wins): the score table does not say the game is over but
+// that it is won; a save made after it reads "Game won", not a twelfth
+// mission; and the first mission played again is the first mission on the
+// display, with its own words and no target arrows.
+TEST_F(ScreensTest, AfterTheWholeGameIsWonTheScreensSaySo)
+{
+    SaveFile last;
+    last.description = "Mission 10: Venus - 20:00, 03/03/2030";
+    last.money = 9000;
+    last.mission = 10;
+    last.car = {"lgun", "rlauncher", "firethrower", "", "", "bamper1", "engine1", "armor1", "super", "3", "mine1"};
+    session.Folder().Write("Data/Saves/save1.sav", SaveFileBytes(last));
+    const std::string level = session.Folder().Read("Data/Scripts/level.lua");
+    session.Folder().Write("Data/Scripts/level.lua", kFinishing + level);
+    for (const char* script : {"scores.lua", "saves.lua", "gamemenu.lua"}) Probe(script);
+
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kLoad, SaveRow(13)));
+    ASSERT_TRUE(session.Click(SaveRow(1)));
+    ASSERT_TRUE(session.PlayMission(11)) << session.Output();
+    ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
+    session.Folder().Write("finish", "");
+
+    // The score table: won, not over.
+    ASSERT_TRUE(Noted("hint =scores_game_won", 0, 120)) << Probed() << session.Output();
+    EXPECT_EQ(Probed().find("scores_game_over"), std::string::npos) << Probed();
+
+    // Back in the shop, saved into slot 2: the slot reads "Game won" and the
+    // time; the file keeps the game's own description.
+    ASSERT_NO_FATAL_FAILURE(EscTo(kShopSave, "the shop"));
+    ASSERT_TRUE(session.WaitForLook(SaveRow(13), ShownLook)) << session.Output();
+    std::size_t from = Probed().size();
+    ASSERT_TRUE(session.Click(SaveRow(2)));
+    ASSERT_TRUE(session.WaitForFile("Data/Saves/save2.sav", "", 20)) << session.Output();
+    ASSERT_TRUE(Noted("hint =save_done", from)) << Probed();
+    const std::string saved = Probed().substr(from);
+    EXPECT_NE(saved.find("slot2 Game won - "), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Mission 12"), std::string::npos) << saved;
+    EXPECT_EQ(ReadSaveFile("Data\\Saves\\save2.sav").description.substr(0, 15), "Mission 11:  - ");
+
+    // The first mission again: the first mission's words on the display.
+    session.Key("Escape");
+    from = Probed().size();
+    ASSERT_TRUE(session.PlayMission(1)) << session.Output();
+    ASSERT_TRUE(WaitForMission()) << "no mission\n" << session.Output();
+    EXPECT_TRUE(Noted("mission Drive to the next checkpoint", from, 60)) << Probed().substr(from);
+    EXPECT_EQ(Probed().find("mission Go to the next checkpoint", from), std::string::npos) << Probed().substr(from);
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kShopMenu, ShownLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kShopMenu));
+    EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+}
+
+// The layouts at 640 × 480: the keys screen has its title; the shop's line
+// of numbers of its widest weapons (the Gauss gun, the twin light gun; all
+// are on sale in a hard game) ends clear of the screen's right edge.
+TEST_F(ScreensTest, TheScreensFitSixHundredAndFortyByFourHundredAndEighty)
+{
+    ASSERT_TRUE(session.Start()) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsKeys));
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsKeys, kFirstKey));
+    const Screen keys = session.Shot();
+    SaveShotIfAsked(keys, "VEXMOOR_SCREENSHOT_KEYS");
+    EXPECT_GT(BoxPixels(keys, Box{240, 2, 160, 28}, TextWhite), 40) << "the keys screen has no title";
+    session.Key("Escape");
+    ASSERT_TRUE(session.WaitForLook(kOptionsDifficulty, ShownLook)) << session.Output();
+    ASSERT_TRUE(session.Click(kOptionsDifficulty));
+    ASSERT_NO_FATAL_FAILURE(Open(kOptionsBack, kNewGame));
+    ASSERT_NO_FATAL_FAILURE(Open(kNewGame, kShopMissions));
+
+    const Box numbers{326, 276, 314, 30};
+    const Box edge{620, 276, 20, 30};
+    for (int row : {8, 4}) {
+        SCOPED_TRACE("weapon row " + std::to_string(row));
+        ASSERT_NO_FATAL_FAILURE(Open(ShopItem(row), kShopBuy));
+        const Screen shot = session.Shot();
+        SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT_SHOP");
+        EXPECT_GT(BoxPixels(shot, numbers, TextWhite), 100) << "no numbers";
+        EXPECT_EQ(BoxPixels(shot, edge, TextWhite), 0) << "the numbers reach the edge";
+    }
     ASSERT_TRUE(session.Click(kShopMenu));
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }

@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/CPLineReader.h"
 #include "game/CPEnemyTable.h"
 #include "game/CPGameData.h"
+#include "game/CPPlayer.h"
 #include "game/CPWeaponsSystem.h"
 #include "support/ScratchDir.h"
 
@@ -99,6 +102,46 @@ TEST_F(DemoDataTest, CataloguesHaveTheirTextsAndSensibleEngines)
                             "autosave", "mission", "moon", "mars", "jupiter", "neptune", "saturn", "venus",
                             "undefined", "space", "enter", "mwheel1", "mwheel2", "mlb", "mrb"})
         EXPECT_NE(data.GetText(key), "") << key;
+}
+
+// The shop names each weapon after what the car fires with it: the records'
+// names are the engine's (the record "firethrower" fires plasma charges,
+// "plasma" the flames), so the texts go by the fire mode a record gets.
+TEST_F(DemoDataTest, EachWeaponsShopNameSaysWhatItFires)
+{
+    struct Kind {
+        std::int32_t fromMode, toMode;
+        const char* word;
+    };
+    static const Kind kKinds[] = {
+        {0, 1, "gun"},        {2, 4, "heavy machine gun"},   {5, 7, "homing rocket launcher"},
+        {8, 8, "rocket launcher"}, {9, 11, "plasma gun"}, {12, 12, "shotgun"},
+        {13, 13, "gauss gun"}, {14, 14, "flame thrower"},
+    };
+    // Words that belong to one kind only: no other kind's name holds them.
+    static const char* const kOwnWords[] = {"plasma", "flame", "gauss", "rocket", "shotgun", "heavy"};
+    auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    ASSERT_FALSE(data.weapons.items.empty());
+    for (const auto& [name, item] : data.weapons.items) {
+        const std::int32_t mode = CPPlayer::FireModeOf(name);
+        const Kind* kind = nullptr;
+        for (const Kind& k : kKinds)
+            if (mode >= k.fromMode && mode <= k.toMode) kind = &k;
+        ASSERT_TRUE(kind) << name << " fires in no mode";
+        const std::string shown = lower(data.GetText(item.displayKey));
+        EXPECT_NE(shown.find(kind->word), std::string::npos) << name << " is shown as \"" << shown << "\"";
+        for (const char* word : kOwnWords) {
+            if (std::string(kind->word).find(word) != std::string::npos) continue;
+            EXPECT_EQ(shown.find(word), std::string::npos) << name << " is shown as \"" << shown << "\"";
+        }
+    }
+    // A weapon upgraded in a mission is announced by its own name.
+    for (const auto& [family, key] : {std::pair<std::string, std::string>{"hmgun", "lgu"},
+                                      {"firethrower", "pgu"}, {"ssrlauncher", "rlu"}})
+        EXPECT_EQ(data.GetText(key), data.GetText(data.weapons.Find(family)->displayKey) + " upgraded") << key;
 }
 
 // The missions of the demo as the missions' script lists them, in order.

@@ -3,12 +3,14 @@
 // tables, with a level, a player and a car of the tests' making.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CPGlobalTimer.h"
@@ -494,6 +496,79 @@ TEST_F(DisplayTest, TenTargetArrowsShareOnePhase)
     m_data->currentMission = 0;
     Refresh();
     EXPECT_EQ(ShownArrows(), "0000000000");
+}
+
+// The first mission's rules (its own words, no target arrows) go by the
+// mission being played when the scripts say which, not by how far the game
+// has come: the first mission played again after the whole game is won is
+// still the first.
+TEST_F(DisplayTest, TheFirstMissionsRulesGoByTheMissionPlayed)
+{
+    ScreenSize screen(800, 600);
+    struct Case {
+        std::int32_t reached, played;
+        const char* text;
+        const char* arrows;
+    };
+    const Case cases[] = {
+        {0, -1, "mission_text:Drive on", "0000000000"}, {3, -1, "mission_text:Go on", "1000000000"},
+        {11, 0, "mission_text:Drive on", "0000000000"}, {11, 1, "mission_text:Go on", "1000000000"},
+        {0, 4, "mission_text:Go on", "1000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reached) + " reached, " + std::to_string(c.played) + " played");
+        CPLevel& level = MakeLevel();
+        level.Group(GroupTargetGroups, 0)->push_back(Object({0, 30, 0}));
+        SetCheckpoint({0, 10, 0});
+        m_data->currentMission = c.reached;
+        m_data->playedMission = c.played;
+        // Each a level of its own, the last left with its checkpoint ahead.
+        ASSERT_EQ(Run("InitGameInterface(hud0)"), "");
+        g_hudTargetBlinkOn = true;
+        g_hudTargetBlinkTime = 0;
+        Refresh();
+        EXPECT_EQ(Sent(), std::vector<std::string>{c.text});
+        EXPECT_EQ(ShownArrows(), c.arrows);
+    }
+}
+
+// With a panel at the foot of the display, the arrows keep between the
+// top lines' band and the panel's, each as deep as the panel stands from
+// the screen's foot: the arrow to a checkpoint up the screen, which stood
+// on the top edge, comes down below the top lines; the sides keep theirs.
+TEST_F(DisplayTest, ArrowsKeepClearOfTheTopLinesAndThePanel)
+{
+    ScreenSize screen(800, 600);
+    // The panel 68 from the foot, as the shipped display has it.
+    m_face = Make(Layout() + "window\npanel 8,532,400,60,0,0,16,16,true\n");
+    CPLevel& level = MakeLevel();
+    m_data->currentMission = 1;
+    level.Group(GroupTargetGroups, 0)->push_back(Object({-30, 0, 0}));
+    level.Group(GroupTargetGroups, 0)->push_back(Object({30, -5, 0}));
+    SetCheckpoint({0, 10, 0});
+    g_hudTargetBlinkOn = true;
+    ASSERT_EQ(Run("UpdateGameInterface(hud1)"), "");
+
+    // Each where it would stand on the border, its height brought between
+    // the bands.
+    const CPPerspectiveCamera* view = level.camera->GetPerspectiveCamera().Get();
+    const float size = 16;
+    // The layout's half-pixel placing makes the band 67.5 deep.
+    const float band = 600 - m_face->FindWindow("panel")->GetY();
+    EXPECT_NEAR(band, 68, 0.5f);
+    const std::pair<const char*, Vector3> arrows[] = {{"arrow", {0, 10, 0}}, {"arrow1", {-30, 0, 0}},
+                                                      {"arrow2", {30, -5, 0}}};
+    for (const auto& [name, target] : arrows) {
+        Vector3 border;
+        float angle = 0;
+        ASSERT_TRUE(PlaceOffscreenArrow(view, target, {0, 0, 0}, border, angle));
+        if (std::string(name) == "arrow") {
+            EXPECT_LT(border.y - size / 2, 68.0f) << "not on the top lines at first";
+        }
+        CPWindow* arrow = m_face->FindWindow(name);
+        EXPECT_FLOAT_EQ(arrow->GetX(), border.x) << name;
+        EXPECT_FLOAT_EQ(arrow->GetY(), std::clamp(border.y, band + size / 2, 600 - band - size / 2)) << name;
+    }
 }
 
 TEST_F(DisplayTest, WeaponIconAndUpgradePoints)

@@ -51,9 +51,9 @@ struct GameOrder {
         "GetWindowPosition", "InitGameInterface", "UpdateGameInterface", "StopGlobalTimer",
         "StartGlobalTimer", "ClearGlobalTimer", "SetDifficult", "GetDifficulty", "GetPlayerDirection",
         "GetMoveDirection", "GetRotateDirection", "UpdateScore2", "GetTextPosition",
-        // After the others: the options' bloom switch and the cursor's
-        // position.
-        "GetBloom", "SetBloom", "GetCursorPosition",
+        // After the others: the options' bloom switch, the cursor's position
+        // and the mission being played.
+        "GetBloom", "SetBloom", "GetCursorPosition", "SetPlayedMission",
     };
 };
 

@@ -42,15 +42,17 @@ protected:
 
 TEST_F(InputFunctionsTest, GetActionNamesShowsTheBindingsAsAMenuDoes)
 {
-    EXPECT_EQ(lua.Call(GetActionNames), (Values{"0", "{}", "{}"}));  // no input task
+    EXPECT_EQ(lua.Call(GetActionNames), (Values{"0", "{}", "{}", "{}"}));  // no input task
     input = new CNInput();
     input->ReadActions("forward;Accelerate;W\r\nhandbrake;Handbrake;Space\r\nfire;Fire;mlb\r\nmine;Mine;mrb\r\n"
                        "next;Next;mwheel1\r\nprev;Prev;mwheel2\r\nok;Enter;Enter\r\nnone;Space;undefined\r\n"
                        "odd;mlb;X\r\n");
-    // The keys, then the assignment names; the mouse's names are key names only.
+    // The keys, then the assignment names (the mouse's names are key names
+    // only), then the actions' own names as the file has them.
     EXPECT_EQ(lua.Call(GetActionNames),
               (Values{"9", "{W,Space bar,Left button,Right button,Wheel up,Wheel down,Return,(none),X}",
-                      "{Accelerate,Handbrake,Fire,Mine,Next,Prev,Return,Space bar,mlb}"}));
+                      "{Accelerate,Handbrake,Fire,Mine,Next,Prev,Return,Space bar,mlb}",
+                      "{forward,handbrake,fire,mine,next,prev,ok,none,odd}"}));
 }
 
 TEST_F(InputFunctionsTest, AKeyAssignedAndSavedIsThereAfterARestart)
@@ -61,7 +63,7 @@ TEST_F(InputFunctionsTest, AKeyAssignedAndSavedIsThereAfterARestart)
     lua.Call(SetAction, "'Brake', 'W'");      // W is free now
     lua.Call(SetAction, "'Fire', 'Q'");       // taken from Accelerate
     lua.Call(SaveActions);
-    const Values after = {"3", "{(none),Q,W}", "{Accelerate,Fire,Brake}"};
+    const Values after = {"3", "{(none),Q,W}", "{Accelerate,Fire,Brake}", "{forward,fire,brake}"};
     EXPECT_EQ(lua.Call(GetActionNames), after);
     EXPECT_EQ(dir.Read("Actions.cfg"), "forward;Accelerate;undefined\r\nfire;Fire;Q\r\nbrake;Brake;W\r\n");
 

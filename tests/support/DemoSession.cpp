@@ -43,7 +43,7 @@ bool DemoSession::Start(const std::vector<std::string>& env)
     m_window = m_x.WindowId("Vexmoor");
     if (m_window.empty()) return false;
     Key("space");
-    return WaitForLook(demo::kNewGame, demo::NormalLook);
+    return WaitForLook(demo::kNewGame, demo::ShownLook);
 }
 
 bool DemoSession::WaitForLook(const demo::Box& b, bool (*look)(plat::Color), int tries)
@@ -94,13 +94,13 @@ bool DemoSession::WaitForFile(const std::string& path, const std::string& text, 
 
 bool DemoSession::PlayMission(int n)
 {
-    return WaitForLook(demo::kShopMissions, demo::NormalLook) && Click(demo::kShopMissions) &&
-           WaitForLook(demo::Mission(n), demo::NormalLook) && Click(demo::Mission(n));
+    return WaitForLook(demo::kShopMissions, demo::ShownLook) && Click(demo::kShopMissions) &&
+           WaitForLook(demo::Mission(n), demo::ShownLook) && Click(demo::Mission(n));
 }
 
 int DemoSession::ExitFromMainMenu()
 {
-    if (!WaitForLook(demo::kExit, demo::NormalLook)) return -1;
+    if (!WaitForLook(demo::kExit, demo::ShownLook)) return -1;
     Click(demo::kExit);
     return m_game->Wait(60);
 }

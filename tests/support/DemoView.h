@@ -16,13 +16,17 @@ struct Box {
 
 // The main menu's buttons, 256 × 48 from x 192, one every 54 pixels from
 // y 138: New game, Continue (shown while a game is under way), Load,
-// Options, Scores, Exit.
+// Options, Scores, Exit. Without a game to continue New game (and the title
+// above it) come down into Continue's row: New game stands at y 192 then,
+// and the row at 138 holds the title's banner.
 constexpr int kButtonLeft = 192, kButtonRight = 192 + 256, kButtonHeight = 48;
-constexpr int kNewTop = 138, kContinueTop = 192, kLoadTop = 246, kOptionsTop = 300, kScoresTop = 354,
-              kExitTop = 408;
+constexpr int kFirstRowTop = 138, kNewTop = 192, kContinueTop = 192, kLoadTop = 246, kOptionsTop = 300,
+              kScoresTop = 354, kExitTop = 408;
 constexpr Box MenuButton(int top) { return {kButtonLeft, top, kButtonRight - kButtonLeft, kButtonHeight}; }
 constexpr Box kNewGame = MenuButton(kNewTop), kContinue = MenuButton(kContinueTop), kLoad = MenuButton(kLoadTop),
               kOptions = MenuButton(kOptionsTop), kScores = MenuButton(kScoresTop), kExit = MenuButton(kExitTop);
+// The first row: a button (New game) only while a game is under way.
+constexpr Box kFirstRow = MenuButton(kFirstRowTop);
 
 // The shop: the seven catalogue tabs (from 1: weapons, mines, super
 // weapons, bumpers, equipment, armour, engines), the rows on sale and the
@@ -36,14 +40,15 @@ constexpr Box kShopMenu{6, 432, 150, 40}, kShopSave{166, 432, 150, 40}, kShopAut
 // The money's text at the top right.
 constexpr Box kShopMoney{460, 6, 170, 30};
 
-// The options: the sound and music volumes' and the brightness's - and +, the bloom switch,
-// Keys and Back; the keys: the first action's key; the save slots: slot i
-// (from 1).
+// The options: the sound and music volumes' and the brightness's - and +,
+// the difficulty and bloom switches, Keys and Back; the keys: the key of
+// action i (from 1) and the first; the save slots: slot i (from 1).
 constexpr Box kOptionsSoundDown{290, 46, 40, 36}, kOptionsSoundUp{450, 46, 40, 36},
     kOptionsMusicDown{290, 88, 40, 36}, kOptionsMusicUp{450, 88, 40, 36}, kOptionsBrightDown{290, 172, 40, 36},
-    kOptionsBrightUp{450, 172, 40, 36}, kOptionsBloom{290, 256, 200, 36},
+    kOptionsBrightUp{450, 172, 40, 36}, kOptionsDifficulty{290, 214, 200, 36}, kOptionsBloom{290, 256, 200, 36},
     kOptionsKeys{220, 300, 200, 40}, kOptionsBack{220, 360, 200, 40};
-constexpr Box kFirstKey{320, 6, 300, 22};
+constexpr Box KeyRow(int i) { return {320, 36 + 21 * (i - 1), 300, 20}; }
+constexpr Box kFirstKey = KeyRow(1);
 constexpr Box SaveRow(int i) { return {20, 38 + 30 * (i - 1), 600, 28}; }
 
 // The missions (from 1) and their Back.
@@ -60,6 +65,9 @@ constexpr Box kScoresBack{30, 432, 160, 40};
 inline bool NormalLook(plat::Color c) { return Blue(c) > Red(c) + 20 && Blue(c) < 120; }
 inline bool HoverLook(plat::Color c) { return Red(c) > 150 && Red(c) > Blue(c) + 80; }
 inline bool TextWhite(plat::Color c) { return Red(c) > 200 && Green(c) > 200 && Blue(c) > 200; }
+// A button shown, lit or not: a screen lights the button under the resting
+// cursor as soon as it shows.
+inline bool ShownLook(plat::Color c) { return NormalLook(c) || HoverLook(c); }
 
 // Pixels of a look in a box.
 inline int BoxPixels(const Screen& s, const Box& b, bool (*look)(plat::Color))

@@ -416,6 +416,52 @@ TEST_F(InterfaceTest, LockedButtonsIgnoreTheMouse)
     EXPECT_EQ(face->GetHotWindow().Get(), play);
 }
 
+// A screen shown under a resting cursor: its backdrop, first in the layout,
+// is under the cursor when the screen is activated, and only then does its
+// script lock it and show its buttons. The button under the cursor lights
+// by the next frame all the same, and again after the script shows it anew.
+TEST_F(InterfaceTest, TheButtonUnderARestingCursorLightsWhenTheScreenChanges)
+{
+    CPInterface* face = Make("keys\n"
+                             "menu.tga,256,256\n"
+                             "light,off,0,0,1,1,1,1\n"
+                             "window\n"
+                             "panel 0,0,100,100,0,0,30,30\n"
+                             "button\n"
+                             "ok 0,0,20,10,0,0,20,10\n"
+                             "ok 0,0,20,10,0,10,20,10\n"
+                             "ok 0,0,20,10,0,20,20,10\n"
+                             "cursor\n"
+                             "arrow arrow.rdf\n");
+    auto* ok = dynamic_cast<CPButton*>(face->FindWindow("ok"));
+    ASSERT_NE(ok, nullptr);
+    // Without an input task the cursor rests at (0, 0), over the button.
+    Activate(face);
+    EXPECT_EQ(face->GetHotWindow()->GetName(), "panel");
+    RunLua("LockButton(face, 'panel') SetWindowVisible(face, 'ok', true) UpdateInterfaceBuffers(face)", face);
+    EXPECT_EQ(ok->GetState(), CPButton::Normal);
+    face->Draw();
+    EXPECT_EQ(face->GetHotWindow().Get(), ok);
+    EXPECT_EQ(ok->GetState(), CPButton::Hover);
+    EXPECT_FLOAT_EQ(face->GetRenderObject()->GetLocalVertices()[4].tv, 10 / 256.0f);
+
+    // Shown again by its script (which draws it unlit), it lights again.
+    RunLua("SetWindowVisible(face, 'ok', true)", face);
+    EXPECT_EQ(ok->GetState(), CPButton::Normal);
+    face->Draw();
+    EXPECT_EQ(ok->GetState(), CPButton::Hover);
+
+    // Hidden, it is no longer the window under the cursor, and a click there
+    // reaches it no more.
+    RunLua("SetWindowVisible(face, 'ok', false)", face);
+    face->Draw();
+    EXPECT_FALSE(face->GetHotWindow());
+    Commands();
+    InterfaceMouseDown(0, 0, 0);
+    InterfaceMouseUp(0, 0, 0);
+    EXPECT_TRUE(Commands().empty());
+}
+
 TEST_F(InterfaceTest, ScriptFunctions)
 {
     CPInterface* face = Make(kMenu +
