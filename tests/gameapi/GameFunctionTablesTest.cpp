@@ -61,7 +61,7 @@ TEST(GameFunctionTablesTest, TheTablesHoldTheirRowsInTheirOrder)
 {
     const GameOrder order;
     ASSERT_EQ(order.orderA.size(), 96u);
-    ASSERT_EQ(order.orderB.size(), 42u);
+    ASSERT_EQ(order.orderB.size(), 43u);
     EXPECT_EQ(Names(GetGameFunctionTableA()), order.orderA);
     EXPECT_EQ(Names(GetGameFunctionTableB()), order.orderB);
 }
