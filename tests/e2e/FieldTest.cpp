@@ -396,7 +396,9 @@ TEST(FieldTest, TheArrowAndTheMinimapAgreeWithTheView)
         // checkpoint lies in the view (its place leans a few degrees toward
         // the corner it is taken from).
         EXPECT_LE(AngleBetween(ScreenAngle(320, 240, ax, ay), checkpoint), 15) << ax << " " << ay;
-        EXPECT_TRUE(ax < 40 || ax > 600 || ay < 40 || ay > 440) << ax << " " << ay;
+        // It stands on a side edge, or where the free band between the top
+        // lines and the panel ends, above or below.
+        EXPECT_TRUE(ax < 40 || ax > 600 || ay < 90 || ay > 390) << ax << " " << ay;
 
         // The minimap: the car's arrow points the way the car faces in the
         // view, and the checkpoint's blinking arrow stands that way from it.

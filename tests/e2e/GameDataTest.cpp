@@ -158,10 +158,10 @@ TEST_F(GameDataEndToEndTest, DamagedFilesLeaveTheDefaultsAndTheGameEndsCleanly)
     dir.Write("Data/scores.dat", garbled);
     // The weapons cut in the middle of their third item.
     const std::string weapons = dir.Read("Data/w_info.dat");
-    std::size_t cut = 0;
-    for (int line = 0; line < 4; ++line) cut = weapons.find('\n', cut) + 1;
+    const std::size_t third = weapons.find("\nshotgun;");
+    ASSERT_NE(third, std::string::npos);
     fs::remove(dir.Path() + "/Data/w_info.dat");
-    dir.Write("Data/w_info.dat", weapons.substr(0, cut + 12));
+    dir.Write("Data/w_info.dat", weapons.substr(0, third + 13));
     fs::remove(dir.Path() + "/Data/coeff.dat");
 
     const std::string got = Run(
