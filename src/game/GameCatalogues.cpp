@@ -108,31 +108,16 @@ std::size_t Read(std::string_view text, CPCatalogue<T>& catalogue, RecordFaults*
 
 }  // namespace
 
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<WeaponInfo>& catalogue, RecordFaults* faults)
+template <class T>
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<T>& catalogue, RecordFaults* faults)
 {
     return Read(text, catalogue, faults);
 }
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<MineInfo>& catalogue, RecordFaults* faults)
-{
-    return Read(text, catalogue, faults);
-}
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<SuperWeaponInfo>& catalogue, RecordFaults* faults)
-{
-    return Read(text, catalogue, faults);
-}
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<BumperInfo>& catalogue, RecordFaults* faults)
-{
-    return Read(text, catalogue, faults);
-}
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EquipmentInfo>& catalogue, RecordFaults* faults)
-{
-    return Read(text, catalogue, faults);
-}
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<ArmorInfo>& catalogue, RecordFaults* faults)
-{
-    return Read(text, catalogue, faults);
-}
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EngineInfo>& catalogue, RecordFaults* faults)
-{
-    return Read(text, catalogue, faults);
-}
+
+template std::size_t ReadCatalogue(std::string_view, CPCatalogue<WeaponInfo>&, RecordFaults*);
+template std::size_t ReadCatalogue(std::string_view, CPCatalogue<MineInfo>&, RecordFaults*);
+template std::size_t ReadCatalogue(std::string_view, CPCatalogue<SuperWeaponInfo>&, RecordFaults*);
+template std::size_t ReadCatalogue(std::string_view, CPCatalogue<BumperInfo>&, RecordFaults*);
+template std::size_t ReadCatalogue(std::string_view, CPCatalogue<EquipmentInfo>&, RecordFaults*);
+template std::size_t ReadCatalogue(std::string_view, CPCatalogue<ArmorInfo>&, RecordFaults*);
+template std::size_t ReadCatalogue(std::string_view, CPCatalogue<EngineInfo>&, RecordFaults*);

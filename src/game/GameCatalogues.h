@@ -99,18 +99,6 @@ struct CPCatalogue {
 // One catalogue file's text, in the layout of its record type: one item
 // per line, fields at ";" (quotes honoured), missing fields empty or 0,
 // extra fields ignored. Lines are added to what the catalogue holds;
-// answers how many.
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<WeaponInfo>& catalogue,
-                          RecordFaults* faults = nullptr);
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<MineInfo>& catalogue,
-                          RecordFaults* faults = nullptr);
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<SuperWeaponInfo>& catalogue,
-                          RecordFaults* faults = nullptr);
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<BumperInfo>& catalogue,
-                          RecordFaults* faults = nullptr);
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EquipmentInfo>& catalogue,
-                          RecordFaults* faults = nullptr);
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<ArmorInfo>& catalogue,
-                          RecordFaults* faults = nullptr);
-std::size_t ReadCatalogue(std::string_view text, CPCatalogue<EngineInfo>& catalogue,
-                          RecordFaults* faults = nullptr);
+// answers how many. Made for the seven records above.
+template <class T>
+std::size_t ReadCatalogue(std::string_view text, CPCatalogue<T>& catalogue, RecordFaults* faults = nullptr);
