@@ -207,6 +207,41 @@ TEST_F(EnemyStateTest, AShooterWithoutSightOfTheCarDoesNotFire)
     EXPECT_EQ(e.GetStateId(), State::Fire);
 }
 
+// The chase camera looks on from the south-west: north-east of the car is
+// up the screen and far into it, south-west lies below its bottom edge.
+// A scav in the open, in range and in sight, fires only while on the
+// screen, and a burst's shot holds once it is off it.
+TEST_F(EnemyStateTest, AShooterOffTheScreenHoldsItsFire)
+{
+    struct Case {
+        const char* what;
+        float dx, dy;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"north-east, up the screen", 17, 17, true},
+        {"east, to the right", 24, 0, true},
+        {"south-west, below the screen", -17, -17, false},
+        {"south, past the lower right corner", 0, -26, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlacePlayer(-60, -80);
+        AI_Entity& e = Spawn("scav", -60 + c.dx, -80 + c.dy);
+        e.EnterState(State::Pursuit);
+        e.Think();
+        EXPECT_EQ(e.GetStateId(), c.fires ? State::Fire : State::Pursuit);
+        EXPECT_EQ(e.InView(), c.fires);
+        // A burst begun there: its report shoots only on the screen.
+        Logs();
+        e.EnterState(State::Fire);
+        e.PlayAnimation("fire", true, true, e.fireAttack.firstReportFrame, e.fireAttack.secondReportFrame);
+        e.OnAnimationReport(0);
+        EXPECT_EQ(Shots("trasser22").size(), c.fires ? 1u : 0u);
+        task->registry->Clear();
+    }
+}
+
 TEST_F(EnemyStateTest, AThinkWithTheCarRightAboveOrAtTheSamePlaceStaysFinite)
 {
     AI_Entity& e = Spawn("walker", kCarX + 10, kCarY);
