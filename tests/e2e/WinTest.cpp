@@ -337,11 +337,15 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
     double stillSince = -1, backUntil = -1, lastBomb = -100;
     int bombs = 3;
     Point last = world.car;
+    double lastT = world.t, lastHeading = world.heading;
     // The targets known destroyed, seconds fired at each, and money come in
     // that no kill explains.
     std::array<bool, 9> down{};
     std::array<double, 9> firedAt{};
     double lastMoney = static_cast<double>(world.money), unexplained = 0, blockedSince = -1;
+    // Seconds fired at enemies since the last kill; past 8 the enemies
+    // (out of the gun's reach behind rock, say) are let be for a while.
+    double foeFire = 0, foesIgnoredUntil = -1;
     (void)lastBomb;
     char note[256];
     const auto start = std::chrono::steady_clock::now();
@@ -376,6 +380,7 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
                 waiting = true;
                 via = 0;
             } else if (c.rfind("enemy_death ", 0) == 0) {
+                foeFire = 0;
                 unexplained -= KillReward(c.substr(12, c.find(',') - 12));
             } else if (c.rfind("say_show", 0) == 0) {
                 waiting = false;
@@ -398,22 +403,29 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
         unexplained += static_cast<double>(world.money) - lastMoney;
         lastMoney = static_cast<double>(world.money);
         const Point car = world.car;
-        const double speed = Dist(car, last) / 0.1;
+        const double step = std::max(world.t - lastT, 0.05);
+        const double speed = Dist(car, last) / step;
+        // How fast the car turns: the steering looks ahead by it.
+        const double spin = Wrap(world.heading - lastHeading) / step;
         last = car;
+        lastT = world.t;
+        lastHeading = world.heading;
 
         // What to shoot: the nearest live enemy on the screen within 32
         // units, else the nearest standing target of the stage within 30.
         const auto onScreen = [&](Point p) {
             const Point px = view.ToScreen({p.x - car.x, p.y - car.y});
-            return px.x > 8 && px.x < 632 && px.y > 8 && px.y < 400;
+            return px.x > 2 && px.x < 638 && px.y > 2 && px.y < 478;
         };
         const Enemy* foe = nullptr;
+        const Enemy* hunted = nullptr;
         int near = 0;
         for (const Enemy& e : world.enemies) {
             if (!e.alive) continue;
             const double d = Dist(e.at, car);
-            if (d < 12) ++near;
-            if (d < 32 && onScreen(e.at) && (!foe || d < Dist(foe->at, car))) foe = &e;
+            if (d < 15) ++near;
+            if (d < 40 && onScreen(e.at) && (!foe || d < Dist(foe->at, car))) foe = &e;
+            if (!hunted || d < Dist(hunted->at, car)) hunted = &e;
         }
         const auto nearestStanding = [&](double reward) {
             int best = -1;
@@ -435,9 +447,15 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
         int target = nearestStanding(0);
         Point aim{};
         bool fire = false;
+        if (world.t < foesIgnoredUntil && target >= 0) foe = nullptr;
         if (foe) {
             aim = foe->at;
             fire = true;
+            foeFire += step;
+            if (foeFire > 8) {
+                foeFire = 0;
+                foesIgnoredUntil = world.t + 6;
+            }
         } else if (target >= 0 && Dist(kTargets[target], car) < 30) {
             aim = kTargets[target];
             fire = true;
@@ -449,7 +467,7 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
         }
         hands.AimAt(view.ToScreen({aim.x - car.x, aim.y - car.y}));
         hands.Set("Control_L", fire);
-        if (near >= 3 && bombs > 0 && world.t - lastBomb > 4) {
+        if (near >= 2 && bombs > 0 && world.t - lastBomb > 4) {
             hands.Tap("b");
             --bombs;
             lastBomb = world.t;
@@ -464,6 +482,8 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
             goal = stage.via[via];
             if (Dist(car, goal) < 7) ++via;
         } else if (waiting) {
+            // The wave still alive: after the nearest of it.
+            if (hunted && Dist(hunted->at, car) > 14 && Dist(hunted->at, stage.checkpoint) < 35) goal = hunted->at;
             arrive = true;
         } else if (target >= 0) {
             goal = kSpots[target];
@@ -496,9 +516,10 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
         const double turn = Wrap(std::atan2(goal.y - car.y, goal.x - car.x) - world.heading);
         bool forward = true, backward = false;
         if (arrive && dist < 4) forward = false;
-        if (arrive && dist < 10 && speed > 6) forward = false;
+        // A steady pace, slower near the goal: W let go above it.
+        if (speed > (dist > 25 ? 10.0 : 6.0)) forward = false;
         // Stuck against something: back off a second, steering the other way.
-        if (forward && speed < 0.8) {
+        if (forward && speed < 0.8 && std::fabs(turn) < 0.5) {
             if (stillSince < 0) stillSince = world.t;
         } else {
             stillSince = -1;
@@ -514,10 +535,12 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
             left = turn < 0;
             right = turn > 0;
         } else if (!(arrive && dist < 4)) {
-            right = turn > 0.06;
-            left = turn < -0.06;
-            // Far off the heading: turn about before driving on.
-            if (std::fabs(turn) > (dist < 15 ? 0.5 : 0.9)) forward = false;
+            // The turn still to come once the car's spin has run its course.
+            const double ahead = turn - 0.35 * spin;
+            right = ahead > 0.08;
+            left = ahead < -0.08;
+            // Far off the heading and near: turn about slowly first.
+            if (std::fabs(turn) > 1.2 && dist < 12 && speed > 3) forward = false;
         }
         hands.Set("w", forward);
         hands.Set("s", backward);
@@ -526,10 +549,6 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
         hands.Send();
         if (world.t - lastDiary >= 2) {
             lastDiary = world.t;
-            if (const char* shots = std::getenv("VEXMOOR_WIN_SHOTS"); shots && static_cast<int>(world.t) % 10 < 2) {
-                setenv("VEXMOOR_WIN_SHOT_NOW", (std::string(shots) + std::to_string(static_cast<int>(world.t)) + ".png").c_str(), 1);
-                SaveShotIfAsked(session.Shot(), "VEXMOOR_WIN_SHOT_NOW");
-            }
             std::snprintf(note, sizeof note, "t %.1f car %.1f %.1f h %.2f stage %d%s via %zu goal %.1f %.1f foes %zu fire %d\n",
                           world.t, car.x, car.y, world.heading, s + 1, waiting ? " waiting" : "", via, goal.x,
                           goal.y, world.enemies.size(), fire ? 1 : 0);
@@ -538,13 +557,16 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
     }
 }
 
+// Tries one after another, each a new game (which seeds its draws from
+// the clock), until most of three are won or lost.
 TEST_F(WinTest, DISABLED_ABotOfKeysAndMouseWinsTheFirstMissionOnNormal)
 {
     if (kUnderSanitizers) GTEST_SKIP() << "relative mouse motion under the sanitizers";
     const int tries = std::getenv("VEXMOOR_WIN_TRIES") ? std::atoi(std::getenv("VEXMOOR_WIN_TRIES")) : 3;
-    int won = 0;
+    const int needed = tries / 2 + 1;
+    int won = 0, lost = 0;
     std::string report;
-    for (int i = 0; i < tries; ++i) {
+    for (int i = 0; i < tries && won < needed && lost < needed; ++i) {
         DemoSession session{{"Scripts", "Meshes"}};
         if (!session.Available()) GTEST_SKIP() << "Xvfb could not start";
         Prepare(session, false);
@@ -554,7 +576,7 @@ TEST_F(WinTest, DISABLED_ABotOfKeysAndMouseWinsTheFirstMissionOnNormal)
         ASSERT_TRUE(Enter(session, watch, world, commands)) << session.Output().substr(0, 4000);
         std::string diary;
         const Outcome o = PlayFirstMission(session, watch, world, commands, diary);
-        won += o == Outcome::Won;
+        (o == Outcome::Won ? won : lost) += 1;
         report += "try " + std::to_string(i + 1) + ": " + Name(o) + "\n" + diary;
         SaveShotIfAsked(session.Shot(), "VEXMOOR_SCREENSHOT");
         if (const char* path = std::getenv("VEXMOOR_WIN_OUTPUT"))
@@ -564,7 +586,7 @@ TEST_F(WinTest, DISABLED_ABotOfKeysAndMouseWinsTheFirstMissionOnNormal)
             }
     }
     std::fprintf(stderr, "%s", report.c_str());
-    EXPECT_GE(won * 2, tries + 1) << report;
+    EXPECT_GE(won, needed) << report;
 }
 
 }  // namespace
