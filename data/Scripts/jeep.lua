@@ -82,6 +82,21 @@ local function select_weapon(n)
   end
 end
 
+-- The steering builds up while A or D is held and settles back when let
+-- go, so that a tap corrects the line and a held key turns the car: the
+-- value moves toward the keys' lock by kSteerRise a second (and back by
+-- kSteerFall), and the lock shrinks from kLockStill at a standstill to
+-- kLockFast at top speed, where the car turns wider.
+local kLockStill = 0.5
+local kLockFast = 0.36
+local kTopSpeed = 13.5
+local kSteerRise = 1.2
+local kSteerFall = 3.0
+local steering = 0
+-- The car's speed, from its moves between frames, and where it last was.
+local speed = 0
+local last = nil
+
 local function drive()
   if not vehicle then
     return
@@ -92,14 +107,42 @@ local function drive()
   elseif keys.backward then
     throttle = -0.6
   end
-  local steering = 0
+  SetCarParams(vehicle, throttle, steering)
+end
+
+-- One frame of the steering: the speed measured, the value stepped toward
+-- the lock of the keys held, and handed to the car with the throttle.
+local function steer(dt)
+  if not vehicle or not dt or dt <= 0 then
+    return
+  end
+  local x, y = GetPlayerPosition()
+  if x and last then
+    local moved = math.sqrt((x - last[1]) ^ 2 + (y - last[2]) ^ 2) / dt
+    if moved < 100 then
+      speed = speed + (moved - speed) * math.min(1, dt * 10)
+    end
+  end
+  last = x and {x, y} or nil
+  local fast = math.min(1, speed / kTopSpeed)
+  local lock = kLockStill + (kLockFast - kLockStill) * fast
+  local target = 0
   if keys.left then
-    steering = steering + 0.5
+    target = target + lock
   end
   if keys.right then
-    steering = steering - 0.5
+    target = target - lock
   end
-  SetCarParams(vehicle, throttle, steering)
+  local rising = target ~= 0 and target * steering >= 0 and math.abs(target) > math.abs(steering)
+  local step = (rising and kSteerRise or kSteerFall) * dt
+  if math.abs(target - steering) <= step then
+    steering = target
+  elseif target > steering then
+    steering = steering + step
+  else
+    steering = steering - step
+  end
+  drive()
 end
 
 -- Actions that act once per press. A wheel notch sends only a release;
@@ -120,6 +163,7 @@ local handlers = {
   add_object = function(handle)
     vehicle = StringToPointer(handle)
     keys = {forward = false, backward = false, left = false, right = false}
+    steering, speed, last = 0, 0, nil
     held = {}
     pressed = {}
     aim_at_cursor()
@@ -190,6 +234,7 @@ local handlers = {
 }
 
 while running do
+  steer(GetDeltaTime())
   while SetNextCommand(globalObject) do
     local handler = handlers[GetCurrentCommand(globalObject)]
     if handler then

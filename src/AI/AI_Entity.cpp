@@ -11,16 +11,21 @@
 #include "AI/AI_WorkTimes.h"
 #include "core/CPLog.h"
 #include "core/CPRandom.h"
+#include "game/CPCamera.h"
 #include "game/CPLevel.h"
 #include "game/CPPhysicData.h"
 #include "game/CPPhysics.h"
 #include "platform/math/Matrix.h"
+#include "Render/CPPerspectiveCamera.h"
 #include "scene/CPParticleSystem.h"
 #include "script/CPScriptManager.h"
 #include "Sound/CNAudio.h"
 #include "Sound/CNSound.h"
 
 namespace {
+
+// Half the side of the box that stands for an enemy in the view test.
+constexpr float kViewHalfSize = 0.75f;
 
 bool IsHeavyKind(const std::string& kind)
 {
@@ -102,6 +107,20 @@ Vector3 AI_Entity::FlatHeading() const
     return plat::Vec3Normalize({f.x, f.y, 0});
 }
 
+bool AI_Entity::InView() const
+{
+    const CPLevel* level = GetLevel();
+    const CPPtr<CPCamera> camera = level ? level->GetCamera() : CPPtr<CPCamera>();
+    const CPPtr<CPPerspectiveCamera> view = camera ? camera->GetPerspectiveCamera() : CPPtr<CPPerspectiveCamera>();
+    if (!view) return true;
+    if (!body) return false;
+    // A box the size of a small enemy round where it stands.
+    const Vector3 B = body->GetPosition();
+    const float lo[3] = {B.x - kViewHalfSize, B.y - kViewHalfSize, B.z - kViewHalfSize};
+    const float hi[3] = {B.x + kViewHalfSize, B.y + kViewHalfSize, B.z + kViewHalfSize};
+    return view->IsBoxVisible(lo, hi);
+}
+
 void AI_Entity::Think()
 {
     if (health <= 0) return;
@@ -174,7 +193,7 @@ void AI_Entity::Think()
         } else if (melee && inReach) {
             n = Melee;
             change = true;
-        } else if (canFire && d + 2.0f < fireRange && sight) {
+        } else if (canFire && d + 2.0f < fireRange && sight && InView()) {
             stateTimer = 0;
             n = Fire;
             change = true;
@@ -189,9 +208,9 @@ void AI_Entity::Think()
             n = Evasion;
         else if (melee && inReach)
             n = Melee;
-        else if (fireRange > d && sight)
+        else if (fireRange > d && sight && InView())
             n = Fire;
-        else if (fireRange == d && sight)
+        else if (fireRange == d && sight && InView())
             n = s;
         else
             n = Pursuit;

@@ -84,6 +84,10 @@ public:
     void OnAnimationStopped();
     void OnAnimationReport(float value);
     void OnSecondAnimationReport(float value);
+    // Whether the body stands on the player's screen, some of it inside the
+    // chase camera's view: an enemy fires only then, so that no shot comes
+    // from off the screen. A level without a camera has no screen to keep to.
+    bool InView() const;
 
     // Movement, each with the avoidance push of the nearest obstacle ahead.
     void MoveWander(float dt);

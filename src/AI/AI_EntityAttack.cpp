@@ -167,6 +167,8 @@ void AI_Entity::Shoot(const Vector3& offset, bool first)
     CPLevel* level = GetLevel();
     const CPPtr<CPPlayer> player = level ? level->GetPlayer() : CPPtr<CPPlayer>();
     if (!player) return;
+    // A burst begun on the screen holds its fire once the enemy is off it.
+    if (!InView()) return;
     const plat::Matrix m = plat::MatrixRotationZ(HeadingAngle(baseDirection, FlatHeading()));
     const Vector3 muzzle = vehicle->GetPosition() + Vector3(plat::Vec3TransformNormal(offset, m));
     const Vector3& p = player->GetPosition();

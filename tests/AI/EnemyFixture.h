@@ -16,6 +16,7 @@
 #include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
 #include "core/CPRandom.h"
+#include "game/CPCamera.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
 #include "game/CPPhysicData.h"
@@ -32,6 +33,7 @@
 
 class EnemyLevel : public ::testing::Test {
 protected:
+    static constexpr float kCameraYaw = 1.5707964f;
     // The records the enemies make: shots, sparks, splashes, gibs, the blast.
     static constexpr const char* kRecords[] = {"trasser21",    "trasser22",    "trasser23",    "trasser23_1",
                                                "trasser23_2",  "trasser23_3",  "srocket2",     "plazma_shot2",
@@ -65,6 +67,9 @@ protected:
         player = level->GetPlayer();
         ASSERT_TRUE(player);
         player->SetScript(loggers[2]);
+        // The chase camera looks on from the south-west, as the car's
+        // script turns it.
+        level->GetCamera()->SetYaw(kCameraYaw);
         for (const char* kind : {"walker", "walker_2", "walker3", "scav", "tankjr"})
             ASSERT_TRUE(task->PreloadEnemyModel(kind));
         Frames(5);
@@ -123,6 +128,10 @@ protected:
         player->UpdateTransform();
         Vector3 still{0, 0, 0};
         task->UpdatePlayerVehicle(player, still, 0);
+        // The chase camera on the car, as the level's frame puts it.
+        const CPPtr<CPCamera> camera = level->GetCamera();
+        camera->target = {x, y, 0.1f};
+        camera->Update();
     }
 
     // A live enemy of the kind at (x, y), as a mission's script places it.

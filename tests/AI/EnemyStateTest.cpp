@@ -3,6 +3,8 @@
 // dead body's lying and sinking.
 #include "EnemyFixture.h"
 
+#include "core/CPSettings.h"
+#include "Render/CPPerspectiveCamera.h"
 #include "Sound/CNAudio.h"
 #include "Sound/CNSound.h"
 
@@ -205,6 +207,52 @@ TEST_F(EnemyStateTest, AShooterWithoutSightOfTheCarDoesNotFire)
     Put(e, {-84, -80, e.body->GetPosition().z});
     e.Think();
     EXPECT_EQ(e.GetStateId(), State::Fire);
+}
+
+// The chase camera looks on from the south-west: north-east of the car is
+// up the screen and far into it, south-west lies below its bottom edge.
+// A scav in the open, in range and in sight, fires only while on the
+// screen, and a burst's shot holds once it is off it.
+TEST_F(EnemyStateTest, AShooterOffTheScreenHoldsItsFire)
+{
+    struct Case {
+        const char* what;
+        float dx, dy;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"north-east, up the screen", 10, 10, true},
+        {"north-east, far up the screen", 20, 20, true},
+        {"south-west, below the screen", -17, -17, false},
+        {"south-west, far below the screen", -24, -24, false},
+    };
+    // A 4:3 screen seen through the perspective view.
+    const int width = screenWidth, height = screenHeight;
+    const float zoom = g_cameraZoom;
+    screenWidth = 640;
+    screenHeight = 480;
+    g_cameraZoom = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlacePlayer(-60, -80);
+        AI_Entity& e = Spawn("scav", -60 + c.dx, -80 + c.dy);
+        e.EnterState(State::Pursuit);
+        e.Think();
+        if (!c.fires) {
+            EXPECT_EQ(e.GetStateId(), State::Pursuit);
+        }
+        EXPECT_EQ(e.InView(), c.fires);
+        // A burst begun there: its report shoots only on the screen.
+        Logs();
+        e.EnterState(State::Fire);
+        e.PlayAnimation("fire", true, true, e.fireAttack.firstReportFrame, e.fireAttack.secondReportFrame);
+        e.OnAnimationReport(0);
+        EXPECT_EQ(Shots("trasser22").size(), c.fires ? 1u : 0u);
+        task->registry->Clear();
+    }
+    screenWidth = width;
+    screenHeight = height;
+    g_cameraZoom = zoom;
 }
 
 TEST_F(EnemyStateTest, AThinkWithTheCarRightAboveOrAtTheSamePlaceStaysFinite)
