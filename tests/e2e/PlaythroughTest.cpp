@@ -125,9 +125,9 @@ protected:
         // The first mission names also the kinds that the driver places (a
         // kind gets its model from the mission that names it).
         std::string mission = ReadWholeFile(kGameDir + "/Data/Levels/moon1.mis");
-        const std::size_t kinds = mission.find("tankjr,25 ");
+        const std::size_t kinds = mission.find("scav,40 ");
         ASSERT_NE(kinds, std::string::npos) << mission;
-        mission.insert(kinds + 9, ";walker_2,1;walker3,1");
+        mission.insert(kinds + 7, ";tankjr,1;walker_2,1;walker3,1");
         session.Folder().Write("Data/Levels/moon1.mis", mission);
         // The effects at no volume: what the output holds is the music.
         session.Folder().Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\n"
