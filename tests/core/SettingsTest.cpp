@@ -12,6 +12,16 @@ class SettingsTest : public ::testing::Test {
 protected:
     ScratchDir dir;
     CPSettings settings;
+
+    // Reads a config.cfg of the one line into fresh settings: what the log said.
+    std::string LoadLine(const char* line)
+    {
+        settings.RegisterSettings();
+        dir.Write("config.cfg", std::string(line) + "\r\n");
+        testing::internal::CaptureStderr();
+        settings.LoadConfig("config.cfg");
+        return testing::internal::GetCapturedStderr();
+    }
 };
 
 TEST_F(SettingsTest, LineForms)
@@ -137,11 +147,7 @@ TEST_F(SettingsTest, SettingsOutsideTheirRangesFallBackToTheirDefaultsWithAWarni
         {"aniso = 4096", "aniso = 4096"},  // the renderer lowers it to the device's
     };
     for (const Case& c : cases) {
-        settings.RegisterSettings();
-        dir.Write("config.cfg", std::string(c.line) + "\r\n");
-        testing::internal::CaptureStderr();
-        settings.LoadConfig("config.cfg");
-        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string log = LoadLine(c.line);
         const std::string key = std::string(c.line).substr(0, std::string(c.line).find(' '));
         const bool fellBack = std::string(c.line) != c.written;
         EXPECT_EQ(log.find("config.cfg: " + key + " = ") != std::string::npos, fellBack) << c.line << ": " << log;
@@ -182,11 +188,7 @@ TEST_F(SettingsTest, IntegerSettingsAreReadWholeAndComparedAsIntegers)
         {"bitrate = 1.7e1", "bitrate = 8", "bitrate = 17 is outside 8..16"},
     };
     for (const Case& c : cases) {
-        settings.RegisterSettings();
-        dir.Write("config.cfg", std::string(c.line) + "\r\n");
-        testing::internal::CaptureStderr();
-        settings.LoadConfig("config.cfg");
-        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string log = LoadLine(c.line);
         if (c.warning)
             EXPECT_NE(log.find(std::string("config.cfg: ") + c.warning), std::string::npos) << c.line << ": " << log;
         else
