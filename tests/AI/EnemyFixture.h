@@ -67,7 +67,7 @@ protected:
         player = level->GetPlayer();
         ASSERT_TRUE(player);
         player->SetScript(loggers[2]);
-        // The chase camera looks on from the south-west, as the car's
+        // The chase camera looks on from the north-west, as the car's
         // script turns it.
         level->GetCamera()->SetYaw(kCameraYaw);
         for (const char* kind : {"walker", "walker_2", "walker3", "scav", "tankjr"})

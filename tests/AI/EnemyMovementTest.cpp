@@ -143,11 +143,11 @@ TEST_F(EnemyMovementTest, TheAvoidancePushesAcrossTheWayToTheCarOrOffTheFace)
     push = e.vehicle->AvoidObstacles(0.5f, e.groundHeight, e.body.Get());
     EXPECT_NEAR(Vector3::Length(push), k, 1e-3f);
     EXPECT_NEAR(push.x, 0, 1e-3f);
-    EXPECT_LT(push.y, 0);  // the box lies north of the line
+    EXPECT_LT(push.y, 0);  // the box lies south of the line
     EXPECT_EQ(push.z, 0);
     level->RemoveObject(box);
 
-    // A box north-west, off the line to the car: off its south face and away
+    // A box south-west, off the line to the car: off its north face and away
     // from the hit point, flat.
     box = Obstacle("crate", v.x - 1.5f, v.y + 1.9f, 0.5f);
     Moving(e, plat::Vec3Normalize({-1.5f, 1.9f, 0}));
@@ -355,7 +355,7 @@ TEST_F(EnemyMovementTest, EvasionLooksAheadAtMostOneSecond)
     AI_Entity& e = Spawn("scav", kCarX + 30, kCarY + 30);
     const float dt = 0.25f;
     struct Case {
-        float gap;    // north of the car
+        float gap;    // south of the car
         float speed;  // of the car, driving east
         float ahead;  // the horizon expected, in seconds
     };
@@ -430,7 +430,7 @@ TEST_F(EnemyMovementTest, PursuitFollowsTheGridPathRoundTheHouseWaypointByWaypoi
 
 // The first checkpoint reached: force fields close its arena round the car
 // (the posts of its west side and the way in). They stop the car alone: a
-// walker from outside comes in through them, from the north by the way in
+// walker from outside comes in through them, from the south by the way in
 // and from the west between the posts, and bites.
 TEST_F(EnemyMovementTest, WalkersComeThroughTheClosedArenasFieldsToTheCar)
 {
@@ -441,7 +441,7 @@ TEST_F(EnemyMovementTest, WalkersComeThroughTheClosedArenasFieldsToTheCar)
     const struct {
         const char* from;
         float x, y;
-    } walks[] = {{"north", 0, -25}, {"west", -75, -85}};
+    } walks[] = {{"south", 0, -25}, {"west", -75, -85}};
     for (const auto& w : walks) {
         SCOPED_TRACE(w.from);
         AI_Entity& walker = Spawn("walker", w.x, w.y);

@@ -14,7 +14,7 @@ using State = AI_Entity::State;
 
 class EnemyStateTest : public EnemyLevel {
 protected:
-    // The car in the open south-west of the demo level.
+    // The car in the open north-west of the demo level.
     static constexpr float kCarX = -60, kCarY = -80;
 
     void SetUp() override
@@ -209,8 +209,8 @@ TEST_F(EnemyStateTest, AShooterWithoutSightOfTheCarDoesNotFire)
     EXPECT_EQ(e.GetStateId(), State::Fire);
 }
 
-// The chase camera looks on from the south-west: north-east of the car is
-// up the screen and far into it, south-west lies below its bottom edge.
+// The chase camera looks on from the north-west: south-east of the car is
+// up the screen and far into it, north-west lies below its bottom edge.
 // A scav in the open, in range and in sight, fires only while on the
 // screen, and a burst's shot holds once it is off it.
 TEST_F(EnemyStateTest, AShooterOffTheScreenHoldsItsFire)
@@ -221,10 +221,10 @@ TEST_F(EnemyStateTest, AShooterOffTheScreenHoldsItsFire)
         bool fires;
     };
     const Case cases[] = {
-        {"north-east, up the screen", 10, 10, true},
-        {"north-east, far up the screen", 20, 20, true},
-        {"south-west, below the screen", -17, -17, false},
-        {"south-west, far below the screen", -24, -24, false},
+        {"south-east, up the screen", 10, 10, true},
+        {"south-east, far up the screen", 20, 20, true},
+        {"north-west, below the screen", -17, -17, false},
+        {"north-west, far below the screen", -24, -24, false},
     };
     // A 4:3 screen seen through the perspective view.
     const int width = screenWidth, height = screenHeight;

@@ -70,7 +70,7 @@ TEST_F(LevelAITest, TheDemoLevelBuildsTheGridAndRunsTheTaskFromStartToStop)
     EXPECT_EQ(task->cellSize, 2.0f);
     EXPECT_EQ(level->aiColumns, 150);
 
-    // Open ground in the south-west, a house at (40, 0).
+    // Open ground in the north-west, a house at (40, 0).
     EXPECT_TRUE(task->IsCellFree(-80, -80));
     EXPECT_FALSE(task->IsCellFree(40, 0));
     EXPECT_FALSE(task->IsCellFree(500, 0));

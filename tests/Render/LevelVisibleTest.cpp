@@ -30,7 +30,7 @@ TEST_F(LevelVisibleTest, SubmitsTheObjectsInViewAndNoneBehindTheCamera)
         CPPtr<CPRenderBlock> block = m_render->GetRenderBlock();
         ASSERT_TRUE(block);
 
-        // From the start, looking north-to-south down the field.
+        // From the start, looking south-to-north down the field.
         camera->target = {0, 60, 0.1f};
         camera->SetYaw(7 * 0.78539816f);  // views along −y
         camera->Update();
@@ -38,7 +38,7 @@ TEST_F(LevelVisibleTest, SubmitsTheObjectsInViewAndNoneBehindTheCamera)
         level.treeRoot->CollectVisible(*camera->GetPerspectiveCamera());
         EXPECT_GE(block->GetFrameBatchCount(), 2u);
 
-        // At the southern edge looking south, the eye beyond the ridge that
+        // At the northern edge looking north, the eye beyond the ridge that
         // closes the first checkpoint's arena: every model is behind; only
         // the ground's tiles and the edge's haze (corner and side) are seen.
         camera->target = {0, -130, 0.1f};

@@ -217,7 +217,7 @@ DeleteLevel()
 
 TEST(FieldTest, ACarDrivenIntoTheEdgeStaysOnTheFieldWithTheFogInView)
 {
-    // The 200 x 200 field's north edge head on, and its south-west corner
+    // The 200 x 200 field's south edge head on, and its north-west corner
     // backwards: the car stops short of each, at the fence under the haze.
     const struct {
         const char* name;
@@ -225,8 +225,8 @@ TEST(FieldTest, ACarDrivenIntoTheEdgeStaysOnTheFieldWithTheFogInView)
         const char* key;
         float minX, maxX, minY, maxY;  // where it must come to rest
     } cases[] = {
-        {"north edge", "20 80 0 180", "w", 15, 25, 92, 98},
-        {"south-west corner backwards", "-88 -88 0 135", "s", -98, -92, -98, -92},
+        {"south edge", "20 80 0 180", "w", 15, 25, 92, 98},
+        {"north-west corner backwards", "-88 -88 0 135", "s", -98, -92, -98, -92},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,8 +365,8 @@ TEST(FieldTest, TheArrowAndTheMinimapAgreeWithTheView)
 {
     FieldGame game;
     if (!game.Available()) GTEST_SKIP() << "Xvfb could not start";
-    // Two fields of 250 x 250, the car facing east and then a little south
-    // of south-west, its first checkpoint 110 units ahead, out of view.
+    // Two fields of 250 x 250, the car facing east and then a little north
+    // of north-west, its first checkpoint 110 units ahead, out of view.
     const char* const header = "half 125 125\nlight 0xFFF4E0 0.4 0.3 -1\n";
     game.Level("view1", std::string(header) + "player -50 0 0 90\nchk1_flag 60 0 0 0\n");
     game.Level("view2", std::string(header) + "player 40 40 0 290\nchk1_flag -63.37 2.38 0 0\n");
@@ -429,8 +429,8 @@ TEST(FieldTest, TheArrowAndTheMinimapAgreeWithTheView)
 
 // ---- Mines ----------------------------------------------------------------
 
-// The car stands facing north-east (up the screen); at the test's word it
-// drops two mines behind it, which land south-west of it (below it on the
+// The car stands facing south-east (up the screen); at the test's word it
+// drops two mines behind it, which land north-west of it (below it on the
 // screen) and lie there; with an enemy, a walker comes up from behind.
 std::string MinesMain(bool walker)
 {

@@ -37,7 +37,7 @@ TEST(LevelEndToEnd, ScriptLoadsProbesAndDeletesTheDemoLevel)
               "  out[#out + 1] = table.concat(t, '|')\n"
               "end\n"
               "put('load', InitLevel('level1'))\n"
-              // Open ground in the south-west corner.
+              // Open ground in the north-west corner.
               "put('open', CrossPlayerRay(-80, -80, 2, 0, 20, 0))\n"
               // Into the house at (40, 0).
               "put('house', CrossPlayerRay(20, 0, 2, 40, 0, 0))\n"

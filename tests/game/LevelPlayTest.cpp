@@ -503,7 +503,7 @@ TEST_F(LevelPlayTest, TheLevelTellsItsAIOfLoadStartUpdatesAndStop)
     EXPECT_EQ(ai.width, 100);
     EXPECT_EQ(ai.height, 100);
     EXPECT_EQ(std::count(ai.cells.begin(), ai.cells.end(), 7), 0);
-    // The house at (40, 0) blocks its cells; the open south-west does not.
+    // The house at (40, 0) blocks its cells; the open north-west does not.
     EXPECT_EQ(ai.Cell(70, 50), 1);
     EXPECT_EQ(ai.Cell(10, 10), 0);
 

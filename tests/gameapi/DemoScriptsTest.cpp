@@ -58,7 +58,7 @@ TEST_F(DemoScriptsTest, TheJeepFiresDropsMinesSwitchesWeaponsAndTakesHits)
     data->currentCar.superWeapon = "super";
     data->currentCar.superWeaponCount = 2;
     player->ChooseStartWeapon();
-    // The chase camera looks on from the south-west, north-east up the
+    // The chase camera looks on from the north-west, south-east up the
     // screen, from the car's first frame.
     level->camera = new CPCamera();
     Attach(*player, "jeep", "jeep.lua", "action_listener");

@@ -136,7 +136,7 @@ TEST(OffscreenArrowTest, ArrowsOnAnEightHundredBySixHundredScreen)
         float angle, x, y;
     };
     const Case cases[] = {
-        {"north", {0, 10, 0}, kPi / 4, 569.6f, 17.2f},
+        {"south", {0, 10, 0}, kPi / 4, 569.6f, 17.2f},
         {"east", {10, 0, 0}, -kPi / 4, 97.4f, 13.7f},
         // Only the height differs: no direction at all.
         {"overhead", {0, 0, 5}, kPi / 2, 16, 12},

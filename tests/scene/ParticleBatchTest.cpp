@@ -129,7 +129,7 @@ TEST_F(ParticleBatchTest, KeysOutsideZeroToOneGiveTheLowByteOfTheirTruncation)
 
 TEST_F(ParticleBatchTest, QuadsFaceTheCameraAndRunThroughTheGridOnce)
 {
-    // A camera looking along +y from the south, up +z: in this left-handed
+    // A camera looking along +y from the north, up +z: in this left-handed
     // world its right is −x.
     CPPerspectiveCamera camera;
     camera.SetEye({0, -10, 0});
