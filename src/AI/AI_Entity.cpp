@@ -118,7 +118,7 @@ bool AI_Entity::InView() const
     const Vector3 B = body->GetPosition();
     const float lo[3] = {B.x - kViewHalfSize, B.y - kViewHalfSize, B.z - kViewHalfSize};
     const float hi[3] = {B.x + kViewHalfSize, B.y + kViewHalfSize, B.z + kViewHalfSize};
-    return view->IsBoxVisible(lo, hi);
+    return view->IsBoxVisible(lo, hi) && !level->IsUnderTheDisplay(B);
 }
 
 void AI_Entity::Think()

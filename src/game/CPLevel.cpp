@@ -7,6 +7,7 @@
 #include "core/CPLog.h"
 #include "core/CPObjUpdater.h"
 #include "core/CPRandom.h"
+#include "core/CPSettings.h"
 #include "core/Geometry.h"
 #include "files/CPFileReader.h"
 #include "files/StringUtils.h"
@@ -269,6 +270,21 @@ void CPLevel::AddObject(CPPtr<CPGameObject> object)
 void CPLevel::RemoveObject(CPPtr<CPGameObject> object)
 {
     runTimeObjects.Remove(object);
+}
+
+bool CPLevel::IsUnderTheDisplay(const Vector3& point) const
+{
+    if (displayCover.empty() || !camera) return false;
+    const CPPtr<CPPerspectiveCamera> view = camera->GetPerspectiveCamera();
+    if (!view) return false;
+    // The clip square's -1..1 to the screen's pixels, y downward.
+    const plat::Vec4 clip = plat::Vec3Transform({point.x, point.y, point.z}, view->GetViewProjection());
+    if (clip.w <= 0) return false;
+    const float px = (clip.x / clip.w + 1) * 0.5f * static_cast<float>(screenWidth);
+    const float py = (1 - clip.y / clip.w) * 0.5f * static_cast<float>(screenHeight);
+    for (const ScreenRect& r : displayCover)
+        if (px >= r.x && px < r.x + r.width && py >= r.y && py < r.y + r.height) return true;
+    return false;
 }
 
 bool CPLevel::RayReachesPlayer(const RayQuery& q) const

@@ -118,6 +118,17 @@ public:
     void BuildAIGrid();
     bool IsAICellFree(std::int32_t column, std::int32_t row);
 
+    // The parts of the screen the display covers during play (the weapon
+    // panel, the minimap), in pixels; the display sets them each frame it
+    // draws and clears them when it shows none.
+    struct ScreenRect {
+        float x = 0, y = 0, width = 0, height = 0;
+    };
+    std::vector<ScreenRect> displayCover;
+    // Whether a point of the world shows under the display on the screen:
+    // an enemy there is out of the player's sight although the camera sees it.
+    bool IsUnderTheDisplay(const Vector3& point) const;
+
     // The enemy AI every level reaches; the AI task installs itself.
     static void SetAI(LevelAI* ai) { s_ai = ai; }
     static LevelAI* GetAI() { return s_ai; }

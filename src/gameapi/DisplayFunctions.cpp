@@ -249,10 +249,11 @@ int InitGameInterface(lua_State* L)
 int UpdateGameInterface(lua_State* L)
 {
     // 1. The overhead view shows no display.
+    CPLevel* level = GetLevel();
+    if (level) level->displayCover.clear();
     if (g_cameraZoom > 0) return 0;
 
     // 2. The checkpoint to drive to.
-    CPLevel* level = GetLevel();
     CPPlayer* player = level ? level->GetPlayer().Get() : nullptr;
     const bool hasCheckpoint = level && level->currentCheckpoint && level->nextCheckpoint != level->checkpoints.end() &&
                                level->nextCheckpoint->object;
@@ -266,6 +267,16 @@ int UpdateGameInterface(lua_State* L)
     const Vector3 from = player ? player->GetPosition() : Vector3::Zero;
     const CPPerspectiveCamera* view =
         level && level->camera ? level->camera->GetPerspectiveCamera().Get() : nullptr;
+
+    // What the display hides of the field: an enemy there holds its fire.
+    if (level) {
+        const CPWindow* panel = face->FindWindow("panel");
+        if (panel && panel->IsVisible())
+            level->displayCover.push_back({panel->GetX(), panel->GetY(), panel->GetWidth(), panel->GetHeight()});
+        if (level->minimap)
+            level->displayCover.push_back({level->minimap->screenPosition[0], level->minimap->screenPosition[1],
+                                           CPMiniMap::kSize, CPMiniMap::kSize});
+    }
 
     // 4.
     for (const char* name : {"hmgun", "ssrlauncher", "firethrower", "contact", "no_mina", "slot2", "super1"})

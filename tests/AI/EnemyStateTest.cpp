@@ -255,6 +255,45 @@ TEST_F(EnemyStateTest, AShooterOffTheScreenHoldsItsFire)
     g_cameraZoom = zoom;
 }
 
+// The display's weapon panel and minimap cover parts of the screen: a scav
+// whose middle shows under one of them is out of the player's sight and
+// holds its fire like one off the screen. East of the car (+x) shows up
+// and to the left on the 640 x 480 screen.
+TEST_F(EnemyStateTest, AShooterUnderTheDisplayHoldsItsFire)
+{
+    struct Case {
+        const char* what;
+        CPLevel::ScreenRect cover;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"nothing covered", {0, 0, 0, 0}, true},
+        {"the upper left quarter covered", {0, 0, 320, 240}, false},
+        {"the upper right quarter covered", {320, 0, 320, 240}, true},
+        {"the lower left quarter covered", {0, 240, 320, 240}, true},
+    };
+    const int width = screenWidth, height = screenHeight;
+    const float zoom = g_cameraZoom;
+    screenWidth = 640;
+    screenHeight = 480;
+    g_cameraZoom = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        level->displayCover = {c.cover};
+        PlacePlayer(-60, -80);
+        AI_Entity& e = Spawn("scav", -60 + 15, -80);
+        e.EnterState(State::Pursuit);
+        e.Think();
+        EXPECT_EQ(e.InView(), c.fires);
+        EXPECT_EQ(e.GetStateId() == State::Fire, c.fires);
+        task->registry->Clear();
+    }
+    level->displayCover.clear();
+    screenWidth = width;
+    screenHeight = height;
+    g_cameraZoom = zoom;
+}
+
 TEST_F(EnemyStateTest, AThinkWithTheCarRightAboveOrAtTheSamePlaceStaysFinite)
 {
     AI_Entity& e = Spawn("walker", kCarX + 10, kCarY);

@@ -571,6 +571,39 @@ TEST_F(DisplayTest, ArrowsKeepClearOfTheTopLinesAndThePanel)
     }
 }
 
+// The panel and the minimap hide the field under them: the display tells
+// the level where they stand each frame, and nothing while the overhead
+// view shows no display.
+TEST_F(DisplayTest, TheDisplayTellsTheLevelWhatItCovers)
+{
+    ScreenSize screen(800, 600);
+    m_face = Make(Layout() + "window\npanel 8,532,400,60,0,0,16,16,true\n");
+    CPLevel& level = MakeLevel();
+    level.minimap = new CPMiniMap();
+    level.minimap->screenPosition[0] = 607;
+    level.minimap->screenPosition[1] = 407;
+    ASSERT_EQ(Run("UpdateGameInterface(hud1)"), "");
+    const CPWindow* panel = m_face->FindWindow("panel");
+    ASSERT_EQ(level.displayCover.size(), 2u);
+    EXPECT_EQ(level.displayCover[0].x, panel->GetX());
+    EXPECT_EQ(level.displayCover[0].y, panel->GetY());
+    EXPECT_EQ(level.displayCover[0].width, panel->GetWidth());
+    EXPECT_EQ(level.displayCover[0].height, panel->GetHeight());
+    EXPECT_EQ(level.displayCover[1].x, 607);
+    EXPECT_EQ(level.displayCover[1].y, 407);
+    EXPECT_EQ(level.displayCover[1].width, CPMiniMap::kSize);
+
+    // A hidden panel covers nothing.
+    m_face->ShowWindow("panel", false);
+    ASSERT_EQ(Run("UpdateGameInterface(hud1)"), "");
+    ASSERT_EQ(level.displayCover.size(), 1u);
+    EXPECT_EQ(level.displayCover[0].x, 607);
+
+    g_cameraZoom = 1;
+    ASSERT_EQ(Run("UpdateGameInterface(hud1)"), "");
+    EXPECT_TRUE(level.displayCover.empty());
+}
+
 TEST_F(DisplayTest, WeaponIconAndUpgradePoints)
 {
     MakeLevel();
