@@ -134,7 +134,7 @@ TEST_F(GameDataEndToEndTest, ScriptsShopFitAMissionAndEnterAScoreThatTheNextStar
         "\nlaser|Laser sight|3600|1|Fitted in an equipment slot.|9\n",
         "Armor|3\narmor2|Plate armour|1500|160|Takes the hits for the car.|3\n",
         "Engine|3\nengine2|Tuned engine|1600|40|",
-        "checkpoints|3\nfirst|90|4|2|3\n",
+        "checkpoints|3\nfirst|90|3|2|3\n",
         "walker|30|Walker|4|walker.tga|It bites when it gets close\n",
         "slot|1|Player|3700\n",
     };

@@ -346,7 +346,6 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
     // Seconds fired at enemies since the last kill; past 8 the enemies
     // (out of the gun's reach behind rock, say) are let be for a while.
     double foeFire = 0, foesIgnoredUntil = -1;
-    (void)lastBomb;
     char note[256];
     const auto start = std::chrono::steady_clock::now();
     auto lastReport = start;
@@ -392,11 +391,8 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
         // The view as it stands now (the camera turns to its side once the
         // car's script has started).
         view.Fit(world.marks, 640, 480);
-        if (reached >= 3) {
-            hands.ReleaseAll();
-            continue;
-        }
-        const int s = waiting ? reached - 1 : reached;
+        // At the last checkpoint the last wave is still to be beaten.
+        const int s = std::min(waiting ? reached - 1 : reached, 2);
         const Stage& stage = kStages[s];
         // A target's reward: the one fired at when its reward matches, else
         // the nearest standing one of the stage that pays it.
@@ -419,11 +415,12 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
         };
         const Enemy* foe = nullptr;
         const Enemy* hunted = nullptr;
-        int near = 0;
+        int near = 0, closing = 0;
         for (const Enemy& e : world.enemies) {
             if (!e.alive) continue;
             const double d = Dist(e.at, car);
             if (d < 15) ++near;
+            if (d < 25) ++closing;
             if (d < 40 && onScreen(e.at) && (!foe || d < Dist(foe->at, car))) foe = &e;
             if (!hunted || d < Dist(hunted->at, car)) hunted = &e;
         }
@@ -465,9 +462,14 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
         } else {
             aim = {car.x + 12 * std::cos(world.heading), car.y + 12 * std::sin(world.heading)};
         }
-        hands.AimAt(view.ToScreen({aim.x - car.x, aim.y - car.y}));
+        // An enemy's middle stands a little above its feet on the screen.
+        Point pixel = view.ToScreen({aim.x - car.x, aim.y - car.y});
+        if (foe) pixel.y -= 6;
+        hands.AimAt(pixel);
         hands.Set("Control_L", fire);
-        if (near >= 2 && bombs > 0 && world.t - lastBomb > 4) {
+        // The smart bomb: when two close in, or when a wave at the
+        // checkpoint has held out under fire for a while.
+        if (bombs > 0 && world.t - lastBomb > 6 && (near >= 2 || (waiting && closing >= 2 && foeFire > 4))) {
             hands.Tap("b");
             --bombs;
             lastBomb = world.t;
@@ -483,7 +485,7 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
             if (Dist(car, goal) < 7) ++via;
         } else if (waiting) {
             // The wave still alive: after the nearest of it.
-            if (hunted && Dist(hunted->at, car) > 14 && Dist(hunted->at, stage.checkpoint) < 35) goal = hunted->at;
+            if (hunted && Dist(hunted->at, car) > 14 && Dist(hunted->at, stage.checkpoint) < 50) goal = hunted->at;
             arrive = true;
         } else if (target >= 0) {
             goal = kSpots[target];
