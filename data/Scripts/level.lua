@@ -6,7 +6,7 @@
 -- a cage of force field that falls when the stage's targets around it are
 -- destroyed (the level sees to that). Once the car has reached the
 -- checkpoint and the stage's enemies are all sent and dead (or the last
--- of them have stayed away for half a minute), the next checkpoint shows;
+-- of them have stayed away for fifteen seconds), the next checkpoint shows;
 -- at the last one the mission is won. The clock is this script's own: the
 -- mission is lost when it runs out, or when the car is wrecked. An enemy
 -- that dies may leave a bonus where it fell.
@@ -26,7 +26,7 @@ local patience = 10.0
 -- the checkpoint is reached and the wave sent, before the next checkpoint
 -- shows all the same: an enemy stuck where the car cannot reach it does not
 -- end the mission.
-local stragglers = 30.0
+local stragglers = 15.0
 
 -- The mission's stages; the one being played (from 1) with its numbers:
 -- seconds between two enemies, its enemies in all and how many may live

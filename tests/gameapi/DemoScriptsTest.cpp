@@ -241,19 +241,19 @@ TEST_F(DemoLevelScriptTest, EachStageSendsItsWaveAndTheNextCheckpointWaitsForIts
     EXPECT_EQ(launches[0].position.x, 5.5f);
     EXPECT_EQ(launches[0].position.y, -6);
 
-    // The last checkpoint: its scavenger stays alive, and for half a
-    // minute the mission waits for it; then it is won all the same.
+    // The last checkpoint: its scavenger stays alive, and for fifteen
+    // seconds the mission waits for it; then it is won all the same.
     Reach();
-    Seconds(28);
+    Seconds(13);
     EXPECT_EQ(Log("main"), "");
     Seconds(4);
     EXPECT_EQ(Log("main"), "level_done();");
 }
 
 // Once the checkpoint is reached and the wave sent, the last enemies have
-// half a minute in which none of them dies before the next checkpoint
-// shows all the same; each one that dies starts the half minute again.
-TEST_F(DemoLevelScriptTest, EachDeathAmongTheLastEnemiesStartsTheirHalfMinuteAgain)
+// fifteen seconds in which none of them dies before the next checkpoint
+// shows all the same; each one that dies starts the fifteen seconds again.
+TEST_F(DemoLevelScriptTest, EachDeathAmongTheLastEnemiesStartsTheirWaitAgain)
 {
     data->missionRecords = {Stage(0.5f, 300, 3, 3, {{"walker", 0, 50}, {"scav", 50, 100}}),
                             Stage(1, 300, 0, 1, {{"walker", 0, 100}})};
@@ -261,11 +261,11 @@ TEST_F(DemoLevelScriptTest, EachDeathAmongTheLastEnemiesStartsTheirHalfMinuteAga
     Seconds(8);
     ASSERT_EQ(Alive(), 3u);
     Reach();
-    Seconds(20);
+    Seconds(10);
     RemoveOne();
-    Seconds(20);
+    Seconds(10);
     RemoveOne();
-    Seconds(28);
+    Seconds(13);
     EXPECT_EQ(Log("main"), "");
     EXPECT_FALSE(level->currentCheckpoint);
     Seconds(3);
