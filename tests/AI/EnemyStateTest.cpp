@@ -7,10 +7,21 @@
 #include "Render/CPPerspectiveCamera.h"
 #include "Sound/CNAudio.h"
 #include "Sound/CNSound.h"
+#include "support/ScreenSize.h"
 
 namespace {
 
 using State = AI_Entity::State;
+
+// The chase camera's perspective view (no overhead zoom) for the life of
+// the object.
+struct ChaseView {
+    ChaseView() : zoom(g_cameraZoom) { g_cameraZoom = 0; }
+    ~ChaseView() { g_cameraZoom = zoom; }
+    ChaseView(const ChaseView&) = delete;
+    ChaseView& operator=(const ChaseView&) = delete;
+    float zoom;
+};
 
 class EnemyStateTest : public EnemyLevel {
 protected:
@@ -227,11 +238,8 @@ TEST_F(EnemyStateTest, AShooterOffTheScreenHoldsItsFire)
         {"north-west, far below the screen", -24, -24, false},
     };
     // A 4:3 screen seen through the perspective view.
-    const int width = screenWidth, height = screenHeight;
-    const float zoom = g_cameraZoom;
-    screenWidth = 640;
-    screenHeight = 480;
-    g_cameraZoom = 0;
+    const ScreenSize screen(640, 480);
+    const ChaseView chase;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlacePlayer(-60, -80);
@@ -250,9 +258,6 @@ TEST_F(EnemyStateTest, AShooterOffTheScreenHoldsItsFire)
         EXPECT_EQ(Shots("trasser22").size(), c.fires ? 1u : 0u);
         task->registry->Clear();
     }
-    screenWidth = width;
-    screenHeight = height;
-    g_cameraZoom = zoom;
 }
 
 // The display's weapon panel and minimap cover parts of the screen: a scav
@@ -272,11 +277,8 @@ TEST_F(EnemyStateTest, AShooterUnderTheDisplayHoldsItsFire)
         {"the upper right quarter covered", {320, 0, 320, 240}, true},
         {"the lower left quarter covered", {0, 240, 320, 240}, true},
     };
-    const int width = screenWidth, height = screenHeight;
-    const float zoom = g_cameraZoom;
-    screenWidth = 640;
-    screenHeight = 480;
-    g_cameraZoom = 0;
+    const ScreenSize screen(640, 480);
+    const ChaseView chase;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         level->displayCover = {c.cover};
@@ -289,9 +291,6 @@ TEST_F(EnemyStateTest, AShooterUnderTheDisplayHoldsItsFire)
         task->registry->Clear();
     }
     level->displayCover.clear();
-    screenWidth = width;
-    screenHeight = height;
-    g_cameraZoom = zoom;
 }
 
 TEST_F(EnemyStateTest, AThinkWithTheCarRightAboveOrAtTheSamePlaceStaysFinite)
