@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the optimised
 # build, then a clang build under AddressSanitizer and
-# UndefinedBehaviorSanitizer that also runs each fuzz target briefly.
-# Ends with the wall time and the processor time of each stage.
+# UndefinedBehaviorSanitizer that also runs each fuzz target briefly (it
+# compiles while the optimised build's end-to-end runs go on). Ends with
+# the wall time and the processor time of each stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -48,7 +49,7 @@ trap report_stages EXIT
 stage() {
   local name=$1 status=0
   shift
-  local start=$SECONDS ticks
+  local start=${STAGE_START:-$SECONDS} ticks
   ticks=$(children_ticks)
   "$@" || status=$?
   local cpu=$((($(children_ticks) - ticks) / $(getconf CLK_TCK)))
@@ -64,21 +65,33 @@ unit_tests() { (cd "$1" && ctest --output-on-failure -j"$jobs" -LE e2e); }
 # their own after the rest, not beside the fuzzers and the other tests.
 e2e_tests() { (cd "$1" && ctest --output-on-failure -L e2e); }
 
-# build_and_test <label> <folder> <cmake options...>: a failing test stage
-# still lets the other run; either ends the script after both.
-build_and_test() {
-  local label=$1 dir=$2 status=0
-  shift 2
-  stage "$label build" scripts/build.sh "$dir" "$@"
-  stage "$label tests" unit_tests "$dir" || status=1
-  stage "$label end-to-end" e2e_tests "$dir" || status=1
-  return $status
-}
+status=0
 
 # The optimised build keeps line tables only: the same code, without the
 # variables' locations, which nearly double the engine's compile time.
-build_and_test "gcc" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DVEXMOOR_WERROR=ON
+stage "gcc build" scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DVEXMOOR_WERROR=ON
+stage "gcc tests" unit_tests build || status=1
 
-CC=clang-14 CXX=clang++-14 build_and_test "clang ASan+UBSan" build-asan -DCMAKE_BUILD_TYPE=Debug \
-  -DVEXMOOR_WERROR=ON -DVEXMOOR_SANITIZE=ON -DVEXMOOR_FUZZ=ON -DVEXMOOR_BENCH=OFF
+# The end-to-end runs keep about one core busy with the program they
+# watch. The sanitizer build takes the rest of the machine meanwhile, at
+# the lowest priority, so that the watched program keeps its pace; its
+# output is shown once the runs are over.
+asan_log=$(mktemp)
+asan_start=$SECONDS
+CC=clang-14 CXX=clang++-14 nice -n 19 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEXMOOR_WERROR=ON \
+  -DVEXMOOR_SANITIZE=ON -DVEXMOOR_FUZZ=ON -DVEXMOOR_BENCH=OFF >"$asan_log" 2>&1 &
+asan_pid=$!
+stage "gcc end-to-end" e2e_tests build || status=1
+
+asan_built() {
+  local rc=0
+  wait "$asan_pid" || rc=$?
+  if [ $rc -eq 0 ]; then tail -n 5 "$asan_log"; else cat "$asan_log"; fi
+  rm -f "$asan_log"
+  return $rc
+}
+STAGE_START=$asan_start stage "clang ASan+UBSan build" asan_built
+stage "clang ASan+UBSan tests" unit_tests build-asan || status=1
+stage "clang ASan+UBSan end-to-end" e2e_tests build-asan || status=1
+exit $status

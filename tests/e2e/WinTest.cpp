@@ -342,6 +342,7 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
     // that no kill explains.
     std::array<bool, 9> down{};
     std::array<double, 9> firedAt{};
+    std::array<bool, 9> missed{};
     double lastMoney = static_cast<double>(world.money), unexplained = 0, blockedSince = -1;
     // Seconds fired at enemies since the last kill; past 8 the enemies
     // (out of the gun's reach behind rock, say) are let be for a while.
@@ -462,9 +463,10 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
         } else {
             aim = {car.x + 12 * std::cos(world.heading), car.y + 12 * std::sin(world.heading)};
         }
-        // An enemy's middle stands a little above its feet on the screen.
+        // An enemy's or a target's middle stands a little above its foot
+        // on the screen.
         Point pixel = view.ToScreen({aim.x - car.x, aim.y - car.y});
-        if (foe) pixel.y -= 6;
+        if (fire) pixel.y -= 6;
         hands.AimAt(pixel);
         hands.Set("Control_L", fire);
         // The smart bomb: when two close in, or when a wave at the
@@ -489,6 +491,12 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
             arrive = true;
         } else if (target >= 0) {
             goal = kSpots[target];
+            // Missed from its spot once already: from close by instead.
+            if (missed[static_cast<std::size_t>(target)]) {
+                const Point t = kTargets[target];
+                const double away = std::max(Dist(car, t), 1.0);
+                goal = {t.x + (car.x - t.x) / away * 6, t.y + (car.y - t.y) / away * 6};
+            }
             arrive = true;
         }
         const double dist = Dist(car, goal);
@@ -505,11 +513,15 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
             }
         }
         // Held at the cage with every target thought down: one was not.
-        if (!waiting && target < 0 && dist < 12 && speed < 0.8) {
+        if (!waiting && target < 0 && dist < 12) {
             if (blockedSince < 0) blockedSince = world.t;
-            if (world.t - blockedSince > 4) {
-                for (int i = 3 * s; i < 3 * s + 3; ++i)
-                    if (firedAt[static_cast<std::size_t>(i)] <= 30) down[static_cast<std::size_t>(i)] = false;
+            if (world.t - blockedSince > 6) {
+                const auto first = static_cast<std::size_t>(3 * s);
+                for (std::size_t i = first; i < first + 3; ++i) {
+                    if (firedAt[i] > 30) missed[i] = true;
+                    down[i] = false;
+                    firedAt[i] = 0;
+                }
                 blockedSince = -1;
             }
         } else {
@@ -551,6 +563,11 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
         hands.Send();
         if (world.t - lastDiary >= 2) {
             lastDiary = world.t;
+            // Window dumps to look at, every other diary line.
+            if (const char* dir = std::getenv("VEXMOOR_WIN_SHOTS"); dir && static_cast<int>(world.t / 2) % 2 == 0) {
+                setenv("VEXMOOR_WIN_SHOT", (std::string(dir) + "/t" + std::to_string(static_cast<int>(world.t)) + ".png").c_str(), 1);
+                SaveShotIfAsked(session.Shot(), "VEXMOOR_WIN_SHOT");
+            }
             std::snprintf(note, sizeof note, "t %.1f car %.1f %.1f h %.2f stage %d%s via %zu goal %.1f %.1f foes %zu fire %d\n",
                           world.t, car.x, car.y, world.heading, s + 1, waiting ? " waiting" : "", via, goal.x,
                           goal.y, world.enemies.size(), fire ? 1 : 0);
@@ -561,7 +578,7 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
 
 // Tries one after another, each a new game (which seeds its draws from
 // the clock), until most of three are won or lost.
-TEST_F(WinTest, DISABLED_ABotOfKeysAndMouseWinsTheFirstMissionOnNormal)
+TEST_F(WinTest, ABotOfKeysAndMouseWinsTheFirstMissionOnNormal)
 {
     if (kUnderSanitizers) GTEST_SKIP() << "relative mouse motion under the sanitizers";
     const int tries = std::getenv("VEXMOOR_WIN_TRIES") ? std::atoi(std::getenv("VEXMOOR_WIN_TRIES")) : 3;
