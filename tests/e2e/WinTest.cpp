@@ -564,10 +564,9 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
         if (world.t - lastDiary >= 2) {
             lastDiary = world.t;
             // Window dumps to look at, every other diary line.
-            if (const char* dir = std::getenv("VEXMOOR_WIN_SHOTS"); dir && static_cast<int>(world.t / 2) % 2 == 0) {
-                setenv("VEXMOOR_WIN_SHOT", (std::string(dir) + "/t" + std::to_string(static_cast<int>(world.t)) + ".png").c_str(), 1);
-                SaveShotIfAsked(session.Shot(), "VEXMOOR_WIN_SHOT");
-            }
+            const char* dir = std::getenv("VEXMOOR_WIN_SHOTS");
+            if (dir && *dir && static_cast<int>(world.t / 2) % 2 == 0)
+                SaveShot(session.Shot(), std::string(dir) + "/t" + std::to_string(static_cast<int>(world.t)) + ".png");
             std::snprintf(note, sizeof note, "t %.1f car %.1f %.1f h %.2f stage %d%s via %zu goal %.1f %.1f foes %zu fire %d\n",
                           world.t, car.x, car.y, world.heading, s + 1, waiting ? " waiting" : "", via, goal.x,
                           goal.y, world.enemies.size(), fire ? 1 : 0);

@@ -88,10 +88,14 @@ Screen WaitForRegion(const XvfbServer& x, int x0, int y0, int x1, int y1, bool (
 
 void SaveShotIfAsked(const Screen& s, const char* variable)
 {
-    const char* path = std::getenv(variable);
-    if (!path || s.Empty()) return;
+    if (const char* path = std::getenv(variable)) SaveShot(s, path);
+}
+
+void SaveShot(const Screen& s, const std::string& path)
+{
+    if (s.Empty()) return;
     const std::vector<std::uint8_t> png = plat::EncodePng(s.width, s.height, s.pixels.data());
-    if (FILE* f = std::fopen(path, "wb")) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(png.data(), 1, png.size(), f);
         std::fclose(f);
     }

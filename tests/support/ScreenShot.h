@@ -41,3 +41,5 @@ Screen WaitForRegion(const XvfbServer& x, int x0, int y0, int x1, int y1, bool (
 // Writes the shot as a PNG to the path the environment variable names, when
 // it is set: a way to look at what a test saw.
 void SaveShotIfAsked(const Screen& s, const char* variable);
+// Writes the shot as a PNG to the path; nothing for an empty shot.
+void SaveShot(const Screen& s, const std::string& path);
