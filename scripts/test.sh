@@ -9,11 +9,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
-# The processor time, in clock ticks, of every process this shell has
-# waited for (and of theirs): fields 16 and 17 of /proc/<pid>/stat.
+# The processor time, in clock ticks, of every process a shell (this one,
+# or the one whose pid is given) has waited for, and of theirs: fields 16
+# and 17 of /proc/<pid>/stat.
 children_ticks() {
   local fields
-  read -r -a fields </proc/$$/stat
+  read -r -a fields </proc/"${1:-$$}"/stat
   echo $((fields[15] + fields[16]))
 }
 
@@ -45,14 +46,17 @@ report_stages() {
 trap report_stages EXIT
 
 # stage <name> <command...>: runs a stage and notes its times; answers
-# the command's status.
+# the command's status. A command whose work ran in processes this shell
+# does not wait for adds their ticks to borrowed_ticks.
+borrowed_ticks=0
 stage() {
   local name=$1 status=0
   shift
   local start=${STAGE_START:-$SECONDS} ticks
   ticks=$(children_ticks)
+  borrowed_ticks=0
   "$@" || status=$?
-  local cpu=$((($(children_ticks) - ticks) / $(getconf CLK_TCK)))
+  local cpu=$((($(children_ticks) - ticks + borrowed_ticks) / $(getconf CLK_TCK)))
   local line
   line=$(printf '%-28s %9s %9s' "$name" "$(minutes $((SECONDS - start)))" "$(minutes $cpu)")
   [ $status -eq 0 ] || line+="  (failed)"
@@ -76,20 +80,30 @@ stage "gcc tests" unit_tests build || status=1
 # The end-to-end runs keep about one core busy with the program they
 # watch. The sanitizer build takes the rest of the machine meanwhile, at
 # the lowest priority, so that the watched program keeps its pace; its
-# output is shown once the runs are over.
+# output is shown once the runs are over. It is started twice removed, so
+# that its processor time ends up in its own stage's line rather than in
+# that of the stage running when it ends; it leaves its status and ticks
+# in a file.
 asan_log=$(mktemp)
+asan_done=$(mktemp)
 asan_start=$SECONDS
-CC=clang-14 CXX=clang++-14 nice -n 19 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEXMOOR_WERROR=ON \
-  -DVEXMOOR_SANITIZE=ON -DVEXMOOR_FUZZ=ON -DVEXMOOR_BENCH=OFF >"$asan_log" 2>&1 &
-asan_pid=$!
+( (
+  rc=0
+  CC=clang-14 CXX=clang++-14 nice -n 19 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEXMOOR_WERROR=ON \
+    -DVEXMOOR_SANITIZE=ON -DVEXMOOR_FUZZ=ON -DVEXMOOR_BENCH=OFF >"$asan_log" 2>&1 || rc=$?
+  me=$BASHPID
+  echo "$rc $(children_ticks "$me")" >"$asan_done.part" && mv "$asan_done.part" "$asan_done"
+) & )
 stage "gcc end-to-end" e2e_tests build || status=1
 
 asan_built() {
-  local rc=0
-  wait "$asan_pid" || rc=$?
-  if [ $rc -eq 0 ]; then tail -n 5 "$asan_log"; else cat "$asan_log"; fi
-  rm -f "$asan_log"
-  return $rc
+  while [ ! -s "$asan_done" ]; do sleep 2; done
+  local rc ticks
+  read -r rc ticks <"$asan_done"
+  if [ "$rc" -eq 0 ]; then tail -n 5 "$asan_log"; else cat "$asan_log"; fi
+  rm -f "$asan_log" "$asan_done"
+  borrowed_ticks=$ticks
+  return "$rc"
 }
 STAGE_START=$asan_start stage "clang ASan+UBSan build" asan_built
 stage "clang ASan+UBSan tests" unit_tests build-asan || status=1
