@@ -576,11 +576,12 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
 }
 
 // Tries one after another, each a new game (which seeds its draws from
-// the clock), until most of three are won or lost.
+// the clock), until most of five are won or lost: three won in a row end
+// it soonest.
 TEST_F(WinTest, ABotOfKeysAndMouseWinsTheFirstMissionOnNormal)
 {
     if (kUnderSanitizers) GTEST_SKIP() << "relative mouse motion under the sanitizers";
-    const int tries = std::getenv("VEXMOOR_WIN_TRIES") ? std::atoi(std::getenv("VEXMOOR_WIN_TRIES")) : 3;
+    const int tries = std::getenv("VEXMOOR_WIN_TRIES") ? std::atoi(std::getenv("VEXMOOR_WIN_TRIES")) : 5;
     const int needed = tries / 2 + 1;
     int won = 0, lost = 0;
     std::string report;
