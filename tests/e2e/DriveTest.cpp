@@ -80,11 +80,7 @@ protected:
         if (!session.Available()) GTEST_SKIP() << "Xvfb could not start";
         // The shipped Data, with the probe's model and script added to it.
         const std::string game = kGameDir + "/Data";
-        session.Folder().Write("Data/Scripts/list.dat", ReadWholeFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
-        session.Folder().Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +
-                                                     ReadWholeFile(game + "/Scripts/main.lua"));
-        session.Folder().Write("Data/Scripts/probe.lua", kProbe);
-        session.Folder().Write("Data/Meshes/probe.rdf", "mesh = level1.msh\n[level1]\nscript = probe\n");
+        session.AddLevelScript("probe", kProbe);
         // The first mission with no enemies: walkers pushing the car would
         // turn it off its straight line.
         session.Folder().Write("Data/Levels/moon1.mis", QuietMission(ReadWholeFile(game + "/Levels/moon1.mis")));

@@ -172,13 +172,7 @@ protected:
             // are covered by its own tests.
             GTEST_SKIP() << "relative mouse motion under the sanitizers";
         }
-        const std::string game = kGameDir + "/Data";
-        session.Folder().Write("Data/Scripts/list.dat",
-                               ReadWholeFile(game + "/Scripts/list.dat") + "probe t_level level main\n");
-        session.Folder().Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"probe.rdf\", 20), 100)\n" +
-                                                         ReadWholeFile(game + "/Scripts/main.lua"));
-        session.Folder().Write("Data/Scripts/probe.lua", kProbe);
-        session.Folder().Write("Data/Meshes/probe.rdf", "mesh = level1.msh\n[level1]\nscript = probe\n");
+        session.AddLevelScript("probe", kProbe);
     }
 
     std::string Text(const char* file) const { return session.Folder().Exists(file) ? session.Folder().Read(file) : ""; }

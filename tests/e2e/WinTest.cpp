@@ -299,15 +299,10 @@ class WinTest : public ::testing::Test {
 protected:
     void Prepare(DemoSession& session, bool quiet)
     {
-        const std::string game = kGameDir + "/Data";
-        session.Folder().Write("Data/Scripts/list.dat",
-                               ReadWholeFile(game + "/Scripts/list.dat") + "watcher t_level level main\n");
-        session.Folder().Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"watcher.rdf\", 20), 100)\n" +
-                                                        ReadWholeFile(game + "/Scripts/main.lua"));
-        session.Folder().Write("Data/Scripts/watcher.lua", kWatcher);
-        session.Folder().Write("Data/Meshes/watcher.rdf", "mesh = level1.msh\n[level1]\nscript = watcher\n");
+        session.AddLevelScript("watcher", kWatcher);
         if (quiet)
-            session.Folder().Write("Data/Levels/moon1.mis", QuietMission(ReadWholeFile(game + "/Levels/moon1.mis")));
+            session.Folder().Write("Data/Levels/moon1.mis",
+                                   QuietMission(ReadWholeFile(kGameDir + "/Data/Levels/moon1.mis")));
     }
 
     // Through a new game and the shop into the first mission; true once the

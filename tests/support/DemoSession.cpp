@@ -33,6 +33,17 @@ DemoSession::~DemoSession()
     if (m_game) m_game->Wait(0);
 }
 
+void DemoSession::AddLevelScript(const std::string& name, const std::string& script)
+{
+    const std::string game = kGameDir + "/Data";
+    m_dir.Write("Data/Scripts/list.dat",
+                ReadWholeFile(game + "/Scripts/list.dat") + name + " t_level level main\n");
+    m_dir.Write("Data/Scripts/main.lua", "ActivateObject(LoadRenderObject(\"" + name + ".rdf\", 20), 100)\n" +
+                                             ReadWholeFile(game + "/Scripts/main.lua"));
+    m_dir.Write("Data/Scripts/" + name + ".lua", script);
+    m_dir.Write("Data/Meshes/" + name + ".rdf", "mesh = level1.msh\n[level1]\nscript = " + name + "\n");
+}
+
 bool DemoSession::Start(const std::vector<std::string>& env)
 {
     std::vector<std::string> all = {m_x.DisplayEnv(), "-SDL_VIDEODRIVER", "-VEXMOOR_LOG"};

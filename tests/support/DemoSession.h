@@ -28,6 +28,10 @@ public:
     bool Available() const { return m_x.Available(); }
     const XvfbServer& X() const { return m_x; }
     const ScratchDir& Folder() const { return m_dir; }
+    // Adds a level script of the test's beside the game's own, started with
+    // every level through a model of its own name: the session must have
+    // opened "Scripts" and "Meshes".
+    void AddLevelScript(const std::string& name, const std::string& script);
 
     // Starts the program (with extra environment, "NAME=value" or "-NAME"
     // to unset) and skips its intro; true once the main menu shows.
