@@ -1,13 +1,18 @@
 // The EMP: its damage by distance, the flat direction it pushes along, its
-// light in the frame's list and how long it burns.
+// light in the frame's list, how long it burns and the shell it draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/CPGlobalTimer.h"
 #include "game/CPEmp.h"
+#include "Render/CPVertex.h"
+#include "scene/CPDrawable.h"
 #include "support/LevelScene.h"
 #include "BlastFixture.h"
 #include "EnemyBrainsSpy.h"
@@ -123,6 +128,60 @@ TEST_F(EmpTest, ADurationOfZeroStillLightsOneFrame)
     CPEmp* still = Launch({0, 0, 1}, "0");
     g_frameTime = 0;
     EXPECT_TRUE(still->Update());
+}
+
+// The shipped shell's one animation, "exp", as the shell draws it: frames
+// of radius 0.5, 1.5, 3, 4.5, 6, 7.5 and 9, then a last speck, 0.06 s apart
+// in the animation's time. Played once at one and a half times its speed,
+// the shell shows frame k from 0.04 k s after the launch, keeps its largest
+// frame when the pass is over instead of coming round to the smallest, and
+// a later launch of the same object, from its pool, swells it anew.
+TEST_F(EmpTest, ItsShellSwellsOnceAtOneAndAHalfTimesItsSpeedFromEachLaunch)
+{
+    const std::string shipped = std::string(VEXMOOR_GAME_DIR) + "/Data/Meshes/";
+    for (const char* file : {"emp.rdf", "emp_exp.msh"}) {
+        std::ifstream in(shipped + file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        dir.Write(std::string("Data/Meshes/") + file, bytes.str());
+    }
+    weapons->AddPrototype("shell", weapons->CreatePrototype("shell", "emp", "emp;2;\"0.1,0.2,0.3\";50;0.5;none"));
+    const Vector3 at{4, 5, 1}, up{0, 0, 1};
+    double launched = 10;
+    g_runningTime = launched;
+    weapons->Create("shell", &at, &up, -1, {}, nullptr, false);
+    const CPPtr<CPWeaponObject> emp = weapons->GetLive().back();
+    CPDrawable* shell = emp->GetDrawable();
+    ASSERT_NE(shell, nullptr);
+
+    // The shell's size as the renderer is handed it, some time after the
+    // launch: its farthest vertex from the blast's point.
+    auto drawnRadius = [&](double after) {
+        g_runningTime = launched + after;
+        std::vector<CPVertex> vertices(static_cast<std::size_t>(std::max(0, shell->GetVertexCount())));
+        std::vector<std::uint16_t> indices(static_cast<std::size_t>(std::max(0, shell->GetIndexCount())));
+        if (vertices.empty()) return -1.0f;
+        shell->Fill(vertices.data(), indices.data(), 0);
+        float radius = 0;
+        for (const CPVertex& v : vertices) radius = std::max(radius, static_cast<float>(Vector3::Length(Vector3(v.position).Minus(at))));
+        return radius;
+    };
+    const float frames[] = {0.5f, 1.5f, 3.0f, 4.5f, 6.0f, 7.5f, 9.0f, 0.05f};
+    for (int k = 0; k < 8; ++k) EXPECT_NEAR(drawnRadius(0.04 * k + 0.02), frames[k], 0.01f) << "frame " << k;
+    // The pass is over at 0.32 s: the largest frame stays.
+    for (double after : {0.34, 0.4, 0.5}) EXPECT_NEAR(drawnRadius(after), 9.0f, 0.01f) << after;
+
+    // Burnt out, back in its pool and launched again: the pass starts anew.
+    g_frameTime = 0.2f;
+    for (int i = 0; i < 10 && !weapons->GetLive().empty(); ++i) weapons->Update();
+    ASSERT_TRUE(weapons->GetLive().empty());
+    launched = 25;
+    g_runningTime = launched;
+    weapons->Create("shell", &at, &up, -1, {}, nullptr, false);
+    ASSERT_EQ(weapons->GetLive().back(), emp);
+    for (int k : {0, 1, 3, 6}) EXPECT_NEAR(drawnRadius(0.04 * k + 0.02), frames[k], 0.01f) << "again, frame " << k;
+    EXPECT_NEAR(drawnRadius(0.4), 9.0f, 0.01f);
+    g_runningTime = 0;
 }
 
 }  // namespace
