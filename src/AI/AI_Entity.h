@@ -84,9 +84,12 @@ public:
     void OnAnimationStopped();
     void OnAnimationReport(float value);
     void OnSecondAnimationReport(float value);
-    // Whether the body stands on the player's screen, some of it inside the
-    // chase camera's view: an enemy fires only then, so that no shot comes
-    // from off the screen. A level without a camera has no screen to keep to.
+    // Whether the body stands on the player's screen: some of it inside the
+    // chase camera's view, and its position not under what the display
+    // covers (the weapon panel, the minimap), which hides it as the
+    // screen's edge does. An enemy fires only then, so that no shot comes
+    // from where the player cannot see. A level without a camera has no
+    // screen to keep to.
     bool InView() const;
 
     // Movement, each with the avoidance push of the nearest obstacle ahead.

@@ -261,8 +261,9 @@ TEST_F(EnemyStateTest, AShooterOffTheScreenHoldsItsFire)
 }
 
 // The display's weapon panel and minimap cover parts of the screen: a scav
-// whose middle shows under one of them is out of the player's sight and
-// holds its fire like one off the screen. East of the car (+x) shows up
+// whose body's position (its model's origin, a unit above its feet) shows
+// under one of them is out of the player's sight and holds its fire like
+// one off the screen. East of the car (+x) shows up
 // and to the left on the 640 x 480 screen.
 TEST_F(EnemyStateTest, AShooterUnderTheDisplayHoldsItsFire)
 {

@@ -28,9 +28,11 @@ public:
     bool Available() const { return m_x.Available(); }
     const XvfbServer& X() const { return m_x; }
     const ScratchDir& Folder() const { return m_dir; }
-    // Adds a level script of the test's beside the game's own, started with
-    // every level through a model of its own name: the session must have
-    // opened "Scripts" and "Meshes".
+    // Adds a level script of the test's beside the game's own: a model of
+    // its own name, loaded and activated once by a line put before
+    // main.lua, starts it with the program, and it runs for the whole
+    // session, hearing what the "level" and "main" scripts are sent. The
+    // session must have opened "Scripts" and "Meshes".
     void AddLevelScript(const std::string& name, const std::string& script);
 
     // Starts the program (with extra environment, "NAME=value" or "-NAME"
