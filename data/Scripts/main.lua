@@ -138,6 +138,10 @@ end
 -- and, once it is lost, the seconds left before the level goes.
 local playing = false
 local mission = 0
+-- The first mission not yet won, kept here while a level runs: the game's
+-- current mission is then the mission being played (the display's
+-- first-mission rules go by it), and in the menus the one reached.
+local reached = 0
 local lastMission = false
 local losing = nil
 -- Set while the score table shows after the last mission was won: the
@@ -166,12 +170,15 @@ local function end_intro()
   end
 end
 
--- The mission's level loaded with its enemies and started, its display
--- shown before the start, whose first words go to its script; then the
--- level's script hears which mission it runs.
+-- The mission's level loaded with its enemies and started, the mission
+-- the game's current one while it is played, its display shown before the
+-- start, whose first words go to its script; then the level's script hears
+-- which mission it runs.
 local function StartMission(number, level, file, last)
   HideScreens()
   ReleaseModels()
+  reached = GetCurrentMission()
+  SetCurrentMission(number)
   InitLevel(level)
   LoadMissionInfo(file)
   if not hud then
@@ -179,9 +186,6 @@ local function StartMission(number, level, file, last)
   end
   ActivateInterface(hud)
   PlayMusic("level.wav")
-  -- The display's first-mission rules go by the mission played, not by how
-  -- far the game has come.
-  SetPlayedMission(number)
   StartLevel()
   SendCommandByName("level", "mission", tostring(number))
   playing = true
@@ -192,23 +196,23 @@ end
 
 -- Out of the level, and a frame later the scene: the level's own updates
 -- of this frame have run by then, and no level loads in the frame that
--- stopped one.
+-- stopped one. The menus offer the mission reached again.
 local function LeaveLevel()
   playing = false
   losing = nil
   DeactivateInterface(hud)
   StopLevel()
   DeleteLevel()
-  SetPlayedMission(-1)
+  SetCurrentMission(reached)
   PlayMusic("menu.wav")
   Update()
   show_models()
 end
 
 local function MissionWon()
-  local first = mission == GetCurrentMission()
+  local first = mission == reached
   if first then
-    SetCurrentMission(mission + 1)
+    reached = mission + 1
   end
   LeaveLevel()
   if first and lastMission then

@@ -148,10 +148,9 @@ public:
     std::vector<CheckPointInfo> missionRecords;
     CPStringMap<std::vector<EnemySource>> enemySources{100};
     CPStringMap<std::string> texts{100};
+    // The mission being played, or in the menus the one offered (the first
+    // not yet won), from 0.
     std::int32_t currentMission = 0;
-    // The mission being played (from 0), which the display goes by; -1 when
-    // the scripts did not say, and the display goes by currentMission.
-    std::int32_t playedMission = -1;
     std::vector<CarConfig> shopPresets;
     // Lines 1 to 4 of coeff.dat; 1.0 until a file says otherwise.
     float enemyHealthCoefficient = 1.0f;

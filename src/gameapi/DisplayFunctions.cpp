@@ -58,18 +58,10 @@ void SetNumberText(CPInterface& face, const std::string& name, const char* forma
     face.SetText(name, text);
 }
 
-// The mission being played when the scripts said which, else the mission
-// reached.
-std::int32_t PlayedMission(const CPGameData* data)
-{
-    if (!data) return 0;
-    return data->playedMission >= 0 ? data->playedMission : data->currentMission;
-}
-
 void SendMissionText(CPGameData* data)
 {
     std::string text;
-    if (data) text = data->GetText(PlayedMission(data) == 0 ? "gtnl" : "gtpg");
+    if (data) text = data->GetText(data->currentMission == 0 ? "gtnl" : "gtpg");
     if (CPScriptManager* scripts = GetScriptManager()) scripts->SendCommandByName("gamemenu", "mission_text", text);
 }
 
@@ -263,7 +255,9 @@ int UpdateGameInterface(lua_State* L)
     CPInterface* face = ArgInterface(L, 1);
     if (!face) return 0;
     CPGameData* data = GetGameData();
-    const std::int32_t mission = PlayedMission(data);
+    // The mission being played: the first one, played again after others
+    // were won, keeps its own rules.
+    const std::int32_t mission = data ? data->currentMission : 0;
     const Vector3 from = player ? player->GetPosition() : Vector3::Zero;
     const CPPerspectiveCamera* view =
         level && level->camera ? level->camera->GetPerspectiveCamera().Get() : nullptr;

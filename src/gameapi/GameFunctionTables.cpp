@@ -167,8 +167,6 @@ const luaL_Reg kTableB[] = {
     {"SetBloom", GameFunctions::SetBloom},
     // The cursor's position, for the car's aim before the mouse moves.
     {"GetCursorPosition", GameFunctions::GetCursorPosition},
-    // And the mission being played, which the display goes by.
-    {"SetPlayedMission", GameFunctions::SetPlayedMission},
     {nullptr, nullptr},
 };
 

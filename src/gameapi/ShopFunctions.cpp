@@ -290,12 +290,6 @@ int SetCurrentMission(lua_State* L)
     return 0;
 }
 
-int SetPlayedMission(lua_State* L)
-{
-    if (CPGameData* data = GetGameData()) data->playedMission = ArgInt(L, 1);
-    return 0;
-}
-
 int AutoSetting(lua_State*)
 {
     CPGameData* data = GetGameData();

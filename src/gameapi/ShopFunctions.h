@@ -39,9 +39,6 @@ int IsValidGameDataName(lua_State* L);
 int CommitCarSettings(lua_State* L);
 int GetCurrentMission(lua_State* L);
 int SetCurrentMission(lua_State* L);
-// SetPlayedMission (n): the mission being played, from 0 (-1: none said);
-// the display's first-mission rules go by it rather than by the missions won.
-int SetPlayedMission(lua_State* L);
 // Fits the first preset, walking down from the current mission's last,
 // that the money plus the fitted car's value pays for.
 int AutoSetting(lua_State* L);

@@ -85,7 +85,6 @@ const std::vector<Call> kCalls = {
     {"SetDifficult", nullptr}, {"GetDifficulty", nullptr}, {"GetPlayerDirection", nullptr},
     {"GetMoveDirection", "N, N"}, {"GetRotateDirection", "N, N, N, N"}, {"UpdateScore2", "hud, N"},
     {"GetTextPosition", nullptr}, {"GetBloom", nullptr}, {"SetBloom", "N"}, {"GetCursorPosition", nullptr},
-    {"SetPlayedMission", "N"},
 };
 
 // The car reports itself to the main script when the level starts it.

@@ -499,29 +499,29 @@ TEST_F(DisplayTest, TenTargetArrowsShareOnePhase)
 }
 
 // The first mission's rules (its own words, no target arrows) go by the
-// mission being played when the scripts say which, not by how far the game
-// has come: the first mission played again after the whole game is won is
-// still the first.
+// current mission, which is the mission being played while a level runs
+// (the main script makes it so, and puts the mission reached back after):
+// the first mission played again after the whole game is won is still the
+// first, and any other is not.
 TEST_F(DisplayTest, TheFirstMissionsRulesGoByTheMissionPlayed)
 {
     ScreenSize screen(800, 600);
     struct Case {
-        std::int32_t reached, played;
+        std::int32_t played;
         const char* text;
         const char* arrows;
     };
     const Case cases[] = {
-        {0, -1, "mission_text:Drive on", "0000000000"}, {3, -1, "mission_text:Go on", "1000000000"},
-        {11, 0, "mission_text:Drive on", "0000000000"}, {11, 1, "mission_text:Go on", "1000000000"},
-        {0, 4, "mission_text:Go on", "1000000000"},
+        {0, "mission_text:Drive on", "0000000000"},
+        {1, "mission_text:Go on", "1000000000"},
+        {10, "mission_text:Go on", "1000000000"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.reached) + " reached, " + std::to_string(c.played) + " played");
+        SCOPED_TRACE(std::to_string(c.played) + " played");
         CPLevel& level = MakeLevel();
         level.Group(GroupTargetGroups, 0)->push_back(Object({0, 30, 0}));
         SetCheckpoint({0, 10, 0});
-        m_data->currentMission = c.reached;
-        m_data->playedMission = c.played;
+        m_data->currentMission = c.played;
         // Each a level of its own, the last left with its checkpoint ahead.
         ASSERT_EQ(Run("InitGameInterface(hud0)"), "");
         g_hudTargetBlinkOn = true;

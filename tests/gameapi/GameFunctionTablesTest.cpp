@@ -51,9 +51,9 @@ struct GameOrder {
         "GetWindowPosition", "InitGameInterface", "UpdateGameInterface", "StopGlobalTimer",
         "StartGlobalTimer", "ClearGlobalTimer", "SetDifficult", "GetDifficulty", "GetPlayerDirection",
         "GetMoveDirection", "GetRotateDirection", "UpdateScore2", "GetTextPosition",
-        // After the others: the options' bloom switch, the cursor's position
-        // and the mission being played.
-        "GetBloom", "SetBloom", "GetCursorPosition", "SetPlayedMission",
+        // After the others: the options' bloom switch and the cursor's
+        // position.
+        "GetBloom", "SetBloom", "GetCursorPosition",
     };
 };
 
@@ -61,7 +61,7 @@ TEST(GameFunctionTablesTest, TheTablesHoldTheirRowsInTheirOrder)
 {
     const GameOrder order;
     ASSERT_EQ(order.orderA.size(), 96u);
-    ASSERT_EQ(order.orderB.size(), 43u);
+    ASSERT_EQ(order.orderB.size(), 42u);
     EXPECT_EQ(Names(GetGameFunctionTableA()), order.orderA);
     EXPECT_EQ(Names(GetGameFunctionTableB()), order.orderB);
 }
@@ -105,12 +105,12 @@ TEST(GameFunctionTablesTest, AScriptSeesEveryGameFunction)
     CPPtr<CPLuaScript> script = new CPLuaScript();
     script->LoadSource("tables", "missing = {} for _, name in ipairs({" + names +
                                      "}) do if type(_G[name]) ~= 'function' then missing[#missing + 1] = name end end "
-                                     "seen = 135 - #missing Update()");
+                                     "seen = 134 - #missing Update()");
     script->Start();
     script->Update();
     lua_State* L = script->GetState();
     lua_getglobal(L, "seen");
-    EXPECT_EQ(lua_tonumber(L, -1), 135);
+    EXPECT_EQ(lua_tonumber(L, -1), 134);
     lua_getglobal(L, "missing");
     lua_rawgeti(L, -1, 1);
     EXPECT_TRUE(lua_isnil(L, -1)) << "not a function: " << (lua_tostring(L, -1) ? lua_tostring(L, -1) : "");
