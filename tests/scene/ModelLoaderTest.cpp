@@ -13,6 +13,7 @@
 #include "scene/CPSprite.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
+#include "support/TextCount.h"
 #include "ModelFixture.h"
 
 namespace {
@@ -313,6 +314,60 @@ TEST_F(ModelLoaderTest, DamagedFilesAreRefusedWholeWithoutReadingPastThem)
     tail.insert(tail.end(), reinterpret_cast<const std::uint8_t*>(&count), reinterpret_cast<const std::uint8_t*>(&count) + 4);
     tail.insert(tail.end(), reinterpret_cast<const std::uint8_t*>(&length), reinterpret_cast<const std::uint8_t*>(&length) + 4);
     EXPECT_FALSE(refused(tail, false));
+}
+
+// A mesh file that does not read (empty, cut, random bytes, a node count
+// below 0) leaves its model out and is named once with its model, however
+// often the model is loaded; so is a table of named matrices after whole
+// nodes that does not read, though the model is kept.
+TEST_F(ModelLoaderTest, DamagedMeshFilesAreNamedOnceWithTheirModel)
+{
+    const std::vector<std::uint8_t> good = meshgen::EncodeMesh({QuadNode("root"), QuadNode("other")});
+    Node body = QuadNode("body");
+    body.shapes.resize(1);
+    const std::vector<std::uint8_t> goodP3D = meshgen::EncodeP3D({body, QuadNode("fr")});
+    std::vector<std::uint8_t> random(3000);
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<std::uint8_t>((i * 7919 + 13) % 251);
+    auto withCount = [](std::vector<std::uint8_t> bytes, std::int32_t count) {
+        std::memcpy(&bytes[4], &count, 4);
+        return bytes;
+    };
+    std::vector<std::uint8_t> badTable = good;
+    for (std::int32_t word : {3, 0x7fffffff})
+        badTable.insert(badTable.end(), reinterpret_cast<std::uint8_t*>(&word), reinterpret_cast<std::uint8_t*>(&word) + 4);
+
+    const struct {
+        const char* mesh;
+        std::vector<std::uint8_t> bytes;
+        bool kept;
+        const char* message;
+    } cases[] = {
+        {"empty.msh", {}, false, "is damaged (model empty.rdf)"},
+        {"cut.msh", std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2), false,
+         "is damaged (model cut.rdf)"},
+        {"random.msh", random, false, "is damaged (model random.rdf)"},
+        {"negative.msh", withCount(good, -1), false, "is damaged (model negative.rdf)"},
+        {"negative.p3d", withCount(goodP3D, -2), false, "is damaged (model negative_p3d.rdf)"},
+        {"table.msh", badTable, true,
+         "(model table.rdf) ends in bytes that do not read as its table of named matrices"},
+        {"whole.msh", good, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string rdf = c.mesh;
+        rdf = rdf.substr(0, rdf.find('.')) + (rdf.ends_with(".p3d") ? "_p3d.rdf" : ".rdf");
+        WriteModel(rdf, std::string("mesh = ") + c.mesh + "\n", c.mesh, c.bytes);
+        testing::internal::CaptureStderr();
+        const bool kept = static_cast<bool>(Load(rdf));
+        Load(rdf);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(kept, c.kept) << c.mesh;
+        if (!c.message) {
+            EXPECT_EQ(log, "") << c.mesh;
+            continue;
+        }
+        EXPECT_EQ(Count(log, std::string("The mesh file Data\\Meshes\\") + c.mesh + " " + c.message), 1)
+            << c.mesh << ": " << log;
+    }
 }
 
 // The loader reads each mesh file into the memory the last one left: a
