@@ -283,5 +283,9 @@ void CPModelLoader::LoadPartAnimations(const std::string& fileName, PartAnimatio
                         NameForMessage(fileName).c_str());
         return;
     }
-    ReadPartAnimations(reader, table);
+    // The parts before the damage still play.
+    const std::size_t before = table.Size();
+    if (!ReadPartAnimations(reader, table))
+        GetLog()->Write(0, "The part animation file Data\\Animations\\%s is damaged; %zu of its parts are used\n",
+                        NameForMessage(fileName).c_str(), table.Size() - before);
 }
