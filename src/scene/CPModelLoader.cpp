@@ -9,6 +9,7 @@
 #include "core/CPLog.h"
 #include "core/CPObb.h"
 #include "files/CPFileReader.h"
+#include "files/RecordFaults.h"
 #include "files/StringUtils.h"
 #include "game/CPGameObject.h"
 #include "game/CPPhysicData.h"
@@ -338,7 +339,9 @@ void CPModelLoader::LoadModel(CPPtr<CPGameObject>& out, const std::string& fileN
     }
 
     ModelDescription description;
-    ParseModelDescription(file.GetText(), description);
+    RecordFaults faults("Data\\Meshes\\" + NameForMessage(fileName));
+    ParseModelDescription(file.GetText(), description, &faults);
+    faults.Report();
     RefuseSectionsOutOfRange(description.sections, fileName, materialTypeBase);
 
     CPPtr<CPGameObject> root;

@@ -170,6 +170,11 @@ TEST(StringUtilsTest, RecordFaultsNameAFileOnceWithItsFirstBadRecord)
     EXPECT_TRUE(RecordFaults::IsNumberField("+3."));
     for (const char* notNumber : {"", "-", ".", "1.2.3", "4x", "1e5", " 1"})
         EXPECT_FALSE(RecordFaults::IsNumberField(notNumber)) << notNumber;
+    // File names, cut short or not.
+    EXPECT_TRUE(RecordFaults::IsFileNameField("bark.tga", 3));
+    EXPECT_TRUE(RecordFaults::IsFileNameField("a.b.fx"));
+    for (const char* cut : {"", "bark", "bark.", ".tga", "bark.tg"})
+        EXPECT_FALSE(RecordFaults::IsFileNameField(cut, 3)) << cut;
 
     testing::internal::CaptureStderr();
     RecordFaults clean("Data\\clean.dat");

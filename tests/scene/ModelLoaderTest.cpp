@@ -370,6 +370,62 @@ TEST_F(ModelLoaderTest, DamagedMeshFilesAreNamedOnceWithTheirModel)
     }
 }
 
+// The lines of a description that do not read as a section or a key the
+// loader knows, with a value of its kind, are named once with the file;
+// the model takes what it can of the rest.
+TEST_F(ModelLoaderTest, DescriptionLinesThatDoNotReadAreNamedOnceWithTheFile)
+{
+    m_dir.Write("Data/Meshes/m.msh", meshgen::EncodeMesh({QuadNode("m")}));
+    const std::string head = "mesh = m.msh\n[m]\neffectfile = holey.fx\n";
+    const struct {
+        const char* file;
+        std::string text;
+        const char* first;  // the first line that does not read; none: silent
+        int records;
+    } cases[] = {
+        {"whole.rdf",
+         head + "texturefile1 = bark.tga\ntexturefile2 = video\ntype = 1\nvisible = 0\nparam = Any Text\n"
+                "animation = idle,door.anm\nsprite = s, 0, 0, 0, 1,\npsystem = p, m, 0, 0, 0, 1, fire\n"
+                "light = l, m, x, 0, 0, 4, 1, 1, 1, 0.1, 12\n",
+         nullptr, 0},
+        {"texture.rdf", head + "texturefile1 = bo", "texturefile1 = bo", 3},
+        {"key.rdf", head + "texturefile1 = bark.tga\nshad", "shad", 4},
+        {"section.rdf", head + "[cro", "[cro", 3},
+        {"effect.rdf", "mesh = m.msh\n[m]\neffectfile = holey.f\n", "effectfile = holey.f", 2},
+        {"number.rdf", head + "visible = yes\n", "visible = yes", 3},
+        {"entry.rdf", head + "sprite = glow, 0, 0\n", "sprite = glow, 0, 0", 3},
+        {"animation.rdf", head + "animation = idle,do", "animation = idle,do", 3},
+        {"outside.rdf", "mesh = m.msh\neffectfile = holey.fx\n[m]\n", "effectfile = holey.fx", 2},
+        {"random.rdf", head + "\x8f\x01\xfe\x7fq\xd3=\x9a\x10\x04", "????q?=???", 3},
+    };
+    for (const auto& c : cases) {
+        m_dir.Write(std::string("Data/Meshes/") + c.file, c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Load(c.file)) << c.file;
+        Load(c.file);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (!c.first) {
+            EXPECT_EQ(log.find("do not read"), std::string::npos) << c.file << ": " << log;
+            continue;
+        }
+        EXPECT_EQ(Count(log, std::string("Data\\Meshes\\") + c.file + ": 1 of its " + std::to_string(c.records) +
+                                 " records do not read (the first: \"" + c.first + "\")"),
+                  1)
+            << c.file << ": " << log;
+    }
+
+    // The first line names the animated mesh files: an animation without
+    // one, or none at all, is named too.
+    m_dir.Write("Data/Meshes/nofile.rdf", "mesh = anim;run,\n");
+    m_dir.Write("Data/Meshes/noanimation.rdf", "mesh = anim\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Load("nofile.rdf"));
+    EXPECT_FALSE(Load("noanimation.rdf"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(log, "Data\\Meshes\\nofile.rdf names no mesh file for its animation \"run\""), 1) << log;
+    EXPECT_EQ(Count(log, "Data\\Meshes\\noanimation.rdf names no mesh on its first line"), 1) << log;
+}
+
 // The loader reads each mesh file into the memory the last one left: a
 // shorter file after a longer one is read as itself, never with the longer
 // one's bytes beyond its end.
