@@ -1,8 +1,10 @@
-// A font's .fnt metrics, then a text measured and drawn in it.
+// A font's .fnt metrics, with what of them does not read named, then a
+// text measured and drawn in it.
 #include <cstdint>
 #include <string_view>
 
 #include "core/CPManagedObject.h"
+#include "files/RecordFaults.h"
 #include "game/CPGameObject.h"
 #include "scene/CPRenderObject.h"
 #include "ui/CPFontManager.h"
@@ -12,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     {
         CPFontManager fonts;
-        fonts.ReadFont("f", text, 2.0f, 0, 3);
+        RecordFaults faults("f.fnt");
+        if (fonts.ReadFont("f", text, 2.0f, 0, 3, &faults)) faults.Report();
         CPPtr<CPGameObject> object = new CPGameObject("text");
         object->SetDrawable(new CPRenderObject(object.Get()), DrawableMesh);
         CPPtr<CPRenderObject> out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/CPLog.h"
+#include "files/RecordFaults.h"
 #include "files/StringUtils.h"
 
 CPTextureManager* g_textureManager = nullptr;
@@ -26,6 +27,11 @@ CPTextureManager::~CPTextureManager()
     m_textures.Clear();
     m_blocks.clear();
     if (g_textureManager == this) g_textureManager = nullptr;
+}
+
+bool CPTextureManager::IsTextureName(std::string_view name)
+{
+    return name == kVideoTexture || RecordFaults::IsFileNameField(name, 3);
 }
 
 CPPtr<CPTexture> CPTextureManager::GetTexture(const std::string& name, bool fullQuality)

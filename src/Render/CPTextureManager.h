@@ -1,6 +1,7 @@
 #pragma once
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/CPPtr.h"
@@ -36,6 +37,11 @@ public:
 
     static constexpr const char* kErrorTexture = "error.tga";
     static constexpr const char* kVideoTexture = "video";
+
+    // A name as data files give a texture: the video's, or a file name
+    // whose extension is three letters, which the loader trades for "jpg"
+    // when the file is not there. A name cut short is neither.
+    static bool IsTextureName(std::string_view name);
 
 private:
     plat::GraphicsDevice* m_device = nullptr;

@@ -34,3 +34,10 @@ bool RecordFaults::IsNumberField(std::string_view field)
     }
     return digit;
 }
+
+bool RecordFaults::IsFileNameField(std::string_view field, std::size_t extensionLength)
+{
+    const std::size_t point = field.rfind('.');
+    if (point == std::string_view::npos || point == 0 || point + 1 >= field.size()) return false;
+    return extensionLength == 0 || field.size() - point - 1 == extensionLength;
+}

@@ -21,6 +21,9 @@ public:
     // A field that must hold a number: not empty, digits with at most a
     // sign and a point.
     static bool IsNumberField(std::string_view field);
+    // A field that must name a file: a name, a point and an extension (of
+    // extensionLength characters, when not 0).
+    static bool IsFileNameField(std::string_view field, std::size_t extensionLength = 0);
 
 private:
     std::string m_fileName;

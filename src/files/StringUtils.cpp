@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 bool IsSpace(char c)
 {
@@ -123,12 +124,51 @@ void CutAtCharacter(std::string& text, std::size_t maxBytes)
     text.resize(cut);
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character at the start of text that
+// a terminal shows (no C1 control), or 0.
+std::size_t PrintableCharacterLength(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead >= 0x20 && lead < 0x7f) return 1;
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead >= 0xc2 && lead <= 0xdf) length = 2, code = lead & 0x1fu;
+    else if (lead >= 0xe0 && lead <= 0xef) length = 3, code = lead & 0x0fu;
+    else if (lead >= 0xf0 && lead <= 0xf4) length = 4, code = lead & 0x07u;
+    else return 0;
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xc0) != 0x80) return 0;
+        code = code << 6 | (byte(i) & 0x3fu);
+    }
+    // Overlong forms, surrogates, beyond U+10FFFF, and the C1 controls.
+    static constexpr std::uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return 0;
+    if (code < 0xa0) return 0;
+    return length;
+}
+
+}  // namespace
+
 std::string NameForMessage(std::string_view name)
 {
     constexpr std::size_t kLongest = 64;
-    std::string shown(name.substr(0, kLongest + 4));
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    // Byte for byte: a character a terminal shows stays, any other byte
+    // (control bytes, bytes of no well-formed character) becomes "?".
+    std::string shown;
+    for (std::size_t i = 0; i < name.size() && shown.size() < kLongest + 4;) {
+        const std::size_t length = PrintableCharacterLength(name.substr(i));
+        if (length == 0) {
+            shown += '?';
+            ++i;
+        } else {
+            shown.append(name.substr(i, length));
+            i += length;
+        }
+    }
     if (name.size() <= kLongest) return shown;
     CutAtCharacter(shown, kLongest);
     return shown + "...";

@@ -22,9 +22,9 @@ bool IsInteger(std::string_view text);
 void CutAtCharacter(std::string& text, std::size_t maxBytes);
 
 // A name or line from a data file as a message shows it: control bytes
-// become "?", and one longer than 64 bytes (a damaged record can carry a
-// whole file in its name) is cut at a character's boundary and ends in
-// "...".
+// and bytes that form no UTF-8 character (random bytes) become "?", and one
+// longer than 64 bytes (a damaged record can carry a whole file in its
+// name) is cut at a character's boundary and ends in "...".
 std::string NameForMessage(std::string_view name);
 
 // The number at the start of text, read the way the data files expect

@@ -9,6 +9,7 @@
 #include "core/CPLog.h"
 #include "core/CPObb.h"
 #include "files/CPFileReader.h"
+#include "files/RecordFaults.h"
 #include "files/StringUtils.h"
 #include "game/CPGameObject.h"
 #include "game/CPPhysicData.h"
@@ -130,16 +131,20 @@ std::string ChildPlace(const std::string& place, std::int32_t i)
 }
 
 // The table of named matrices that may follow the nodes. Nothing is done
-// with it; it is walked so that a malformed one is noticed and left alone.
-void SkipNamedMatrices(CPFileReader& reader)
+// with it; it is walked so that a malformed one is noticed: false when it
+// does not read whole to the end of the file.
+bool SkipNamedMatrices(CPFileReader& reader)
 {
     const std::int32_t count = reader.ReadInt();
-    for (std::int32_t i = 0; i < count && !reader.IsOverrun(); ++i) {
+    // A name's length and its twelve floats at the least.
+    if (!CountFits(reader, count, 4 + 12 * 4)) return false;
+    for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t length = reader.ReadInt();
-        if (!CountFits(reader, length, 1)) return;
+        if (!CountFits(reader, length, 1)) return false;
         std::vector<char> skipped(static_cast<std::size_t>(length) + 12 * 4);
-        reader.Read(skipped.data(), skipped.size());
+        if (FAILED(reader.Read(skipped.data(), skipped.size()))) return false;
     }
+    return reader.GetRemaining() == 0;
 }
 
 }  // namespace
@@ -289,9 +294,10 @@ bool CPModelLoader::ReadP3DNode(CPFileReader& reader, SectionTable& sections, st
 
 bool CPModelLoader::ReadMeshFile(CPFileReader& reader, bool physics, ModelDescription& description,
                                  const std::string& fileName, std::int32_t materialTypeBase,
-                                 CPPtr<CPGameObject>& root)
+                                 CPPtr<CPGameObject>& root, bool& tableReads)
 {
     root = nullptr;
+    tableReads = true;
     reader.ReadInt();
     const std::int32_t nodeCount = reader.ReadInt();
     if (reader.IsOverrun()) return false;
@@ -304,7 +310,8 @@ bool CPModelLoader::ReadMeshFile(CPFileReader& reader, bool physics, ModelDescri
     if (nodeCount == 1) {
         if (!readNode(root, "0")) return false;
     } else {
-        if (nodeCount > 0 && !CountFits(reader, nodeCount, minNode)) return false;
+        // A count below 0 is no count: random bytes, not an empty group.
+        if (!CountFits(reader, nodeCount, minNode)) return false;
         CPPtr<CPGameObject> group = new CPGameObject(fileName);
         for (std::int32_t i = 0; i < nodeCount; ++i) {
             CPPtr<CPGameObject> node;
@@ -313,7 +320,8 @@ bool CPModelLoader::ReadMeshFile(CPFileReader& reader, bool physics, ModelDescri
         }
         root = group;
     }
-    if (reader.GetRemaining() > 0) SkipNamedMatrices(reader);
+    // The nodes are whole: a table that does not read costs the model nothing.
+    tableReads = reader.GetRemaining() == 0 || SkipNamedMatrices(reader);
     root->UpdateTransform();
     return true;
 }
@@ -331,7 +339,9 @@ void CPModelLoader::LoadModel(CPPtr<CPGameObject>& out, const std::string& fileN
     }
 
     ModelDescription description;
-    ParseModelDescription(file.GetText(), description);
+    RecordFaults faults("Data\\Meshes\\" + NameForMessage(fileName));
+    ParseModelDescription(file.GetText(), description, &faults);
+    faults.Report();
     RefuseSectionsOutOfRange(description.sections, fileName, materialTypeBase);
 
     CPPtr<CPGameObject> root;
@@ -347,10 +357,15 @@ void CPModelLoader::LoadModel(CPPtr<CPGameObject>& out, const std::string& fileN
         CPFileReader mesh("Data\\Meshes\\" + reference, false);
         mesh.ReuseBuffer(std::move(m_meshBuffer));
         if (SUCCEEDED(mesh.Load())) {
-            if (!ReadMeshFile(mesh, physics, description, fileName, materialTypeBase, root)) {
+            bool tableReads = true;
+            if (!ReadMeshFile(mesh, physics, description, fileName, materialTypeBase, root, tableReads)) {
                 GetLog()->Write(0, "The mesh file Data\\Meshes\\%s is damaged (model %s)\n",
                                 NameForMessage(reference).c_str(), NameForMessage(fileName).c_str());
                 root = nullptr;
+            } else if (!tableReads) {
+                GetLog()->Write(0, "The mesh file Data\\Meshes\\%s (model %s) ends in bytes that do not read as its "
+                                   "table of named matrices; the model is kept without them\n",
+                                NameForMessage(reference).c_str(), NameForMessage(fileName).c_str());
             }
         } else {
             GetLog()->Write(0, "The mesh file Data\\Meshes\\%s of %s could not be read\n",

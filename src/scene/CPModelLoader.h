@@ -59,9 +59,11 @@ public:
 
 private:
     // A mesh file's root: one node, or a group of its nodes; false when the
-    // file is refused.
+    // file is refused. tableReads: whether what follows the nodes reads
+    // whole as the table of named matrices.
     bool ReadMeshFile(CPFileReader& reader, bool physics, ModelDescription& description,
-                      const std::string& fileName, std::int32_t materialTypeBase, CPPtr<CPGameObject>& root);
+                      const std::string& fileName, std::int32_t materialTypeBase, CPPtr<CPGameObject>& root,
+                      bool& tableReads);
     // The root of an animated hierarchy: the first of its files that opens,
     // with one more animation from each later one.
     bool ReadAnimatedFiles(ModelDescription& description, const std::string& fileName,

@@ -236,6 +236,9 @@ bool CPModelLoader::ReadAnimatedFiles(ModelDescription& description, const std::
     std::vector<std::string> fields;
     CPTokenizer items(reference, ";", false);
     for (std::string field; items.NextToken(field);) fields.push_back(field);
+    if (fields.size() < 2)
+        GetLog()->Write(0, "The model description Data\\Meshes\\%s names no mesh on its first line\n",
+                        NameForMessage(fileName).c_str());
 
     for (std::size_t i = 1; i < fields.size(); ++i) {
         CPTokenizer pair(fields[i], ",", false);
@@ -246,7 +249,12 @@ bool CPModelLoader::ReadAnimatedFiles(ModelDescription& description, const std::
         Trim(file);
         g_animationMeshName = file;
         CPFileReader reader("Data\\Meshes\\" + file, false);
-        if (file.empty()) continue;
+        if (file.empty()) {
+            GetLog()->Write(0, "The model description Data\\Meshes\\%s names no mesh file for its animation "
+                               "\"%s\"; it is left out\n",
+                            NameForMessage(fileName).c_str(), NameForMessage(animationName).c_str());
+            continue;
+        }
         if (FAILED(reader.Load())) {
             GetLog()->Write(0, "The animated mesh file Data\\Meshes\\%s of %s could not be read; its animation "
                                "\"%s\" is left out\n",
@@ -283,5 +291,9 @@ void CPModelLoader::LoadPartAnimations(const std::string& fileName, PartAnimatio
                         NameForMessage(fileName).c_str());
         return;
     }
-    ReadPartAnimations(reader, table);
+    // The parts before the damage still play.
+    const std::size_t before = table.Size();
+    if (!ReadPartAnimations(reader, table))
+        GetLog()->Write(0, "The part animation file Data\\Animations\\%s is damaged; %zu of its parts are used\n",
+                        NameForMessage(fileName).c_str(), table.Size() - before);
 }

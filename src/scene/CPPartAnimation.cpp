@@ -84,16 +84,20 @@ void CPPartAnimation::Update()
     }
 }
 
-void ReadPartAnimations(CPFileReader& reader, PartAnimationTable& table)
+bool ReadPartAnimations(CPFileReader& reader, PartAnimationTable& table)
 {
     // A key: its duration and three matrix columns.
     constexpr std::size_t kKeySize = 13 * 4;
+    // A part: its name's length and its key count at the least.
+    constexpr std::size_t kMinPartSize = 4 + 4;
     const std::int32_t parts = reader.ReadInt();
-    for (std::int32_t p = 0; p < parts && !reader.IsOverrun(); ++p) {
+    if (reader.IsOverrun() || parts < 0 || static_cast<std::size_t>(parts) > reader.GetRemaining() / kMinPartSize)
+        return false;
+    for (std::int32_t p = 0; p < parts; ++p) {
         std::string name = ToLowerCopy(reader.ReadString());
         const std::int32_t count = reader.ReadInt();
         if (reader.IsOverrun() || count < 0 || static_cast<std::size_t>(count) > reader.GetRemaining() / kKeySize)
-            return;
+            return false;
         std::vector<plat::Matrix> keys(static_cast<std::size_t>(count));
         std::vector<float> durations(static_cast<std::size_t>(count));
         for (std::int32_t i = 0; i < count; ++i) {
@@ -110,4 +114,6 @@ void ReadPartAnimations(CPFileReader& reader, PartAnimationTable& table)
         animation->SetKeys(std::move(keys), std::move(durations));
         table[name] = animation;
     }
+    // Nothing follows the last part.
+    return reader.GetRemaining() == 0;
 }

@@ -61,5 +61,7 @@ using PartAnimationTable = CPStringMap<CPPtr<CPPartAnimation>>;
 
 // Reads a part-animation file's parts at the reader's cursor into the
 // table; a part with fewer than three keys is refused, and reading stops at
-// the first part the data does not hold whole.
-void ReadPartAnimations(CPFileReader& reader, PartAnimationTable& table);
+// the first part the data does not hold whole. False when the file does not
+// read whole: no part count, a count below 0 or beyond the data, a part cut
+// short, or bytes after the last part.
+bool ReadPartAnimations(CPFileReader& reader, PartAnimationTable& table);

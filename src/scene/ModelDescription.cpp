@@ -2,7 +2,9 @@
 
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
+#include "files/RecordFaults.h"
 #include "files/StringUtils.h"
+#include "Render/CPTextureManager.h"
 
 namespace {
 
@@ -18,6 +20,61 @@ std::vector<std::string> SplitEntry(const std::string& value)
     return fields;
 }
 
+bool NumberFields(const std::vector<std::string>& entry, std::size_t first, std::size_t end)
+{
+    for (std::size_t i = first; i < end; ++i)
+        if (i >= entry.size() || !RecordFaults::IsNumberField(entry[i])) return false;
+    return true;
+}
+
+// Whether a key line of a description reads as one of the keys the loader
+// knows, with a value of its kind. A cut line ("texturefile1 = bo", "shad")
+// does not: its texture or key would be missed without a word.
+bool KeyLineReads(const std::string& key, const std::string& value, bool hasValue, bool inSection)
+{
+    if (!hasValue) return false;
+    if (key == "scale" || key == "speed") return RecordFaults::IsNumberField(value);
+    if (key == "sprite") {
+        const std::vector<std::string> entry = SplitEntry(value);
+        // A trailing comma leaves the parent (the root) out.
+        return (entry.size() == 5 || entry.size() == 6) && !entry[0].empty() && NumberFields(entry, 1, 5);
+    }
+    if (key == "light") {
+        const std::vector<std::string> entry = SplitEntry(value);
+        return entry.size() == 11 && !entry[0].empty() && NumberFields(entry, 3, 11);
+    }
+    if (key == "psystem") {
+        const std::vector<std::string> entry = SplitEntry(value);
+        return entry.size() >= 6 && !entry[0].empty() && NumberFields(entry, 2, 6);
+    }
+    // The rest are a section's keys.
+    if (!inSection) return false;
+    if (key == "type" || key == "visible" || key == "shadow" || key == "collision" || key == "flametype")
+        return RecordFaults::IsNumberField(value);
+    if (key == "effectfile") return RecordFaults::IsFileNameField(value) && value.ends_with(".fx");
+    if (key == "texturefile1" || key == "texturefile2" || key == "texturefile3" || key == "texturefile4")
+        return CPTextureManager::IsTextureName(value);
+    if (key == "script" || key == "vertexeffect") return !value.empty();
+    if (key == "param") return true;
+    if (key == "animation") {
+        CPTokenizer items(value, ";", false);
+        std::string item;
+        bool any = false;
+        while (items.NextToken(item)) {
+            CPTokenizer pair(item, ",", false);
+            std::string name, file;
+            pair.NextToken(name);
+            pair.NextToken(file);
+            Trim(name);
+            Trim(file);
+            if (name.empty() || !RecordFaults::IsFileNameField(file)) return false;
+            any = true;
+        }
+        return any;
+    }
+    return false;
+}
+
 }  // namespace
 
 const std::string& EntryField(const std::vector<std::string>& entry, std::size_t index)
@@ -26,7 +83,7 @@ const std::string& EntryField(const std::vector<std::string>& entry, std::size_t
     return index < entry.size() ? entry[index] : empty;
 }
 
-void ParseModelDescription(std::string_view text, ModelDescription& description)
+void ParseModelDescription(std::string_view text, ModelDescription& description, RecordFaults* faults)
 {
     CPLineReader lines(text.data(), text.size());
     std::string line;
@@ -47,6 +104,7 @@ void ParseModelDescription(std::string_view text, ModelDescription& description)
     while (lines.ReadLine(line)) {
         if (!lines.IsPlainLine()) {
             section = &description.sections[ToLowerCopy(line)];
+            if (faults) faults->Add(true, line);
             continue;
         }
         CPTokenizer tokens(line, "=", true);
@@ -57,6 +115,7 @@ void ParseModelDescription(std::string_view text, ModelDescription& description)
         Trim(value);
         ToLower(key);
         ToLower(value);
+        if (faults) faults->Add(KeyLineReads(key, value, line.find('=') != std::string::npos, section != nullptr), line);
 
         if (key == "scale") description.scale = ParseFloat(value);
         else if (key == "speed") description.speed = ParseFloat(value);

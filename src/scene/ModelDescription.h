@@ -5,6 +5,8 @@
 
 #include "core/CPStringMap.h"
 
+class RecordFaults;
+
 // One section of a model description: key → value, both lower case.
 using SectionKeys = CPStringMap<std::string>;
 // Section name → its keys, for one load.
@@ -24,8 +26,10 @@ struct ModelDescription {
     float speed = 1.0f;
 };
 
-// Fills an empty description from the text of a .rdf file.
-void ParseModelDescription(std::string_view text, ModelDescription& description);
+// Fills an empty description from the text of a .rdf file. Each line after
+// the first that does not read as a section or as a known key with a value
+// of its kind is counted in faults, when given.
+void ParseModelDescription(std::string_view text, ModelDescription& description, RecordFaults* faults = nullptr);
 
 // The entry field at index, "" when the entry has fewer.
 const std::string& EntryField(const std::vector<std::string>& entry, std::size_t index);

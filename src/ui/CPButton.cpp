@@ -26,9 +26,10 @@ bool CPButton::HitTest(float x, float y)
 bool CPButton::Init(CPLineReader& reader, float textureWidth, float textureHeight)
 {
     m_state = Normal;
+    bool reads = true;
     for (CPPtr<CPWindow>& window : m_windows) {
         window = new CPWindow(m_owner);
-        window->Init(reader, textureWidth, textureHeight);
+        if (!window->Init(reader, textureWidth, textureHeight)) reads = false;
     }
     CPWindow* normal = m_windows[Normal].Get();
     SetVisible(normal->IsVisible());
@@ -37,7 +38,7 @@ bool CPButton::Init(CPLineReader& reader, float textureWidth, float textureHeigh
     m_y = normal->GetY();
     m_width = normal->GetWidth();
     m_height = normal->GetHeight();
-    return true;
+    return reads;
 }
 
 const CPVertex* CPButton::GetVertices()

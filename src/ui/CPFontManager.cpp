@@ -9,6 +9,7 @@
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
+#include "files/RecordFaults.h"
 #include "files/StringUtils.h"
 #include "game/CPGameObject.h"
 #include "Render/CPMaterialManager.h"
@@ -74,13 +75,17 @@ void CPFontManager::ReadFontList(std::string_view text)
                             NameForMessage(path).c_str());
             continue;
         }
-        if (!ReadFont(name, metrics.GetText(), spacing, layer, extra))
+        RecordFaults faults(NameForMessage(path));
+        if (!ReadFont(name, metrics.GetText(), spacing, layer, extra, &faults))
             GetLog()->Write(0, "Font %s: %s has no valid header\n", NameForMessage(name).c_str(),
                             NameForMessage(path).c_str());
+        else
+            faults.Report();
     }
 }
 
-bool CPFontManager::ReadFont(const std::string& name, std::string_view metrics, float spacing, int layer, int extra)
+bool CPFontManager::ReadFont(const std::string& name, std::string_view metrics, float spacing, int layer, int extra,
+                             RecordFaults* faults)
 {
     CPLineReader lines(metrics.data(), metrics.size());
     static const char* const kKeywords[4] = {"width", "height", "x", "y"};
@@ -90,7 +95,9 @@ bool CPFontManager::ReadFont(const std::string& name, std::string_view metrics, 
         if (!lines.ReadLine(line)) return false;
         CPTokenizer tokens(line, "\t", true);
         if (NextField(tokens) != kKeywords[i]) return false;
-        header[i] = ParseInt(NextField(tokens));
+        const std::string value = NextField(tokens);
+        header[i] = ParseInt(value);
+        if (faults) faults->Add(RecordFaults::IsNumberField(value) && NextField(tokens).empty(), line);
     }
     const float W = static_cast<float>(header[0]), H = static_cast<float>(header[1]);
     const float X = static_cast<float>(header[2]), Y = static_cast<float>(header[3]);
@@ -105,7 +112,11 @@ bool CPFontManager::ReadFont(const std::string& name, std::string_view metrics, 
     for (int k = 0; k < kCells && lines.ReadLine(line); ++k) {
         CPTokenizer tokens(line, "\t", false);
         const std::string character = NextField(tokens);
-        const float w = ParseFloat(NextField(tokens));
+        const std::string width = NextField(tokens);
+        const float w = ParseFloat(width);
+        // A line cut short lacks its width; its cell still takes its place.
+        if (faults)
+            faults->Add(!character.empty() && RecordFaults::IsNumberField(width) && NextField(tokens).empty(), line);
         const unsigned char ch =
             character == "space" ? ' ' : (character.empty() ? 0 : static_cast<unsigned char>(character[0]));
         SPFont::Glyph& glyph = font->glyphs[ch];

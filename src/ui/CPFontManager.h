@@ -8,6 +8,7 @@
 
 class CPGameObject;
 class CPRenderObject;
+class RecordFaults;
 
 // Every font of Data\Fonts\fonts.dat, read once at start-up; measures texts
 // and writes them as glyph quads into a text object's mesh.
@@ -23,8 +24,11 @@ public:
     // The fonts.dat lines of text (Load comes here).
     void ReadFontList(std::string_view text);
     // One font line's font from its metrics text; false when the header is
-    // not the expected one (the font is then left out).
-    bool ReadFont(const std::string& name, std::string_view metrics, float spacing, int layer, int extra);
+    // not the expected one (the font is then left out). The lines of a
+    // font that is read and do not read whole are counted in faults, when
+    // given.
+    bool ReadFont(const std::string& name, std::string_view metrics, float spacing, int layer, int extra,
+                  RecordFaults* faults = nullptr);
 
     // 0 for a font that is not loaded.
     float GetTextWidth(const std::string& fontName, std::string_view text) const;

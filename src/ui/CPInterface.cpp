@@ -10,12 +10,14 @@
 #include "files/CPFileReader.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
+#include "files/RecordFaults.h"
 #include "files/StringUtils.h"
 #include "Input/CNInput.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRender.h"
 #include "Render/CPRenderBlock.h"
+#include "Render/CPTextureManager.h"
 #include "scene/CPModelLoader.h"
 #include "scene/CPRenderObject.h"
 #include "script/CPScriptManager.h"
@@ -92,29 +94,48 @@ void CPInterface::Load(const std::string& name, std::int32_t layer)
     if (!CPLineReader(file.GetText().data(), file.GetText().size()).ReadLine(first))
         GetLog()->Write(kLogWarning, "Interface %s: %s holds no layout; nothing of it is shown\n",
                         NameForMessage(name).c_str(), NameForMessage(path).c_str());
-    ReadLayout(file.GetText(), layer);
+    RecordFaults faults(NameForMessage(path));
+    ReadLayout(file.GetText(), layer, &faults);
+    faults.Report();
 }
 
-void CPInterface::ReadLayout(std::string_view text, std::int32_t layer)
+void CPInterface::ReadLayout(std::string_view text, std::int32_t layer, RecordFaults* faults)
 {
     m_boundsValid = true;
     CPLineReader lines(text.data(), text.size());
     std::string scriptName, line;
-    lines.ReadLine(scriptName);
+    // A layout without a line is named as such by Load; one cut short after
+    // its first line lacks the lines that follow.
+    const bool any = lines.ReadLine(scriptName);
+    auto record = [&](bool reads, std::string_view shown) {
+        if (faults && any) faults->Add(reads, shown);
+    };
+    record(true, scriptName);
 
-    lines.ReadLine(line);
+    bool reads = lines.ReadLine(line);
     CPTokenizer textureFields(line, ",", true);
     const std::string textureName = NextField(textureFields);
-    const float textureWidth = ParseFloat(NextField(textureFields));
-    const float textureHeight = ParseFloat(NextField(textureFields));
+    const std::string textureWidthField = NextField(textureFields), textureHeightField = NextField(textureFields);
+    const float textureWidth = ParseFloat(textureWidthField);
+    const float textureHeight = ParseFloat(textureHeightField);
+    record(reads && CPTextureManager::IsTextureName(textureName) && RecordFaults::IsNumberField(textureWidthField) &&
+               RecordFaults::IsNumberField(textureHeightField) && NextField(textureFields).empty(),
+           line);
 
-    lines.ReadLine(line);
+    reads = lines.ReadLine(line);
     CPTokenizer lightFields(line, ",", true);
     NextField(lightFields);
     m_lightOn = NextField(lightFields) == "on";
     float values[6];
-    for (float& value : values) value = ParseFloat(NextField(lightFields));
-    const std::string effect = NextField(lightFields) == "smooth" ? "interface2.fx" : "interface.fx";
+    for (float& value : values) {
+        // A light that is off may leave its direction and colour out.
+        const std::string field = NextField(lightFields);
+        if (!RecordFaults::IsNumberField(field) && (m_lightOn || !field.empty())) reads = false;
+        value = ParseFloat(field);
+    }
+    const std::string effectWord = NextField(lightFields);
+    const std::string effect = effectWord == "smooth" ? "interface2.fx" : "interface.fx";
+    record(reads && (effectWord.empty() || effectWord == "smooth") && NextField(lightFields).empty(), line);
     m_light = plat::Light{};
     m_light.type = plat::LightDirectional;
     m_light.direction = {values[0], values[1], values[2]};
@@ -126,12 +147,18 @@ void CPInterface::ReadLayout(std::string_view text, std::int32_t layer)
     if (g_materialManager) m_renderObject->SetMaterial(g_materialManager->GetMaterial(AddSaturated(layer, 200), effect, {textureName}));
     if (CPScriptManager* scripts = GetScriptManager()) SetScript(scripts->GetScript(scriptName));
 
+    // Each entry is one record: its keyword line and the lines it reads. The
+    // one shown for an entry that does not read is the last line it read.
+    auto recordEntry = [&](bool entryReads, const std::string& keyword) {
+        record(entryReads, lines.GetLine().empty() ? keyword : lines.GetLine());
+    };
     while (lines.ReadLine(line)) {
+        const std::string keyword = line;
         ToLower(line);
         if (line == "window") {
             CPPtr<CPWindow> window = new CPWindow(this);
             window->SetVisible(true);
-            window->Init(lines, textureWidth, textureHeight);
+            recordEntry(window->Init(lines, textureWidth, textureHeight), keyword);
             if (window->GetName() != "cursor") {
                 m_windows[window->GetName()] = window;
                 m_elements.push_back(window);
@@ -139,14 +166,16 @@ void CPInterface::ReadLayout(std::string_view text, std::int32_t layer)
         } else if (line == "button") {
             CPPtr<CPWindow> button = new CPButton(this);
             button->SetVisible(true);
-            button->Init(lines, textureWidth, textureHeight);
+            recordEntry(button->Init(lines, textureWidth, textureHeight), keyword);
             m_windows[button->GetName()] = button;
             m_elements.push_back(button);
         } else if (line == "cursor") {
-            lines.ReadLine(line);
+            reads = lines.ReadLine(line);
             CPTokenizer fields(line, " ", true);
             const std::string name = NextField(fields);
             const std::string model = NextField(fields);
+            recordEntry(reads && !name.empty() && RecordFaults::IsFileNameField(model) && NextField(fields).empty(),
+                        keyword);
             CPPtr<CPGameObject> cursor;
             if (g_modelLoader) g_modelLoader->LoadModel(cursor, model, AddSaturated(layer, 206));
             // A model that could not be made at all is left out.
@@ -166,7 +195,7 @@ void CPInterface::ReadLayout(std::string_view text, std::int32_t layer)
         } else if (line == "text") {
             CPPtr<CPGameObject> textObject = new CPGameObject("text");
             textObject->SetDrawable(new CPRenderObject(textObject.Get()), DrawableMesh);
-            lines.ReadLine(line);
+            reads = lines.ReadLine(line);
             // The name, then everything after the first blank, so that the
             // initial text may hold blanks.
             const std::size_t blank = line.find(' ');
@@ -177,12 +206,22 @@ void CPInterface::ReadLayout(std::string_view text, std::int32_t layer)
             SPTextElement element;
             element.textObject = textObject;
             element.font = NextField(fields);
-            element.x = ParseFloat(NextField(fields)) + 0.5f;
-            element.y = ParseFloat(NextField(fields)) + 0.5f;
+            const std::string xField = NextField(fields), yField = NextField(fields);
+            element.x = ParseFloat(xField) + 0.5f;
+            element.y = ParseFloat(yField) + 0.5f;
             const std::string initial = NextField(fields);
             std::string anchor;
-            if (fields.NextToken(anchor)) CPWindow::SetAnchor(element.x, element.y, anchor);
-            element.centred = NextField(fields) == "true";
+            if (fields.NextToken(anchor)) {
+                CPWindow::SetAnchor(element.x, element.y, anchor);
+                if (!CPWindow::IsAnchor(anchor)) reads = false;
+            }
+            const std::string centred = NextField(fields);
+            element.centred = centred == "true";
+            recordEntry(reads && !name.empty() && !element.font.empty() && RecordFaults::IsNumberField(xField) &&
+                            RecordFaults::IsNumberField(yField) &&
+                            (centred.empty() || centred == "true" || centred == "false") &&
+                            NextField(fields).empty(),
+                        keyword);
             AddChild(textObject);
             SPTextElement& stored = m_texts[name];
             stored = element;
@@ -190,6 +229,9 @@ void CPInterface::ReadLayout(std::string_view text, std::int32_t layer)
             // without a material: it is not drawn.
             CPPtr<CPRenderObject> written;
             if (g_fontManager) g_fontManager->DrawText(written, textObject, element.x, element.y, element.font, initial, true);
+        } else {
+            // No keyword: skipped, and the next line is read as one.
+            record(false, keyword);
         }
     }
     RebuildBuffers();

@@ -10,6 +10,7 @@
 #include "scene/CPRenderObject.h"
 #include "ui/CPWindow.h"
 
+class RecordFaults;
 
 // A text element of an interface: its glyph object and where and how its
 // texts are drawn.
@@ -36,8 +37,9 @@ public:
     // sets the material types (windows layer + 200, cursors from
     // layer + 206).
     void Load(const std::string& name, std::int32_t layer);
-    // The layout from its text (Load comes here).
-    void ReadLayout(std::string_view text, std::int32_t layer);
+    // The layout from its text (Load comes here); each of its lines and
+    // entries that does not read whole is counted in faults, when given.
+    void ReadLayout(std::string_view text, std::int32_t layer, RecordFaults* faults = nullptr);
     // Recomposes the mesh from the visible elements.
     void RebuildBuffers();
     // Hands the light and the interface to the renderer for this frame;

@@ -5,6 +5,7 @@
 #include "core/CPSettings.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
+#include "files/RecordFaults.h"
 #include "files/StringUtils.h"
 #include "script/CPScriptManager.h"
 #include "ui/CPInterface.h"
@@ -18,17 +19,19 @@ bool CPWindow::HitTest(float x, float y)
 bool CPWindow::Init(CPLineReader& reader, float textureWidth, float textureHeight)
 {
     std::string line;
-    reader.ReadLine(line);
+    bool reads = reader.ReadLine(line);
     CPTokenizer words(line, " ", true);
-    std::string data;
+    std::string data, more;
     words.NextToken(m_name);
     words.NextToken(data);
+    if (m_name.empty() || words.NextToken(more)) reads = false;
 
     CPTokenizer fields(data, ",", false);
     float numbers[8] = {};
     std::string field;
     for (float& number : numbers) {
         if (!fields.NextToken(field)) field.clear();
+        if (!RecordFaults::IsNumberField(field)) reads = false;
         number = ParseFloat(field);
     }
     const auto [x, y, w, h, u, v, uw, vh] = numbers;
@@ -45,6 +48,7 @@ bool CPWindow::Init(CPLineReader& reader, float textureWidth, float textureHeigh
     std::string visibility;
     if (fields.NextToken(visibility)) {
         SetVisible(visibility != "false");
+        if (visibility != "true" && visibility != "false") reads = false;
         std::string placement;
         if (fields.NextToken(placement)) {
             if (placement == "stretch") {
@@ -52,8 +56,10 @@ bool CPWindow::Init(CPLineReader& reader, float textureWidth, float textureHeigh
                 m_height = static_cast<float>(screenHeight) * m_height / 768.0f;
             } else {
                 SetAnchor(m_x, m_y, placement);
+                if (!IsAnchor(placement)) reads = false;
             }
         }
+        if (fields.NextToken(more)) reads = false;
     }
 
     auto corner = [](float px, float py, float tu, float tv) {
@@ -68,7 +74,7 @@ bool CPWindow::Init(CPLineReader& reader, float textureWidth, float textureHeigh
     m_vertices = {corner(0, 0, uL, vT), corner(m_width, 0, uR, vT), corner(m_width, m_height, uR, vB),
                   corner(0, m_height, uL, vB)};
     m_indices = {0, 1, 2, 0, 2, 3};
-    return true;
+    return reads;
 }
 
 bool CPWindow::OnMouseUp(int, float x, float y)
@@ -78,6 +84,13 @@ bool CPWindow::OnMouseUp(int, float x, float y)
         std::snprintf(params, sizeof params, ",%f,%f", x, y);
         SendToOwner("window", m_name + params);
     }
+    return false;
+}
+
+bool CPWindow::IsAnchor(const std::string& word)
+{
+    for (const char* anchor : {"center", "lu", "ld", "ru", "rd", "cd", "cu"})
+        if (word == anchor) return true;
     return false;
 }
 

@@ -23,7 +23,9 @@ public:
     virtual void SetEnabled(bool enabled) { m_enabled = enabled; }
     virtual bool HitTest(float x, float y);
     // Reads the next line of the reader; textureWidth and textureHeight turn
-    // texels into texture coordinates.
+    // texels into texture coordinates. False when the line does not read
+    // whole (none left, a number missing or none, a word no layout uses);
+    // the window takes what it can of it all the same.
     virtual bool Init(CPLineReader& reader, float textureWidth, float textureHeight);
     virtual const CPVertex* GetVertices() { return m_vertices.data(); }
     virtual const std::uint16_t* GetIndices() { return m_indices.data(); }
@@ -36,6 +38,8 @@ public:
 
     // A layout position moved to the real screen by an anchor word.
     static void SetAnchor(float& x, float& y, const std::string& word);
+    // One of the words SetAnchor knows ("lu" included, which keeps the place).
+    static bool IsAnchor(const std::string& word);
 
     const std::string& GetName() const { return m_name; }
     bool IsVisible() const { return m_visible; }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -500,6 +501,12 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
     const std::string sounds = ReadWholeFile(kGameDir + "/Data/Sounds/Sounds.dat") +
                                "lost;gone.wav\nbroken;broken.wav;3d\nstub;stub.wav\ncut;cut.wav\n";
     const std::string longKind(100000, 'x');
+    auto half = [](const std::string& path) {
+        const std::string whole = ReadWholeFile(kGameDir + "/Data/" + path);
+        return whole.substr(0, whole.size() / 2);
+    };
+    std::string tree = ReadWholeFile(kGameDir + "/Data/Meshes/tree.msh");
+    tree.replace(4, 4, "\xff\xff\xff\xff");  // a node count of -1
 
     const struct {
         const char* name;
@@ -510,8 +517,24 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
         std::vector<std::string> messages;  // each said once
         std::vector<std::string> damaged;   // each named once as holding what does not read
     } cases[] = {
-        {"ai.dat of random bytes", {{"Data/ai.dat", garbage}}, {}, {"moon1.mis"}, "gamemenu",
-         {"Data\\ai.dat: none of its"}, {}},
+        {"ai.dat of random bytes; a layout, a font and a model description cut in half, a node count below 0, "
+         "part animations broken",
+         {{"Data/ai.dat", garbage},
+          {"Data/Interface/gamemenu1024.int", half("Interface/gamemenu1024.int")},
+          {"Data/Fonts/menu.fnt", half("Fonts/menu.fnt")},
+          {"Data/Meshes/house.rdf", half("Meshes/house.rdf")},
+          {"Data/Meshes/tree.msh", tree},
+          {"Data/Meshes/wall.rdf", ReadWholeFile(kGameDir + "/Data/Meshes/wall.rdf") +
+                                       "animation = idle,empty.anm;open,cut.anm;shut,random.anm\n"},
+          {"Data/Animations/empty.anm", ""},
+          {"Data/Animations/cut.anm", half("Animations/door.anm")},
+          {"Data/Animations/random.anm", garbage}},
+         {}, {"moon1.mis"}, "gamemenu",
+         {"Data\\ai.dat: none of its", "The mesh file Data\\Meshes\\tree.msh is damaged (model tree.rdf)",
+          "The part animation file Data\\Animations\\empty.anm is damaged",
+          "The part animation file Data\\Animations\\cut.anm is damaged",
+          "The part animation file Data\\Animations\\random.anm is damaged"},
+         {"Data\\Interface\\gamemenu1024.int", "Data\\Fonts\\menu.fnt", "Data\\Meshes\\house.rdf"}},
         {"ai.dat cut short, a weapon record that cannot run, a missing mission, an empty layout",
          {{"Data/ai.dat", ai}, {"Data/weapons.dat", weapons}, {"Data/Interface/blank1024.int", "// nothing yet\n"}},
          {}, {"nothere.mis"}, "blank",
@@ -567,16 +590,18 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
           {"Data/coeff.dat", garbage},
           {"Data/Ai/walker.dat", garbage},
           {"Data/Sounds/Sounds.dat", garbage},
-          {"Data/Levels/garbage.mis", garbage}},
+          {"Data/Levels/garbage.mis", garbage},
+          {"Data/Interface/gamemenu1024.int", garbage}},
          {}, {"garbage.mis"}, "gamemenu", {},
          {"Data\\enemies.dat", "Data\\shop.dat", "Data\\strings.txt", "Data\\w_info.dat",
           "Data\\particles.dat", "Data\\particlesystems.dat", "Data\\flames.dat", "Data\\spots.dat",
           "Data\\player.dat", "Data\\coeff.dat", "Data\\Ai\\walker.dat", "Data\\Sounds\\Sounds.dat",
-          "Data\\Levels\\garbage.mis"}},
+          "Data\\Levels\\garbage.mis", "Data\\Interface\\gamemenu1024.int"}},
     };
     for (const auto& c : cases) {
         RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
-        game.LinkData({"Scripts", "Levels", "Interface", "Ai", "Sounds", "Fonts", "Effects", "Textures", "Meshes"});
+        game.LinkData(
+            {"Scripts", "Levels", "Interface", "Ai", "Sounds", "Fonts", "Effects", "Textures", "Meshes", "Animations"});
         for (const auto& [path, bytes] : c.files) game.Write(path, bytes);
         for (const std::string& path : c.removed) ASSERT_TRUE(fs::remove(game.Folder() + "/" + path)) << path;
         std::string missions;
@@ -601,6 +626,9 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
         for (std::string line; std::getline(lines, line);) {
             // Names are cut: no line carries a damaged file whole.
             EXPECT_LT(line.size(), 400u) << c.name << ": " << line.substr(0, 400);
+            // Nor any of its bytes raw (the garbage forms no UTF-8 character).
+            EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](unsigned char b) { return b >= 0x20 && b < 0x7f; }))
+                << c.name << ": " << line.substr(0, 400);
             all.push_back(line);
         }
         for (const std::string& file : c.damaged) {

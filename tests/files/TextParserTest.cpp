@@ -139,7 +139,7 @@ TEST(StringUtilsTest, LenientNumbers)
 
 }  // namespace
 
-TEST(StringUtilsTest, NamesInMessagesAreCutAtACharacterAndShowNoControlBytes)
+TEST(StringUtilsTest, NamesInMessagesAreCutAtACharacterAndShowNoUnprintableBytes)
 {
     const std::string cyrillic = "\xd0\xb6";  // two bytes
     const struct {
@@ -153,6 +153,12 @@ TEST(StringUtilsTest, NamesInMessagesAreCutAtACharacterAndShowNoControlBytes)
         {std::string(63, 'x') + cyrillic + "tail", std::string(63, 'x') + "..."},
         {std::string(62, 'x') + cyrillic + "tail", std::string(62, 'x') + cyrillic + "..."},
         {std::string("a\nb\tc\x7f", 6), "a?b?c?"},
+        // Random bytes: each byte of no well-formed character is one "?".
+        {"\xff\xfe" + cyrillic + "\x80", "??" + cyrillic + "?"},
+        {"\xc0\xaf\xed\xa0\x80", "?????"},   // overlong, surrogate
+        {"a\xc2\x85" "b", "a??b"},            // a C1 control
+        {"tail\xd0", "tail?"},                 // a character cut short
+        {std::string(63, 'x') + "\xff\xff", std::string(63, 'x') + "?..."},
     };
     for (const auto& c : cases) EXPECT_EQ(NameForMessage(c.name), c.shown) << c.name.substr(0, 80);
 }
@@ -164,6 +170,11 @@ TEST(StringUtilsTest, RecordFaultsNameAFileOnceWithItsFirstBadRecord)
     EXPECT_TRUE(RecordFaults::IsNumberField("+3."));
     for (const char* notNumber : {"", "-", ".", "1.2.3", "4x", "1e5", " 1"})
         EXPECT_FALSE(RecordFaults::IsNumberField(notNumber)) << notNumber;
+    // File names, cut short or not.
+    EXPECT_TRUE(RecordFaults::IsFileNameField("bark.tga", 3));
+    EXPECT_TRUE(RecordFaults::IsFileNameField("a.b.fx"));
+    for (const char* cut : {"", "bark", "bark.", ".tga", "bark.tg"})
+        EXPECT_FALSE(RecordFaults::IsFileNameField(cut, 3)) << cut;
 
     testing::internal::CaptureStderr();
     RecordFaults clean("Data\\clean.dat");

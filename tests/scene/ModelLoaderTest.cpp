@@ -13,6 +13,7 @@
 #include "scene/CPSprite.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
+#include "support/TextCount.h"
 #include "ModelFixture.h"
 
 namespace {
@@ -313,6 +314,116 @@ TEST_F(ModelLoaderTest, DamagedFilesAreRefusedWholeWithoutReadingPastThem)
     tail.insert(tail.end(), reinterpret_cast<const std::uint8_t*>(&count), reinterpret_cast<const std::uint8_t*>(&count) + 4);
     tail.insert(tail.end(), reinterpret_cast<const std::uint8_t*>(&length), reinterpret_cast<const std::uint8_t*>(&length) + 4);
     EXPECT_FALSE(refused(tail, false));
+}
+
+// A mesh file that does not read (empty, cut, random bytes, a node count
+// below 0) leaves its model out and is named once with its model, however
+// often the model is loaded; so is a table of named matrices after whole
+// nodes that does not read, though the model is kept.
+TEST_F(ModelLoaderTest, DamagedMeshFilesAreNamedOnceWithTheirModel)
+{
+    const std::vector<std::uint8_t> good = meshgen::EncodeMesh({QuadNode("root"), QuadNode("other")});
+    Node body = QuadNode("body");
+    body.shapes.resize(1);
+    const std::vector<std::uint8_t> goodP3D = meshgen::EncodeP3D({body, QuadNode("fr")});
+    std::vector<std::uint8_t> random(3000);
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<std::uint8_t>((i * 7919 + 13) % 251);
+    auto withCount = [](std::vector<std::uint8_t> bytes, std::int32_t count) {
+        std::memcpy(&bytes[4], &count, 4);
+        return bytes;
+    };
+    std::vector<std::uint8_t> badTable = good;
+    for (std::int32_t word : {3, 0x7fffffff})
+        badTable.insert(badTable.end(), reinterpret_cast<std::uint8_t*>(&word), reinterpret_cast<std::uint8_t*>(&word) + 4);
+
+    const struct {
+        const char* mesh;
+        std::vector<std::uint8_t> bytes;
+        bool kept;
+        const char* message;
+    } cases[] = {
+        {"empty.msh", {}, false, "is damaged (model empty.rdf)"},
+        {"cut.msh", std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2), false,
+         "is damaged (model cut.rdf)"},
+        {"random.msh", random, false, "is damaged (model random.rdf)"},
+        {"negative.msh", withCount(good, -1), false, "is damaged (model negative.rdf)"},
+        {"negative.p3d", withCount(goodP3D, -2), false, "is damaged (model negative_p3d.rdf)"},
+        {"table.msh", badTable, true,
+         "(model table.rdf) ends in bytes that do not read as its table of named matrices"},
+        {"whole.msh", good, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string rdf = c.mesh;
+        rdf = rdf.substr(0, rdf.find('.')) + (rdf.ends_with(".p3d") ? "_p3d.rdf" : ".rdf");
+        WriteModel(rdf, std::string("mesh = ") + c.mesh + "\n", c.mesh, c.bytes);
+        testing::internal::CaptureStderr();
+        const bool kept = static_cast<bool>(Load(rdf));
+        Load(rdf);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(kept, c.kept) << c.mesh;
+        if (!c.message) {
+            EXPECT_EQ(log, "") << c.mesh;
+            continue;
+        }
+        EXPECT_EQ(Count(log, std::string("The mesh file Data\\Meshes\\") + c.mesh + " " + c.message), 1)
+            << c.mesh << ": " << log;
+    }
+}
+
+// The lines of a description that do not read as a section or a key the
+// loader knows, with a value of its kind, are named once with the file;
+// the model takes what it can of the rest.
+TEST_F(ModelLoaderTest, DescriptionLinesThatDoNotReadAreNamedOnceWithTheFile)
+{
+    m_dir.Write("Data/Meshes/m.msh", meshgen::EncodeMesh({QuadNode("m")}));
+    const std::string head = "mesh = m.msh\n[m]\neffectfile = holey.fx\n";
+    const struct {
+        const char* file;
+        std::string text;
+        const char* first;  // the first line that does not read; none: silent
+        int records;
+    } cases[] = {
+        {"whole.rdf",
+         head + "texturefile1 = bark.tga\ntexturefile2 = video\ntype = 1\nvisible = 0\nparam = Any Text\n"
+                "animation = idle,door.anm\nsprite = s, 0, 0, 0, 1,\npsystem = p, m, 0, 0, 0, 1, fire\n"
+                "light = l, m, x, 0, 0, 4, 1, 1, 1, 0.1, 12\n",
+         nullptr, 0},
+        {"texture.rdf", head + "texturefile1 = bo", "texturefile1 = bo", 3},
+        {"key.rdf", head + "texturefile1 = bark.tga\nshad", "shad", 4},
+        {"section.rdf", head + "[cro", "[cro", 3},
+        {"effect.rdf", "mesh = m.msh\n[m]\neffectfile = holey.f\n", "effectfile = holey.f", 2},
+        {"number.rdf", head + "visible = yes\n", "visible = yes", 3},
+        {"entry.rdf", head + "sprite = glow, 0, 0\n", "sprite = glow, 0, 0", 3},
+        {"animation.rdf", head + "animation = idle,do", "animation = idle,do", 3},
+        {"outside.rdf", "mesh = m.msh\neffectfile = holey.fx\n[m]\n", "effectfile = holey.fx", 2},
+        {"random.rdf", head + "\x8f\x01\xfe\x7fq\xd3=\x9a\x10\x04", "????q?=???", 3},
+    };
+    for (const auto& c : cases) {
+        m_dir.Write(std::string("Data/Meshes/") + c.file, c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Load(c.file)) << c.file;
+        Load(c.file);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (!c.first) {
+            EXPECT_EQ(log.find("do not read"), std::string::npos) << c.file << ": " << log;
+            continue;
+        }
+        EXPECT_EQ(Count(log, std::string("Data\\Meshes\\") + c.file + ": 1 of its " + std::to_string(c.records) +
+                                 " records do not read (the first: \"" + c.first + "\")"),
+                  1)
+            << c.file << ": " << log;
+    }
+
+    // The first line names the animated mesh files: an animation without
+    // one, or none at all, is named too.
+    m_dir.Write("Data/Meshes/nofile.rdf", "mesh = anim;run,\n");
+    m_dir.Write("Data/Meshes/noanimation.rdf", "mesh = anim\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Load("nofile.rdf"));
+    EXPECT_FALSE(Load("noanimation.rdf"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(log, "Data\\Meshes\\nofile.rdf names no mesh file for its animation \"run\""), 1) << log;
+    EXPECT_EQ(Count(log, "Data\\Meshes\\noanimation.rdf names no mesh on its first line"), 1) << log;
 }
 
 // The loader reads each mesh file into the memory the last one left: a

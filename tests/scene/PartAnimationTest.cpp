@@ -170,6 +170,59 @@ TEST(PartAnimationTest, FileRefusesPartsWithFewerThanThreeKeysAndStopsAtTruncati
     EXPECT_EQ(none.Size(), 0u);
 }
 
+// A file that does not read whole is named once with the number of its
+// parts that still play; a whole one, or one of no parts, says nothing.
+TEST(PartAnimationTest, AFileThatDoesNotReadWholeIsNamedOnce)
+{
+    ScratchDir dir;
+    const std::vector<std::uint8_t> door = EncodeParts(
+        {{"door", {{1, 0, 0, 0}, {1, 0, 0, 2}, {1, 0, 0, 0}}}, {"lid", {{1, 0, 0, 0}, {1, 0, 1, 0}, {1, 0, 0, 0}}}});
+    std::vector<std::uint8_t> random(600);
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<std::uint8_t>((i * 7919 + 13) % 251);
+    auto withWord = [](std::vector<std::uint8_t> bytes, std::size_t at, std::int32_t word) {
+        std::memcpy(&bytes[at], &word, 4);
+        return bytes;
+    };
+    std::vector<std::uint8_t> trailing = door;
+    trailing.push_back(7);
+    // The part count, "door" with its three keys, then "lid"'s name.
+    const std::size_t secondKeyCount = 4 + (4 + 4 + 4 + 3 * 52) + 4 + 3;
+
+    const struct {
+        const char* file;
+        std::vector<std::uint8_t> bytes;
+        std::size_t used;  // the parts that play
+        bool named;
+    } cases[] = {
+        {"whole.anm", door, 2, false},
+        {"none.anm", EncodeParts({}), 0, false},
+        {"empty.anm", {}, 0, true},
+        {"halved.anm", std::vector<std::uint8_t>(door.begin(), door.end() - 30), 1, true},
+        {"random.anm", random, 0, true},
+        {"negative.anm", withWord(door, 0, -1), 0, true},
+        {"huge.anm", withWord(door, 0, 0x7fffffff), 0, true},
+        {"keys.anm", withWord(door, secondKeyCount, -3), 1, true},
+        {"trailing.anm", trailing, 2, true},
+    };
+    ASSERT_EQ(std::string(door.begin() + static_cast<std::ptrdiff_t>(secondKeyCount) - 3,
+                          door.begin() + static_cast<std::ptrdiff_t>(secondKeyCount)),
+              "lid");
+    CPModelLoader loader;
+    for (const auto& c : cases) {
+        dir.Write(std::string("Data/Animations/") + c.file, c.bytes);
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 2; ++i) {
+            PartAnimationTable table(100);
+            loader.LoadPartAnimations(c.file, table);
+            EXPECT_EQ(table.Size(), c.used) << c.file;
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string named = std::string("The part animation file Data\\Animations\\") + c.file +
+                                  " is damaged; " + std::to_string(c.used) + " of its parts are used\n";
+        EXPECT_EQ(log, c.named ? named : "") << c.file;
+    }
+}
+
 using PartAnimationModelTest = ModelFixture;
 
 TEST_F(PartAnimationModelTest, IdleAnimationMovesTheDoorOfAnActiveModelAndItsCopy)

@@ -8,6 +8,7 @@
 #include "game/CPGameObject.h"
 #include "scene/CPRenderObject.h"
 #include "support/ScratchDir.h"
+#include "support/TextCount.h"
 #include "ui/CPFontManager.h"
 
 namespace {
@@ -68,6 +69,49 @@ TEST_F(FontTest, FontListFieldsAndHeaders)
     EXPECT_FLOAT_EQ(m_fonts->FindFont("wide")->spacing, 1.5f);
     EXPECT_FLOAT_EQ(m_fonts->FindFont("wide")->extra, 4.0f);
     EXPECT_FLOAT_EQ(m_fonts->FindFont("small")->lineHeight, 16.0f);
+}
+
+// A font whose lines do not read whole (cut short, a number that is none,
+// a field too many) is named once with its file and the first such line;
+// it still loads with what it has. A header that does not read leaves the
+// font out, as before.
+TEST_F(FontTest, FontsThatDoNotReadWholeAreNamedOnceWithTheirFile)
+{
+    const struct {
+        const char* name;
+        std::string metrics;
+        const char* named;  // none: silent
+    } cases[] = {
+        {"whole", Metrics("space\t6\na\t10\nb\t8\n"), nullptr},
+        {"cutwidth", Metrics("a\t10\nb\t"), "Data\\Fonts\\cutwidth.fnt: 1 of its 6 records do not read (the first: \"b\")"},
+        {"cutline", Metrics("a\t10\nb"), "Data\\Fonts\\cutline.fnt: 1 of its 6 records do not read (the first: \"b\")"},
+        {"notanumber", Metrics("a\tten\nb\t8\n"),
+         "Data\\Fonts\\notanumber.fnt: 1 of its 6 records do not read (the first: \"a?ten\")"},
+        {"toomany", Metrics("a\t10\t3\n"), "Data\\Fonts\\toomany.fnt: 1 of its 5 records do not read (the first: \"a?10?3\")"},
+        {"header", "width\t256\nheight\t128\nx\tsixteen\ny\t16\na\t10\n",
+         "Data\\Fonts\\header.fnt: 1 of its 5 records do not read (the first: \"x?sixteen\")"},
+        {"random", std::string("\x8f\x01\xfe\x7fq\xd3\n\x9a\x10\x04"), "Font random: Data\\Fonts\\random.fnt has no valid header"},
+    };
+    std::string list;
+    for (const auto& c : cases) {
+        m_dir.Write(std::string("Data/Fonts/") + c.name + ".fnt", c.metrics);
+        list += std::string(c.name) + "\t2\t0\t0\n";
+    }
+    // Listed twice: read twice, named once. Tabs show as "?".
+    m_dir.Write("Data/Fonts/fonts.dat", list + list);
+    testing::internal::CaptureStderr();
+    m_fonts->Load();
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const auto& c : cases) {
+        if (!c.named) {
+            EXPECT_EQ(log.find(std::string(c.name) + ".fnt"), std::string::npos) << log;
+            continue;
+        }
+        EXPECT_EQ(Count(log, c.named), 1) << c.name << ": " << log;
+    }
+    EXPECT_NE(m_fonts->FindFont("cutwidth"), nullptr);
+    EXPECT_FLOAT_EQ(m_fonts->FindFont("cutwidth")->advances['a'], 12);
+    EXPECT_EQ(m_fonts->FindFont("random"), nullptr);
 }
 
 TEST_F(FontTest, GlyphRectanglesAdvancesAndWidths)

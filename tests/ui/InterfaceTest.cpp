@@ -18,6 +18,7 @@
 #include "ui/CPFontManager.h"
 #include "ui/CPInterface.h"
 #include "support/ScreenSize.h"
+#include "support/TextCount.h"
 
 namespace {
 
@@ -274,6 +275,56 @@ TEST_F(InterfaceTest, MissingLayoutLeavesAnEmptyInterface)
     // A layout cut short after its first line.
     CPInterface* cut = Make("menu\n");
     EXPECT_TRUE(cut->GetElements().empty());
+}
+
+// A layout some of whose lines or entries do not read whole (cut short,
+// random bytes, a word no layout uses) is named once with its file and
+// the first of them, however often it is loaded; the interface takes what
+// it can. Names from random bytes reach the log readable.
+TEST_F(InterfaceTest, LayoutsThatDoNotReadWholeAreNamedOnceWithTheirFile)
+{
+    const std::string menu = kMenu;
+    std::string random = "menu\n";
+    for (int i = 0; i < 300; ++i)
+        random += static_cast<char>(i % 3 == 0 ? 0x80 + (i * 37) % 64 : i % 3 == 1 ? 'a' + i % 26 : (i * 13) % 32);
+    const struct {
+        const char* name;
+        std::string layout;
+        const char* first;  // the first line that does not read ("": any); none: silent
+        int faults, records;
+    } cases[] = {
+        {"whole", menu, nullptr, 0, 0},
+        {"window", menu.substr(0, menu.find("panel") + 18), "panel 20.5,10.5,30", 1, 5},
+        {"button", menu.substr(0, menu.find("quit 0,0")), "BUTTON", 1, 6},
+        {"keyword", menu.substr(0, menu.find("cursor") + 3), "cur", 1, 7},
+        {"cursor", menu.substr(0, menu.find("arrow ")), "cursor", 1, 7},
+        {"text", menu + "text\ntitle f,512,", "title f,512,", 1, 8},
+        {"anchor", menu + "window\nw 0,0,1,1,0,0,1,1,true,cen\n", "w 0,0,1,1,0,0,1,1,true,cen", 1, 8},
+        {"texture", "menu\nmenu.tg", "menu.tg", 2, 3},
+        {"random", random, "", 7, 8},
+    };
+    for (const auto& c : cases) {
+        m_dir.Write(std::string("Data/Interface/") + c.name + "1024.int", c.layout);
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 2; ++i) {
+            CPPtr<CPInterface> face = new CPInterface();
+            face->Load(c.name, 0);
+        }
+        CPManagedObject::CollectGarbage();
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (!c.first) {
+            EXPECT_EQ(log.find("do not read"), std::string::npos) << c.name << ": " << log;
+            continue;
+        }
+        const std::string named = std::string("Data\\Interface\\") + c.name + "1024.int: " +
+                                  std::to_string(c.faults) + " of its " + std::to_string(c.records) +
+                                  " records do not read (the first: \"";
+        EXPECT_EQ(Count(log, named), 1) << c.name << ": " << log;
+        if (*c.first) {
+            EXPECT_EQ(Count(log, named + c.first + "\")"), 1) << c.name << ": " << log;
+        }
+        for (unsigned char b : log) EXPECT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7f)) << c.name << ": " << log;
+    }
 }
 
 TEST_F(InterfaceTest, RebuildComposesVisibleElements)
