@@ -83,13 +83,16 @@ stage "gcc tests" unit_tests build || status=1
 # output is shown once the runs are over. It is started twice removed, so
 # that its processor time ends up in its own stage's line rather than in
 # that of the stage running when it ends; it leaves its status and ticks
-# in a file.
+# in a file. Its engine is optimised a little (-O1, with line tables for
+# the reports): unoptimised, building a level's path grid alone took most of
+# its unit tests' time; asserts stay on.
 asan_log=$(mktemp)
 asan_done=$(mktemp)
 asan_start=$SECONDS
 ( (
   rc=0
-  CC=clang-14 CXX=clang++-14 nice -n 19 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVEXMOOR_WERROR=ON \
+  CC=clang-14 CXX=clang++-14 nice -n 19 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DVEXMOOR_WERROR=ON \
     -DVEXMOOR_SANITIZE=ON -DVEXMOOR_FUZZ=ON -DVEXMOOR_BENCH=OFF >"$asan_log" 2>&1 || rc=$?
   me=$BASHPID
   echo "$rc $(children_ticks "$me")" >"$asan_done.part" && mv "$asan_done.part" "$asan_done"

@@ -121,9 +121,7 @@ std::vector<std::string> GameEnvironment(const std::vector<std::string>& extra)
     // Under the sanitizers the game is judged by its exit code without a
     // leak check: LeakSanitizer's own tracer now and then crashes at exit
     // ("Tracer caught signal 11") and turns a clean exit into code 1. Leaks
-    // are the unit tests' to find. Full unwinding of every allocation is
-    // left off as well: with it the game can deadlock at start-up inside
-    // the software rasteriser's code generation, deaf to SIGTERM.
+    // are the unit tests' to find.
     std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0"};
     env.insert(env.end(), extra.begin(), extra.end());
     return env;

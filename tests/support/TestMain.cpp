@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 #include "LsanSuppressions.h"
 #include "script/EngineFunctions.h"
-#include "support/Sanitizers.h"
 
 // Leaks inside system libraries we do not own; ours are still reported.
 extern "C" const char* __lsan_default_suppressions()
@@ -12,25 +13,16 @@ extern "C" const char* __lsan_default_suppressions()
     return kLsanSuppressions;
 }
 
-// Malloc stacks are unwound fully, so that leaks inside system libraries
-// built without frame pointers (the GL driver behind a test window) are
-// attributed to them and suppressed.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
 int main(int argc, char** argv)
 {
+    // Allocations are unwound by their frame pointers, quickly. The window
+    // layer loads Mesa's EGL and unloads it at its end, leaving allocations
+    // behind whose stacks would then name no library: held loaded, they
+    // stay Mesa's and meet their suppression.
+    dlopen("libEGL_mesa.so.0", RTLD_LAZY | RTLD_NODELETE);
     // Headless by default: no display, no sound card.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
-#ifdef VEXMOOR_ASAN
-    // The JIT rasteriser allocates so much that fully unwound allocations
-    // take minutes; the plain software rasteriser is the same GL, quickly.
-    // The game run by end-to-end tests inherits it.
-    setenv("GALLIUM_DRIVER", "softpipe", 0);
-#endif
     // Scripts made by tests see the same functions as the game's.
     InstallScriptFunctions();
     ::testing::InitGoogleTest(&argc, argv);
