@@ -2,6 +2,7 @@
 // its data the way a sound fills its buffer.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "Sound/CNWavFile.h"
@@ -10,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     CNWavFile file;
     if (FAILED(file.OpenMemory(std::vector<std::uint8_t>(data, data + size)))) return 0;
+    // A sound's memory goes by what the file holds, never by its header.
+    if (file.GetDataSize() > size) std::abort();
     std::uint8_t chunk[4096];
     std::uint32_t read = 0;
     std::uint64_t total = 0;

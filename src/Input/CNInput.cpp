@@ -14,6 +14,8 @@
 #include "files/CPFindFile.h"
 #include "files/CPLineReader.h"
 #include "files/CPTokenizer.h"
+#include "files/RecordFaults.h"
+#include "files/StringUtils.h"
 #include "platform/input/Keyboard.h"
 #include "platform/input/Mouse.h"
 #include "script/CPScriptManager.h"
@@ -23,11 +25,54 @@ CNInput* g_input = nullptr;
 namespace {
 
 constexpr const char* kActionsFile = "Actions.cfg";
+constexpr const char* kShippedActionsFile = "Data\\Actions.cfg";
+// The action that leads back from every screen and out of a mission, and
+// the key it has when nothing else gives it one.
+constexpr const char* kMenuAction = "menu";
+constexpr const char* kMenuKey = "Esc";
+constexpr const char* kNoKey = "undefined";
+// The list of actions taken from the shipped bindings is cut here in the log.
+constexpr std::size_t kMaxListed = 240;
 constexpr float kWheelInterval = 0.2f;
 
 bool IsMouseInputName(std::string_view name)
 {
     return name == "mwheel1" || name == "mwheel2" || name == "mlb" || name == "mrb";
+}
+
+struct BindingLine {
+    std::string actionName, text, keyName;
+};
+
+// One line of an actions file: false when it is no binding (an empty
+// action name, a key name that no key or mouse input has, bytes that are
+// no text). "undefined" is the name written for an action left without a key.
+bool ReadBindingLine(const std::string& line, BindingLine& out)
+{
+    CPTokenizer fields(line, ";", true);
+    fields.NextToken(out.actionName);
+    fields.NextToken(out.text);
+    fields.NextToken(out.keyName);
+    return !out.actionName.empty() && (IsMouseInputName(out.keyName) || LookupKeyCode(out.keyName) != 0) &&
+           RecordFaults::IsText(line);
+}
+
+// Calls f for every line of text that reads as a binding, in order.
+template <class F>
+std::size_t ForEachBinding(std::string_view text, RecordFaults* faults, F&& f)
+{
+    std::size_t read = 0;
+    CPLineReader lines(text.data(), text.size());
+    std::string line;
+    while (lines.ReadLine(line)) {
+        BindingLine binding;
+        const bool reads = ReadBindingLine(line, binding);
+        if (faults) faults->Add(reads, line);
+        if (!reads) continue;
+        ++read;
+        f(binding);
+    }
+    return read;
 }
 
 // The first entry of the action map, in the map's order, that answers true.
@@ -71,6 +116,8 @@ CNInput::~CNInput()
 bool CNInput::Start()
 {
     if (FAILED(LoadActions(kActionsFile))) return false;
+    CPFileReader shipped(kShippedActionsFile, false);
+    AddMissingActions(SUCCEEDED(shipped.Load()) ? shipped.GetText() : std::string_view());
 
     plat::Window* window = CPKernel::Get() ? CPKernel::Get()->GetWindow() : nullptr;
     m_keyboard.reset(plat::Keyboard::Create(window));
@@ -244,37 +291,110 @@ HRESULT CNInput::LoadActions(const std::string& fileName)
     CPFileReader reader(fileName, false);
     const HRESULT result = reader.Load();
     if (FAILED(result)) return result;
-    ReadActions(reader.GetText());
+    RecordFaults faults(fileName);
+    ReadActions(reader.GetText(), &faults);
+    faults.Report();
     m_loaded = true;
     return result;
 }
 
-void CNInput::ReadActions(std::string_view text)
+std::size_t CNInput::ReadActions(std::string_view text, RecordFaults* faults)
 {
     m_actions.Clear();
     m_actionNames.clear();
     m_keyBindings.fill(InputBinding{});
+    return ForEachBinding(text, faults, [&](const BindingLine& line) {
+        BindLine(line.actionName, line.text, line.keyName);
+        m_actionNames.push_back(line.actionName);
+    });
+}
 
-    CPLineReader lines(text.data(), text.size());
-    std::string line;
-    while (lines.ReadLine(line)) {
-        CPTokenizer fields(line, ";", true);
-        std::string actionName, assignName, keyName;
-        fields.NextToken(actionName);
-        fields.NextToken(assignName);
-        fields.NextToken(keyName);
+void CNInput::BindLine(const std::string& actionName, const std::string& text, const std::string& keyName)
+{
+    // Code 0 collects the mouse inputs; no key reads it.
+    const std::uint8_t code = LookupKeyCode(keyName);
+    InputBinding& key = m_keyBindings[code];
+    key.keyCode = code;
+    key.keyName = keyName;
+    key.text = actionName;
+    key.bound = true;
 
-        // Code 0 collects the mouse inputs and unknown names; no key reads it.
-        const std::uint8_t code = LookupKeyCode(keyName);
-        InputBinding& key = m_keyBindings[code];
-        key.keyCode = code;
-        key.keyName = keyName;
-        key.text = actionName;
-        key.bound = true;
+    m_actions[actionName] = InputBinding(keyName, text);
+}
 
-        m_actions[actionName] = InputBinding(keyName, assignName);
-        m_actionNames.push_back(actionName);
+bool CNInput::ReachesAction(const std::string& actionName, const InputBinding& binding) const
+{
+    if (IsMouseInputName(binding.keyName)) return true;
+    if (binding.keyName == kNoKey || binding.keyCode == 0) return false;
+    const InputBinding& key = m_keyBindings[binding.keyCode];
+    return key.bound && key.text == actionName;
+}
+
+void CNInput::AddMissingActions(std::string_view shippedText)
+{
+    RecordFaults faults(kShippedActionsFile);
+    std::vector<BindingLine> shipped;
+    ForEachBinding(shippedText, &faults, [&](const BindingLine& line) { shipped.push_back(line); });
+    faults.Report();
+
+    // The menu takes its key from every other action that has it, as a
+    // key assigned in the menu does; answers the first such action's name.
+    auto giveMenu = [&](const std::string& keyName) {
+        std::string from;
+        m_actions.ForEach([&](const std::string& name, InputBinding& binding) {
+            if (name == kMenuAction || binding.keyName != keyName) return;
+            if (from.empty()) from = name;
+            binding.keyName = kNoKey;
+            binding.keyCode = 0;
+        });
+        return from.empty() ? std::string() : ", taken from " + NameForMessage(from);
+    };
+
+    // A lacking action goes after the shipped action before it, so that a
+    // file cut short is made whole in its own order.
+    std::string listed;
+    std::size_t count = 0, unlisted = 0, at = 0;
+    for (const BindingLine& line : shipped) {
+        const auto found = std::find(m_actionNames.begin(), m_actionNames.end(), line.actionName);
+        if (found != m_actionNames.end()) {
+            at = static_cast<std::size_t>(found - m_actionNames.begin()) + 1;
+            continue;
+        }
+        std::string keyName = line.keyName;
+        std::string note = keyName;
+        if (keyName == kNoKey) {
+            // Left so in the shipped file too (the menu's is given below).
+        } else if (line.actionName == kMenuAction) {
+            note += giveMenu(keyName);
+        } else if (const std::string* holder = FindActionOfKey(keyName)) {
+            // The player gave that key to another action: it stays there.
+            note = "none: " + keyName + " is " + NameForMessage(*holder) + "'s";
+            keyName = kNoKey;
+        }
+        BindLine(line.actionName, line.text, keyName);
+        m_actionNames.insert(m_actionNames.begin() + static_cast<std::ptrdiff_t>(at++), line.actionName);
+        ++count;
+        const std::string item = NameForMessage(line.actionName) + " (" + note + ")";
+        if (unlisted == 0 && listed.size() + item.size() <= kMaxListed)
+            listed += (listed.empty() ? "" : ", ") + item;
+        else
+            ++unlisted;
     }
+    if (unlisted > 0) listed += " and " + std::to_string(unlisted) + " more";
+    if (count > 0)
+        GetLog()->Write(kLogWarning, "%s lacks %zu of the actions of %s; they take their keys there: %s\n",
+                        kActionsFile, count, kShippedActionsFile, listed.c_str());
+
+    InputBinding* menu = m_actions.Find(kMenuAction);
+    if (!menu || ReachesAction(kMenuAction, *menu)) return;
+    std::string keyName = kMenuKey;
+    for (const BindingLine& line : shipped)
+        if (line.actionName == kMenuAction && line.keyName != kNoKey) keyName = line.keyName;
+    const std::string note = giveMenu(keyName);
+    const std::string text = menu->text;
+    BindLine(kMenuAction, text, keyName);
+    GetLog()->Write(kLogWarning, "%s leaves the menu without a key; it takes %s%s\n", kActionsFile,
+                    keyName.c_str(), note.c_str());
 }
 
 std::string CNInput::FormatActions() const

@@ -11,6 +11,8 @@
 #include "core/CPTask.h"
 #include "platform/input/KeyCodes.h"
 
+class RecordFaults;
+
 namespace plat {
 class Keyboard;
 class Mouse;
@@ -37,21 +39,32 @@ public:
 
     std::uint32_t GetObjectSize() override { return 8828; }
     std::string GetTypeName() override { return "CNInput"; }
-    // Reads Actions.cfg and takes the keyboard and the mouse; false when
-    // either fails.
+    // Reads Actions.cfg, completed from Data\Actions.cfg, and takes the
+    // keyboard and the mouse; false when either fails.
     bool Start() override;
     void Update() override;
     int GetKind() override { return 3; }
 
     // Negative when the file cannot be read; the bindings are then left as
-    // they were.
+    // they were. Lines that do not read as bindings are left out and the
+    // file is named in the log with the first of them.
     HRESULT LoadActions(const std::string& fileName);
     // A missing Actions.cfg is restored from the bindings the game folder
     // ships (Data\Actions.cfg), so deleting it does not take every control
     // away. False when it is still missing.
     static bool RestoreMissingActions();
-    // The bindings from text in the file's form (LoadActions comes here).
-    void ReadActions(std::string_view text);
+    // The bindings from text in the file's form (LoadActions comes here);
+    // answers how many lines read as bindings. A line reads when it has an
+    // action name, a key name that is a key's (or "undefined", or a mouse
+    // input's) and no control bytes; faults, when given, counts the others.
+    std::size_t ReadActions(std::string_view text, RecordFaults* faults = nullptr);
+    // Every action of the shipped bindings (the text of Data\Actions.cfg)
+    // that the bindings lack takes its key there, unless an action of the
+    // player's holds that key; and the menu, when its key does not reach
+    // it, takes its shipped key (Esc without one) from whichever action
+    // held it. Each is said in the log: a damaged Actions.cfg never leaves
+    // the game without its controls or a way back to the menu.
+    void AddMissingActions(std::string_view shippedText);
     // One line per action name, in their order, in the file's form.
     std::string FormatActions() const;
     HRESULT WriteActions(const std::string& fileName) const;
@@ -88,6 +101,10 @@ private:
     void UpdateKeyboard();
     void SendKeyAction(const std::string& actionName, bool down) const;
     void SendKeyAssign(const std::string& keyName);
+    // The per-key binding and the action map entry of one line of the file.
+    void BindLine(const std::string& actionName, const std::string& text, const std::string& keyName);
+    // Whether a press of the binding's key sends actionName.
+    bool ReachesAction(const std::string& actionName, const InputBinding& binding) const;
 
     void RouteDown(int button) const;
     void RouteUp(int button) const;

@@ -79,8 +79,13 @@ bool CPEffect::Load(const std::string& name)
     const std::string fallback = std::string(kEffectFolder) + "_default.fx";
     CPFileReader defaultReader(fallback, false);
     if (FAILED(defaultReader.Load())) {
-        GetLog()->Write(kLogWarning, "The effect %s could not be read, nor %s in its place\n",
-                        NameForMessage(path).c_str(), fallback.c_str());
+        // No name asks for the default itself: that is the file to name.
+        if (name.empty())
+            GetLog()->Write(kLogWarning, "The default effect %s, which a material that names no effect takes, could "
+                            "not be read\n", fallback.c_str());
+        else
+            GetLog()->Write(kLogWarning, "The effect %s could not be read, nor %s in its place\n",
+                            NameForMessage(path).c_str(), fallback.c_str());
         return false;
     }
     // No name asks for the default, and says nothing.

@@ -22,7 +22,7 @@ CPPtr<CPEffect> CPEffectManager::GetEffect(const std::string& name)
     CPPtr<CPEffect> effect = new CPEffect(m_device);
     if (!effect->Load(name)) {
         GetLog()->Write(kLogWarning, "The effect Data\\Effects\\%s cannot be used; %s is used in its place\n",
-                        NameForMessage(name).c_str(), kErrorEffect);
+                        name.empty() ? "_default.fx" : NameForMessage(name).c_str(), kErrorEffect);
         effect = new CPEffect(m_device);
         if (!effect->Load(kErrorEffect)) effect->LoadBuiltIn();
     }

@@ -65,7 +65,39 @@ CNSound::CNSound(plat::SoundDevice* device, const std::string& path, bool is3D, 
                         file ? "is not a WAV file the game can play (damaged or cut short)" : "could not be read");
         return;
     }
+    if (m_dataSize < plat::BufferBytesMin) {
+        GetLog()->Write(kLogWarning, "%s holds no sound (%u bytes); the sound plays nothing\n", Describe().c_str(),
+                        m_dataSize);
+        return;
+    }
+    if (m_dataSize > plat::BufferBytesMax) {
+        GetLog()->Write(kLogWarning,
+                        "%s is too large: it holds %.1f MiB of sound, more than the %u MiB a sound may have; the "
+                        "sound plays nothing\n",
+                        Describe().c_str(), m_dataSize / 1048576.0, plat::BufferBytesMax >> 20);
+        return;
+    }
+    if (is3D && desc.format->channels != 1) {
+        GetLog()->Write(kLogWarning,
+                        "%s is in stereo, and a sound placed in 3D must be mono; the sound plays nothing\n",
+                        Describe().c_str());
+        return;
+    }
+    // The buffer holds what the file has: a header that claims more (up to
+    // 4 GiB) takes no memory for it.
+    if (m_waveFile->GetStatedDataSize() > m_dataSize)
+        GetLog()->Write(kLogWarning,
+                        "%s is cut short: it holds %u of the %u bytes of sound its header gives, and plays those\n",
+                        Describe().c_str(), m_dataSize, m_waveFile->GetStatedDataSize());
     const int result = device->CreateSoundBuffer(desc, m_buffer);
+    if (result == plat::SoundBadFormat) {
+        GetLog()->Write(kLogWarning,
+                        "%s is in a format the game cannot play (it plays 8- or 16-bit PCM, mono or stereo); the "
+                        "sound plays nothing\n",
+                        Describe().c_str());
+        m_buffer.reset();
+        return;
+    }
     if (result != plat::SoundOk) {
         LogSoundError(__LINE__, result);
         m_buffer.reset();
@@ -123,10 +155,7 @@ HRESULT CNSound::FillBuffer(plat::SoundBuffer* buffer)
     m_waveFile->Read(static_cast<std::uint8_t*>(locked), lockedBytes, &read);
     const plat::WaveFormat* format = m_waveFile->GetFormat();
     const int silence = format && format->bitsPerSample == 8 ? 0x80 : 0;
-    // A data chunk that claims more than the file holds: the rest is silence.
-    if (read < lockedBytes)
-        GetLog()->Write(kLogWarning, "%s is cut short: %u of its %u bytes of sound are missing and play as silence\n",
-                        Describe().c_str(), lockedBytes - read, lockedBytes);
+    // A file cut shorter since it was opened: the rest is silence.
     if (read < lockedBytes) std::memset(static_cast<std::uint8_t*>(locked) + read, silence, lockedBytes - read);
     buffer->Unlock();
     result = buffer->GetFrequency(m_frequency);

@@ -1,5 +1,7 @@
 #include "Sound/CNWavFile.h"
 
+#include <algorithm>
+
 namespace {
 const std::uint32_t kWave = plat::MakeFourCC('W', 'A', 'V', 'E');
 const std::uint32_t kFmt = plat::MakeFourCC('f', 'm', 't', ' ');
@@ -46,14 +48,17 @@ HRESULT CNWavFile::OpenMemory(std::vector<std::uint8_t> bytes)
 
 HRESULT CNWavFile::FinishOpen()
 {
-    m_dataSize = 0;
+    m_dataSize = m_statedSize = 0;
     // A file without a data chunk is as malformed as one without a format.
     if (FAILED(ReadHeader()) || FAILED(Rewind())) {
         m_format.reset();
         Close();
         return E_FAIL;
     }
-    m_dataSize = m_dataChunk.size;
+    m_statedSize = m_dataChunk.size;
+    const std::uint64_t fileSize = m_file->GetFileSize();
+    const std::uint64_t there = fileSize > m_dataChunk.dataOffset ? fileSize - m_dataChunk.dataOffset : 0;
+    m_dataSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_statedSize, there));
     return S_OK;
 }
 

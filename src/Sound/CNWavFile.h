@@ -22,7 +22,12 @@ public:
     HRESULT Open(const char* name, const plat::WaveFormat* format, std::uint32_t mode);
     // The same over bytes in memory.
     HRESULT OpenMemory(std::vector<std::uint8_t> bytes);
+    // The bytes of sound the file holds: what its data chunk claims, cut to
+    // what is there, so that a header's claim never decides the memory a
+    // sound takes.
     std::uint32_t GetDataSize() const { return m_dataSize; }
+    // What the data chunk's header claims.
+    std::uint32_t GetStatedDataSize() const { return m_statedSize; }
     // Null unless a file is open.
     const plat::WaveFormat* GetFormat() const { return m_format.get(); }
     HRESULT Rewind();
@@ -39,4 +44,5 @@ private:
     plat::RiffChunk m_dataChunk;
     plat::RiffChunk m_riffChunk;
     std::uint32_t m_dataSize = 0;
+    std::uint32_t m_statedSize = 0;
 };

@@ -6,10 +6,7 @@
 void RecordFaults::Add(bool reads, std::string_view line)
 {
     ++m_records;
-    // Control bytes (a tab aside) are never text: random bytes, not a record.
-    for (char c : line)
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) reads = false;
-    if (reads) return;
+    if (reads && IsText(line)) return;
     if (m_faults++ == 0) m_first = NameForMessage(line);
 }
 
@@ -21,6 +18,13 @@ void RecordFaults::Report()
                     "%s: %zu of its %zu records do not read (the first: \"%s\"); the game takes what it can of "
                     "them\n",
                     m_fileName.c_str(), m_faults, m_records, m_first.c_str());
+}
+
+bool RecordFaults::IsText(std::string_view line)
+{
+    for (char c : line)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) return false;
+    return true;
 }
 
 bool RecordFaults::IsNumberField(std::string_view field)

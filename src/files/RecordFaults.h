@@ -24,6 +24,8 @@ public:
     // A field that must name a file: a name, a point and an extension (of
     // extensionLength characters, when not 0).
     static bool IsFileNameField(std::string_view field, std::size_t extensionLength = 0);
+    // No control bytes (a tab aside): random bytes are never text.
+    static bool IsText(std::string_view line);
 
 private:
     std::string m_fileName;

@@ -230,7 +230,8 @@ void CPLevel::Build(const std::string& name, ObjectList& staticObjects, ObjectLi
 
 void CPLevel::BuildPlayer()
 {
-    CPPtr<CPGameObject> jeep = LoadModel("jeep.rdf");
+    const std::string model = "jeep.rdf";
+    CPPtr<CPGameObject> jeep = LoadModel(model);
     player = new CPPlayer();
     if (jeep) player->CopyFrom(jeep);
     player->SetPosition({startPosition.x, startPosition.y, 2.5f});
@@ -251,7 +252,7 @@ void CPLevel::BuildPlayer()
     CPPhysics::BuildScope building(*physics);
     physics->AddObject(player);
     physics->AddBody(player, true);
-    physics->AttachCar(player);
+    physics->AttachCar(player, "The player", "Data\\Meshes\\" + model);
     // Without physics data (a missing or bodiless jeep.rdf) there is no id to set.
     if (CPPtr<CPPhysicData> data = player->GetPhysicData()) data->SetCollisionId(2);
     physics->SetPlayer(player.Get());

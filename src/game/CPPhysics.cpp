@@ -417,18 +417,20 @@ void CPPhysics::OnCollision(const plat::PhysicsCollision& collision)
     }
 }
 
-void CPPhysics::AttachCar(CPPtr<CPGameObject> vehicle)
+void CPPhysics::AttachCar(CPPtr<CPGameObject> vehicle, const std::string& who, const std::string& modelFile)
 {
     if (!vehicle) return;
     CPPtr<CPPhysicData> data = vehicle->GetPhysicData();
-    const char* missing = nullptr;
+    std::string missing;
     if (!data || data->mass < 0 || data->animatedBody)
-        missing = "a rigid body";
+        missing = "rigid body";
     for (const char* wheel : CPCar::WheelNames)
-        if (!missing && !vehicle->GetChild(wheel)) missing = wheel;
-    if (missing) {
-        GetLog()->Write(0, "%s gets no car: it has no %s\n", NameForMessage(vehicle->GetName()).c_str(),
-                        missing);
+        if (missing.empty() && !vehicle->GetChild(wheel)) missing = std::string("wheel \"") + wheel + "\"";
+    if (!missing.empty()) {
+        const std::string whose = modelFile.empty() ? "it" : "its model " + NameForMessage(modelFile);
+        GetLog()->Write(0, "%s gets no car: %s has no %s, so it cannot drive\n",
+                        who.empty() ? NameForMessage(vehicle->GetName()).c_str() : who.c_str(), whose.c_str(),
+                        missing.c_str());
         return;
     }
     CPPtr<CPCar> car = new CPCar(vehicle.Get());

@@ -83,7 +83,11 @@ public:
     void SyncObjects();
     void OnCollision(const plat::PhysicsCollision& collision);
 
-    void AttachCar(CPPtr<CPGameObject> vehicle);
+    // Gives the vehicle its car. Without a rigid body or one of the four
+    // wheels it gets none, and the log says what it lacks; who names the
+    // vehicle there (its object name by default), with the model file it
+    // was made from when one is given.
+    void AttachCar(CPPtr<CPGameObject> vehicle, const std::string& who = {}, const std::string& modelFile = {});
     void SetCarControls(CPPtr<CPGameObject> vehicle, float throttle, float steering);
 
     // The ram of the player's vehicle at speed s.

@@ -51,15 +51,25 @@ void CPFontManager::Load()
         return;
     }
     const std::size_t before = m_fonts.Size();
-    ReadFontList(file.GetText());
-    if (m_fonts.Size() == before) LogNoRecords("Data\\Fonts\\fonts.dat");
+    // A list whose fonts' files do not read is sound itself: those files
+    // were named one by one.
+    const std::size_t named = ReadFontList(file.GetText());
+    if (named == 0) {
+        LogNoRecords("Data\\Fonts\\fonts.dat");
+    } else if (m_fonts.Size() == before) {
+        GetLog()->Write(kLogWarning, "None of the %zu fonts of Data\\Fonts\\fonts.dat could be read; no text can be "
+                        "shown\n", named);
+    }
 }
 
-void CPFontManager::ReadFontList(std::string_view text)
+std::size_t CPFontManager::ReadFontList(std::string_view text)
 {
+    std::size_t named = 0;
     CPLineReader lines(text.data(), text.size());
     std::string line;
     while (lines.ReadLine(line)) {
+        // Random bytes name no font, though they are tried as one.
+        if (RecordFaults::IsText(line)) ++named;
         CPTokenizer tokens(line, "\t", true);
         const std::string name = NextField(tokens);
         // An empty spacing field means the default, as an absent one does.
@@ -82,6 +92,7 @@ void CPFontManager::ReadFontList(std::string_view text)
         else
             faults.Report();
     }
+    return named;
 }
 
 bool CPFontManager::ReadFont(const std::string& name, std::string_view metrics, float spacing, int layer, int extra,

@@ -21,8 +21,9 @@ public:
 
     // Reads fonts.dat and every font it lists; a missing file loads nothing.
     void Load();
-    // The fonts.dat lines of text (Load comes here).
-    void ReadFontList(std::string_view text);
+    // The fonts.dat lines of text (Load comes here); answers how many lines
+    // named a font, whether its files read or not.
+    std::size_t ReadFontList(std::string_view text);
     // One font line's font from its metrics text; false when the header is
     // not the expected one (the font is then left out). The lines of a
     // font that is read and do not read whole are counted in faults, when

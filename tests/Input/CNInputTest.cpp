@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -305,6 +306,32 @@ TEST(CNInputStartTest, RefusedWithoutActionsCfgStartedWithAnEmptyOne)
     plat::Window::ShutdownSystem();
 }
 
+TEST(CNInputStartTest, ACutActionsCfgIsMadeWholeFromTheShippedBindings)
+{
+    ScratchDir dir;
+    const std::string shipped = ReadWholeFile(std::string(VEXMOOR_SOURCE_DIR) + "/defaults/Actions.cfg");
+    ASSERT_NE(shipped.find("menu;Menu;Esc\r\n"), std::string::npos);
+    dir.Write("Data/Actions.cfg", shipped);
+    dir.Write("Actions.cfg", shipped.substr(0, shipped.size() / 2));
+    CPKernel kernel;
+    plat::Window* window = plat::Window::Create("input", 64, 48, true);
+    kernel.SetWindow(window);
+    {
+        CPPtr<CNInput> input = new CNInput();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(kernel.AddTask(input));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(input->FormatActions(), shipped);
+        EXPECT_EQ(input->GetKeyBinding(LookupKeyCode("Esc")).text, "menu");
+        EXPECT_NE(log.find("Actions.cfg lacks "), std::string::npos) << log;
+        EXPECT_EQ(log.find("Data\\Actions.cfg: "), std::string::npos) << log;  // the shipped file reads whole
+        kernel.KillAllTasks();
+        kernel.RunPass();
+    }
+    CPManagedObject::CollectGarbage();
+    plat::Window::ShutdownSystem();
+}
+
 // The action file's reading and writing need no devices.
 class ActionsFileTest : public ::testing::Test {
 protected:
@@ -324,7 +351,7 @@ TEST_F(ActionsFileTest, EveryKeyNameAndAwkwardTextRoundTrips)
     for (std::size_t i = 0; i < keys.size(); ++i) {
         CPPtr<CNInput> one = new CNInput();
         const std::string n = std::to_string(i);
-        one->ReadActions("a" + n + ";t" + n + ";x");
+        one->ReadActions("a" + n + ";t" + n + ";X");
         one->SetAction("t" + n, keys[i]);
         text += one->FormatActions();
     }
@@ -382,15 +409,114 @@ TEST_F(ActionsFileTest, LinesAreReadAsTheyStand)
         "  x ; X2 ; W  \n"
         "/* a block\n"
         "still;in;it */\n"
-        "y;Y;Nope\n"
-        "z\n");
-    EXPECT_EQ(input->GetActionNames(), (std::vector<std::string>{"x", "x", "y", "z"}));
+        "y;;undefined\n");
+    EXPECT_EQ(input->GetActionNames(), (std::vector<std::string>{"x", "x", "y"}));
     EXPECT_EQ(input->FindAction("x")->text, "X2");
     EXPECT_EQ(input->FindAction("x")->keyCode, 0x11);
     EXPECT_EQ(input->GetKeyBinding(0x10).text, "x");  // each line binds its key
-    EXPECT_EQ(input->FindAction("y")->keyCode, 0);
-    EXPECT_EQ(input->FindAction("z")->keyName, "");
-    EXPECT_EQ(input->FormatActions(), "x;X2;W\r\nx;X2;W\r\ny;Y;Nope\r\nz;;\r\n");
+    EXPECT_EQ(input->FindAction("y")->keyCode, 0x54);
+    EXPECT_EQ(input->FormatActions(), "x;X2;W\r\nx;X2;W\r\ny;;undefined\r\n");
+}
+
+// What a cut or garbled file holds: no line of it is taken, none is written
+// back, and the file is named with the first of them.
+TEST_F(ActionsFileTest, LinesThatAreNoBindingsAreLeftOutAndTheFileNamed)
+{
+    const struct {
+        const char* line;
+        const char* shown;  // as the log names it
+    } cases[] = {
+        {"w", "w"},
+        {"menu;Me", "menu;Me"},
+        {"menu;Menu;", "menu;Menu;"},
+        {";Menu;Esc", ";Menu;Esc"},
+        {"menu;Menu;Escape", "menu;Menu;Escape"},  // no key's name
+        {"menu;Menu;esc", "menu;Menu;esc"},        // names are matched exactly
+        {"menu;Menu;Esc\x01", "menu;Menu;Esc?"},
+        {"me\x7fnu;Menu;Esc", "me?nu;Menu;Esc"},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        dir.Write("Actions.cfg", std::string("fire;Fire;mlb\r\n") + c.line + "\r\njump;Jump;Space\r\n");
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(input->LoadActions("Actions.cfg"), S_OK) << c.line;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(input->FormatActions(), "fire;Fire;mlb\r\njump;Jump;Space\r\n") << c.line;
+        EXPECT_NE(log.find(std::string("Actions.cfg: 1 of its 3 records do not read (the first: \"") + c.shown +
+                           "\")"),
+                  std::string::npos)
+            << c.line << ": " << log;
+    }
+    // Random bytes: nothing reads, and the file is named once.
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919 + 13) % 251 + 1);
+    dir.Write("Actions.cfg", garbage);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(input->LoadActions("Actions.cfg"), S_OK);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(input->GetActionNames().empty());
+    EXPECT_NE(log.find("Actions.cfg: "), std::string::npos) << log;
+    EXPECT_NE(log.find(" records do not read"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
+// The shipped bindings make a damaged file whole, and the menu is never
+// left without its key.
+TEST_F(ActionsFileTest, LackingActionsTakeTheirShippedKeysAndTheMenuAlwaysHasOne)
+{
+    const std::string shipped = "forward;Accelerate;W\r\nfire;Fire;mlb\r\nweapon1;Weapon 1;1\r\n"
+                                "next;Next weapon;E\r\nmenu;Menu;Esc\r\n";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string shipped;
+        std::string bindings;  // as written back
+        std::vector<std::string> said;
+    } cases[] = {
+        {"cut in half", shipped.substr(0, shipped.size() / 2), shipped, shipped,
+         {"Actions.cfg: 1 of its 3 records do not read (the first: \"weapon1;W\")",
+          "Actions.cfg lacks 3 of the actions of Data\\Actions.cfg; they take their keys there: weapon1 (1), "
+          "next (E), menu (Esc)\n"}},
+        {"empty", "", shipped, shipped, {"Actions.cfg lacks 5 of"}},
+        {"a lacking action's key is another's now, and the menu's",
+         "weapon1;Weapon 1;E\r\nforward;Accelerate;Esc\r\n", shipped,
+         // Each goes after the shipped action before it.
+         "weapon1;Weapon 1;E\r\nnext;Next weapon;undefined\r\nmenu;Menu;Esc\r\nforward;Accelerate;undefined\r\n"
+         "fire;Fire;mlb\r\n",
+         {"fire (mlb), next (none: E is weapon1's), menu (Esc, taken from forward)\n"}},
+        {"the menu left without a key", "menu;Menu;undefined\r\n", "menu;Menu;F10\r\n", "menu;Menu;F10\r\n",
+         {"Actions.cfg leaves the menu without a key; it takes F10\n"}},
+        {"the menu's key taken by a later line", "menu;Menu;Esc\r\nfire;Fire;Esc\r\n", "",
+         "menu;Menu;Esc\r\nfire;Fire;undefined\r\n",
+         {"Actions.cfg leaves the menu without a key; it takes Esc, taken from fire\n"}},
+        {"a menu left without a key in the shipped file too", "jump;Jump;Esc\r\n", "menu;Menu;undefined\r\n",
+         "menu;Menu;Esc\r\njump;Jump;undefined\r\n",
+         {"they take their keys there: menu (undefined)\n",
+          "Actions.cfg leaves the menu without a key; it takes Esc, taken from jump\n"}},
+        {"no shipped bindings: a menu there takes Esc", "menu;Menu;undefined\r\n", "", "menu;Menu;Esc\r\n",
+         {"it takes Esc\n"}},
+        {"no shipped bindings, no menu: nothing is made up", "fire;Fire;mlb\r\n", "", "fire;Fire;mlb\r\n", {}},
+        {"a whole file: nothing said", shipped, shipped, shipped, {}},
+    };
+    // (The log says each warning once: the cases' lines differ.)
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        dir.Write("Actions.cfg", c.file);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(input->LoadActions("Actions.cfg"), S_OK) << c.name;
+        input->AddMissingActions(c.shipped);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(input->FormatActions(), c.bindings) << c.name;
+        for (const std::string& line : c.said) EXPECT_NE(log.find(line), std::string::npos) << c.name << ": " << log;
+        if (c.said.empty()) {
+            EXPECT_EQ(log, "") << c.name;
+        }
+        // The keyboard sends what the bindings show: the menu from its key.
+        const InputBinding* menu = input->FindAction("menu");
+        if (menu && menu->keyCode) {
+            EXPECT_EQ(input->GetKeyBinding(menu->keyCode).text, "menu") << c.name;
+        }
+    }
 }
 
 TEST_F(ActionsFileTest, SetActionMovesTheKeyAndLeavesUndefinedBehind)

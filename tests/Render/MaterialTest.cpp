@@ -114,6 +114,18 @@ TEST_F(MaterialTest, AMissingEffectIsTheDefaultUnderItsOwnName)
     CPPtr<CPEffect> other = g_effectManager->GetEffect("alsomissing.fx");
     EXPECT_EQ(other->GetName(), "error.fx");
     EXPECT_EQ(g_effectManager->GetEffect("alsomissing.fx"), other);
+    // No name asks for the default itself: the log names that file.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(g_effectManager->GetEffect("")->GetName(), "error.fx");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("The default effect Data\\Effects\\_default.fx, which a material that names no effect "
+                       "takes, could not be read\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("The effect Data\\Effects\\_default.fx cannot be used; error.fx is used in its place\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Effects\\ c"), std::string::npos) << log;
 }
 
 TEST_F(MaterialTest, BrokenEffectsFallBackToErrorThenToTheBuiltInEffect)

@@ -13,10 +13,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/CPPackBuilder.h"
 #include "support/RunningGame.h"
+#include "support/Sanitizers.h"
 #include "support/TextCount.h"
 
 // What a new player runs into: scripts that never yield, bad settings, lost
@@ -34,6 +36,15 @@ bool Has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// The most memory the process has held (its VmHWM), in MiB; 0 when unknown.
+double PeakMegabytes(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
 bool WaitForFile(const RunningGame& game, const std::string& path, double seconds = 60)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -42,6 +53,14 @@ bool WaitForFile(const RunningGame& game, const std::string& path, double second
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+// The files of a case: some made beforehand, then the case's own.
+std::vector<std::pair<std::string, std::string>> With(std::vector<std::pair<std::string, std::string>> files,
+                                                      const std::vector<std::pair<std::string, std::string>>& more)
+{
+    files.insert(files.end(), more.begin(), more.end());
+    return files;
 }
 
 // A game folder of the test's own with just this main script.
@@ -484,8 +503,9 @@ TEST(RobustnessTest, AWeaponRecordThatCreatesItselfIsRefusedAndAQuitIsAnsweredAt
 
 // Damaged data the game still runs on: each is named in one line of the
 // log, with its file (and its record or kind), once however long the
-// level runs and however often its mission is loaded. One run checks
-// several damaged files at once: their messages differ.
+// level runs and however often its mission is loaded, and none takes the
+// game's memory or its quit. One run checks several damaged files at once:
+// their messages differ.
 TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
 {
     std::string garbage;
@@ -499,7 +519,7 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
     const std::string wav = ReadWholeFile(kGameDir + "/Data/Sounds/hit.wav");
     ASSERT_GT(wav.size(), 1000u);
     const std::string sounds = ReadWholeFile(kGameDir + "/Data/Sounds/Sounds.dat") +
-                               "lost;gone.wav\nbroken;broken.wav;3d\nstub;stub.wav\ncut;cut.wav\n";
+                               "lost;gone.wav\nbroken;broken.wav;3d\nstub;stub.wav\ncut;cut.wav\nbig;big.wav\n";
     const std::string longKind(100000, 'x');
     auto half = [](const std::string& path) {
         const std::string whole = ReadWholeFile(kGameDir + "/Data/" + path);
@@ -507,6 +527,19 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
     };
     std::string tree = ReadWholeFile(kGameDir + "/Data/Meshes/tree.msh");
     tree.replace(4, 4, "\xff\xff\xff\xff");  // a node count of -1
+    const std::string shippedActions = ReadWholeFile(kGameDir + "/Data/Actions.cfg");
+    // Every sound's header claims 60 MiB of sound; one file holds 65 MiB.
+    std::vector<std::pair<std::string, std::string>> claiming;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kGameDir + "/Data/Sounds")) {
+        if (entry.path().extension() != ".wav") continue;
+        std::string bytes = ReadWholeFile(entry.path().string());
+        const std::size_t data = bytes.find("data");
+        ASSERT_NE(data, std::string::npos) << entry.path();
+        bytes.replace(data + 4, 4, std::string("\0\0\xc0\x03", 4));
+        claiming.push_back({"Data/Sounds/" + entry.path().filename().string(), bytes});
+    }
+    claiming.push_back({"Data/Sounds/big.wav", wav.substr(0, 40) + std::string("\0\0\x10\x04", 4) +
+                                                   std::string(65u << 20, '\0')});
 
     const struct {
         const char* name;
@@ -535,37 +568,47 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
           "The part animation file Data\\Animations\\cut.anm is damaged",
           "The part animation file Data\\Animations\\random.anm is damaged"},
          {"Data\\Interface\\gamemenu1024.int", "Data\\Fonts\\menu.fnt", "Data\\Meshes\\house.rdf"}},
-        {"ai.dat cut short, a weapon record that cannot run, a missing mission, an empty layout",
-         {{"Data/ai.dat", ai}, {"Data/weapons.dat", weapons}, {"Data/Interface/blank1024.int", "// nothing yet\n"}},
-         {}, {"nothere.mis"}, "blank",
+        {"ai.dat cut short, a weapon record that cannot run, a missing mission, an empty layout, Actions.cfg cut "
+         "in half, font files that do not read, no _default.fx",
+         {{"Data/ai.dat", ai}, {"Data/weapons.dat", weapons}, {"Data/Interface/blank1024.int", "// nothing yet\n"},
+          {"Actions.cfg", shippedActions.substr(0, shippedActions.size() / 2)},
+          {"Data/Fonts/menu.fnt", garbage}, {"Data/Fonts/small.fnt", ""}},
+         {"Data/Effects/_default.fx"}, {"nothere.mis"}, "blank",
          {"Data\\ai.dat: the line of the enemy kind \"tankjr\" is cut short (15 of 20 fields)",
           "Data\\weapons.dat: the record \"trasser11\" (trasser) cannot run",
           "Data\\Levels\\nothere.mis could not be read",
-          "Interface blank: Data\\Interface\\blank1024.int holds no layout"},
-         {}},
+          "Interface blank: Data\\Interface\\blank1024.int holds no layout",
+          "Actions.cfg lacks 7 of the actions of Data\\Actions.cfg",
+          "Font menu: Data\\Fonts\\menu.fnt", "Font small: Data\\Fonts\\small.fnt",
+          "None of the 2 fonts of Data\\Fonts\\fonts.dat could be read",
+          "The default effect Data\\Effects\\_default.fx, which a material that names no effect takes, could "
+          "not be read"},
+         {"Actions.cfg"}},
         {"missing files",
          {},
          {"Data/Fonts/fonts.dat", "Data/Sounds/Sounds.dat", "Data/Effects/spot.fx", "Data/Textures/spot_blood.tga",
-          "Data/Meshes/walker_run.msh", "Data/player.dat", "Data/coeff.dat"},
+          "Data/Meshes/walker_run.msh", "Data/player.dat", "Data/coeff.dat", "Data/Meshes/jeep.rdf"},
          {"moon1.mis"}, "gamemenu",
          {"Data\\Fonts\\fonts.dat could not be read", "Data\\Sounds\\Sounds.dat could not be read",
           "The effect Data\\Effects\\spot.fx could not be read; Data\\Effects\\_default.fx is used in its place",
           "The texture Data\\Textures\\spot_blood.tga could not be loaded; error.tga is shown in its place",
           "The animated mesh file Data\\Meshes\\walker_run.msh of walker.rdf could not be read",
-          "Data\\player.dat could not be read", "Data\\coeff.dat could not be read"},
+          "Data\\player.dat could not be read", "Data\\coeff.dat could not be read",
+          "The player gets no car: its model Data\\Meshes\\jeep.rdf has no rigid body"},
          {}},
         {"empty files, damaged sounds, enemy kinds no line defines, a name of 100,000 bytes",
-         {{"Data/player.dat", ""},
-          {"Data/coeff.dat", ""},
-          {"Data/Ai/walker.dat", ""},
-          {"Data/Levels/empty.mis", "// nothing yet\n"},
-          {"Data/Levels/ghosts.mis",
-           "1.0 4 3 0 walker,50;ghost,25;" + longKind + ",25 0 time_bonus,100\nsources\nnorth 1 1 0 ghost,100\n"},
-          {"Data/Levels/ghosts2.mis", "1.0 4 3 0 ghost,100 0 time_bonus,100\n"},
-          {"Data/Sounds/Sounds.dat", sounds},
-          {"Data/Sounds/broken.wav", garbage},
-          {"Data/Sounds/stub.wav", wav.substr(0, 30)},
-          {"Data/Sounds/cut.wav", wav.substr(0, wav.size() / 2)}},
+         With(std::move(claiming),
+              {{"Data/player.dat", ""},
+               {"Data/coeff.dat", ""},
+               {"Data/Ai/walker.dat", ""},
+               {"Data/Levels/empty.mis", "// nothing yet\n"},
+               {"Data/Levels/ghosts.mis",
+                "1.0 4 3 0 walker,50;ghost,25;" + longKind + ",25 0 time_bonus,100\nsources\nnorth 1 1 0 ghost,100\n"},
+               {"Data/Levels/ghosts2.mis", "1.0 4 3 0 ghost,100 0 time_bonus,100\n"},
+               {"Data/Sounds/Sounds.dat", sounds},
+               {"Data/Sounds/broken.wav", garbage},
+               {"Data/Sounds/stub.wav", wav.substr(0, 30)},
+               {"Data/Sounds/cut.wav", wav.substr(0, wav.size() / 2)}}),
          {}, {"ghosts.mis", "ghosts2.mis", "empty.mis"}, "gamemenu",
          {"Data\\player.dat holds no records", "Data\\coeff.dat holds no records",
           "Data\\Ai\\walker.dat holds no records", "Data\\Levels\\empty.mis holds no records",
@@ -575,7 +618,10 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
           "Data\\Sounds\\gone.wav (the sound \"lost\") could not be read",
           "Data\\Sounds\\broken.wav (the sound \"broken\") is not a WAV file the game can play",
           "Data\\Sounds\\stub.wav (the sound \"stub\") is not a WAV file the game can play",
-          "Data\\Sounds\\cut.wav (the sound \"cut\") is cut short"},
+          "Data\\Sounds\\cut.wav (the sound \"cut\") is cut short",
+          "Data\\Sounds\\click.wav (the sound \"click\") is cut short: it holds " +
+              std::to_string(ReadWholeFile(kGameDir + "/Data/Sounds/click.wav").size() - 44) + " of the 62914560",
+          "Data\\Sounds\\big.wav (the sound \"big\") is too large: it holds 65.0 MiB of sound"},
          {}},
         {"random bytes in every data file of records",
          {{"Data/enemies.dat", garbage},
@@ -591,12 +637,13 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
           {"Data/Ai/walker.dat", garbage},
           {"Data/Sounds/Sounds.dat", garbage},
           {"Data/Levels/garbage.mis", garbage},
-          {"Data/Interface/gamemenu1024.int", garbage}},
-         {}, {"garbage.mis"}, "gamemenu", {},
+          {"Data/Interface/gamemenu1024.int", garbage},
+          {"Actions.cfg", garbage}},
+         {}, {"garbage.mis"}, "gamemenu", {"Actions.cfg lacks 16 of the actions of Data\\Actions.cfg"},
          {"Data\\enemies.dat", "Data\\shop.dat", "Data\\strings.txt", "Data\\w_info.dat",
           "Data\\particles.dat", "Data\\particlesystems.dat", "Data\\flames.dat", "Data\\spots.dat",
           "Data\\player.dat", "Data\\coeff.dat", "Data\\Ai\\walker.dat", "Data\\Sounds\\Sounds.dat",
-          "Data\\Levels\\garbage.mis", "Data\\Interface\\gamemenu1024.int"}},
+          "Data\\Levels\\garbage.mis", "Data\\Interface\\gamemenu1024.int", "Actions.cfg"}},
     };
     for (const auto& c : cases) {
         RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
@@ -617,7 +664,16 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
                                                 "while true do Update() end\n");
         game.Start();
         ASSERT_TRUE(WaitForFile(game, "played.txt", 120)) << c.name << ": " << game.Output();
+        // No damage takes the game's memory or its quit (sounds that claimed
+        // 60 MiB each took 3.6 GB and 8 s).
+        const double megabytes = PeakMegabytes(game.Pid());
+        const auto signalled = std::chrono::steady_clock::now();
         EXPECT_EQ(game.Stop(SIGTERM), 0) << c.name << ": " << game.Output();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        if (!kUnderSanitizers) {
+            EXPECT_LT(megabytes, 400.0) << c.name;
+            EXPECT_LT(seconds, 3.0) << c.name;
+        }
         const std::string output = game.Output();
         for (const std::string& message : c.messages)
             EXPECT_EQ(Count(output, message), 1) << c.name << ": " << message << "\n" << output.substr(0, 20000);

@@ -1,5 +1,5 @@
 // The demo's screens as a player meets them at 640 × 480: where Esc leads
-// from each of them, the options' bloom switch, the shop's rows and hints
+// from each of them (with an Actions.cfg cut in half), the options' bloom switch, the shop's rows and hints
 // after a sale, its smart bombs, the missions' numbers on the save slots,
 // what a pickup brought shown on the display, the keys rebound with Esc
 // and a key another action had, what the screens say once the whole game is
@@ -203,6 +203,11 @@ protected:
 
 TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
 {
+    // With an Actions.cfg cut in half: the menu's line is among those lost.
+    const std::string shipped = session.Folder().Read("Actions.cfg");
+    const std::string cut = shipped.substr(0, shipped.size() / 2);
+    ASSERT_EQ(cut.find("menu;"), std::string::npos) << cut;
+    session.Folder().Write("Actions.cfg", cut);
     ASSERT_TRUE(session.Start()) << session.Output();
     // The score table first: its script then hears every key from here on.
     ASSERT_NO_FATAL_FAILURE(Open(kScores, kScoresBack));
@@ -237,6 +242,10 @@ TEST_F(ScreensTest, EscGoesBackOneScreenFromEveryScreen)
     ASSERT_NO_FATAL_FAILURE(EscTo(ShopTab(7), "the shop"));
     session.Key("Escape");
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
+    // The cut file is named, and written back whole, with no line of junk.
+    EXPECT_NE(session.Output().find("Actions.cfg: 1 of its"), std::string::npos) << session.Output();
+    EXPECT_NE(session.Output().find("Actions.cfg lacks "), std::string::npos) << session.Output();
+    EXPECT_EQ(session.Folder().Read("Actions.cfg"), shipped);
 }
 
 TEST_F(ScreensTest, TheBloomSwitchLightsTheSceneAtOnceAndIsKept)

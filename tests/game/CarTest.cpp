@@ -270,12 +270,20 @@ TEST_F(JeepDrive, VehicleWithoutWheelsGetsNoCar)
     CreateGroundWorld();
     CPPtr<CPGameObject> cart = BuildTestBox("cart", 2, 4, 1, 10, {0, 0, 3});
     physics->AddBody(cart, true);
+    testing::internal::CaptureStderr();
     physics->AttachCar(cart);
     EXPECT_FALSE(cart->GetCar());
     CPPtr<CPGameObject> wall = BuildTestBox("wall", 2, 4, 1, -1, {0, 0, 3});
-    physics->AttachCar(wall);
+    physics->AttachCar(wall, "The wall", "Data\\Meshes\\wall.rdf");
     EXPECT_FALSE(wall->GetCar());
     physics->SetCarControls(wall, 1, 1);  // no car: nothing to drive
+    // Said in words, with the model's file when there is one.
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("cart gets no car: it has no wheel \"fr\", so it cannot drive\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("The wall gets no car: its model Data\\Meshes\\wall.rdf has no rigid body, so it cannot "
+                       "drive\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(JeepDrive, AttachedWhileStoppedIsSetUpWithItsBody)

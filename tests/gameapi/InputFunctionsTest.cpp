@@ -77,7 +77,7 @@ TEST_F(InputFunctionsTest, AKeyAssignedAndSavedIsThereAfterARestart)
 TEST_F(InputFunctionsTest, AKeyWhoseSaveFailsIsKeptForTheGameAndTheFileNamed)
 {
     const std::string old = "forward;Accelerate;W\r\nfire;Fire;mlb\r\nbackward;Brake;S\r\nleft;Left;A\r\n"
-                            "right;Right;D\r\nmine;Mine;mrb\r\nmenu;Menu;Escape\r\nnext_weapon;Next weapon;E\r\n";
+                            "right;Right;D\r\nmine;Mine;mrb\r\nmenu;Menu;Esc\r\nnext_weapon;Next weapon;E\r\n";
     dir.Write("Actions.cfg", old);
     input = new CNInput();
     ASSERT_EQ(input->LoadActions("Actions.cfg"), S_OK);
@@ -100,7 +100,7 @@ TEST_F(InputFunctionsTest, AKeyWhoseSaveFailsIsKeptForTheGameAndTheFileNamed)
     EXPECT_EQ(dir.Read("Actions.cfg"), old);
     EXPECT_NE(log.find("Actions.cfg could not be written"), std::string::npos) << log;
     // The key chosen works: in the menu and on the keyboard.
-    EXPECT_EQ(lua.Call(GetActionNames).at(1), "{Q,Left button,S,A,D,Right button,Escape,E}");
+    EXPECT_EQ(lua.Call(GetActionNames).at(1), "{Q,Left button,S,A,D,Right button,Esc,E}");
     EXPECT_EQ(input->GetKeyBinding(LookupKeyCode("Q")).text, "forward");
     EXPECT_FALSE(input->GetKeyBinding(LookupKeyCode("W")).bound);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "Render/FrameFixture.h"
 #include "game/CPGameObject.h"
@@ -112,6 +113,40 @@ TEST_F(FontTest, FontsThatDoNotReadWholeAreNamedOnceWithTheirFile)
     EXPECT_NE(m_fonts->FindFont("cutwidth"), nullptr);
     EXPECT_FLOAT_EQ(m_fonts->FindFont("cutwidth")->advances['a'], 12);
     EXPECT_EQ(m_fonts->FindFont("random"), nullptr);
+}
+
+// A sound fonts.dat is never said to hold nothing because its fonts' files
+// are damaged: those are named, each with its file.
+TEST_F(FontTest, WhatDoesNotReadIsNamedTheFontsFilesOrTheList)
+{
+    std::string garbage;
+    for (int i = 0; i < 512; ++i) garbage += static_cast<char>((i * 7919 + 13) % 251 + 1);
+    const struct {
+        const char* name;
+        std::string list;
+        std::vector<std::string> said;
+        bool listHoldsNothing;
+    } cases[] = {
+        {"damaged and missing font files",
+         "menu\t2\t0\t0\nsmall\t2\t0\t0\n",
+         {"Font menu: Data\\Fonts\\menu.fnt has no valid header\n",
+          "Font small: Data\\Fonts\\small.fnt could not be read\n",
+          "None of the 2 fonts of Data\\Fonts\\fonts.dat could be read; no text can be shown\n"},
+         false},
+        // (An empty list says the same; the log says a warning once.)
+        {"a list of random bytes", garbage, {}, true},
+    };
+    m_dir.Write("Data/Fonts/menu.fnt", garbage);
+    for (const auto& c : cases) {
+        m_dir.Write("Data/Fonts/fonts.dat", c.list);
+        testing::internal::CaptureStderr();
+        m_fonts->Load();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(m_fonts->GetFontCount(), 0u) << c.name;
+        for (const std::string& line : c.said) EXPECT_NE(log.find(line), std::string::npos) << c.name << ": " << log;
+        EXPECT_EQ(log.find("Data\\Fonts\\fonts.dat holds no records") != std::string::npos, c.listHoldsNothing)
+            << c.name << ": " << log;
+    }
 }
 
 TEST_F(FontTest, GlyphRectanglesAdvancesAndWidths)

@@ -45,7 +45,7 @@ int SoundBuffer::Create(std::uint32_t bufferBytes)
     // A 3D buffer places one voice: it must be mono, as classic 3D buffers are.
     if (!IsSupportedPcm(m_format)) return SoundBadFormat;
     if ((m_flags & BufferCtrl3D) && m_format.channels != 1) return SoundInvalidParam;
-    if (bufferBytes < 4 || bufferBytes > BufferBytesMax) return SoundInvalidParam;
+    if (bufferBytes < BufferBytesMin || bufferBytes > BufferBytesMax) return SoundInvalidParam;
     m_data.assign(bufferBytes, m_format.bitsPerSample == 8 ? 0x80 : 0);
     alGetError();
     alGenSources(1, &m_source);

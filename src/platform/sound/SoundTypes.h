@@ -89,7 +89,8 @@ constexpr int VolumeMax = 0;
 constexpr std::uint32_t FrequencyMin = 100;
 constexpr std::uint32_t FrequencyMax = 200000;
 
-// The largest buffer a sound may ask for: a sound is held whole in memory.
+// The sizes a buffer may have: a sound is held whole in memory.
+constexpr std::uint32_t BufferBytesMin = 4;
 constexpr std::uint32_t BufferBytesMax = 64u << 20;
 
 enum class Sound3DMode { Normal, HeadRelative, Disabled };
