@@ -65,9 +65,10 @@ stage() {
 }
 
 unit_tests() { (cd "$1" && ctest --output-on-failure -j"$jobs" -LE e2e); }
-# The end-to-end runs watch the real program by the clock, so they run on
-# their own after the rest, not beside the fuzzers and the other tests.
-e2e_tests() { (cd "$1" && ctest --output-on-failure -L e2e); }
+# The end-to-end runs wait on what the real program reports, so they share
+# the machine among themselves (those played with keys and the mouse in
+# real time keep it to themselves); they come after the other tests.
+e2e_tests() { (cd "$1" && ctest --output-on-failure -j"$jobs" -L e2e); }
 
 status=0
 
@@ -77,9 +78,9 @@ stage "gcc build" scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DVEXMOOR_WERROR=ON
 stage "gcc tests" unit_tests build || status=1
 
-# The end-to-end runs keep about one core busy with the program they
-# watch. The sanitizer build takes the rest of the machine meanwhile, at
-# the lowest priority, so that the watched program keeps its pace; its
+# The sanitizer build takes what the end-to-end runs leave of the machine
+# meanwhile, at the lowest priority, so that the watched programs keep
+# their pace; its
 # output is shown once the runs are over. It is started twice removed, so
 # that its processor time ends up in its own stage's line rather than in
 # that of the stage running when it ends; it leaves its status and ticks
