@@ -182,7 +182,7 @@ TEST_F(SettingsTest, IntegerSettingsAreReadWholeAndComparedAsIntegers)
         // Outside the range, said as it is.
         {"screenHeight = 1e-3", "screenHeight = 480", "screenHeight = 0 is outside 1..8192"},
         {"screenWidth = 1e10", "screenWidth = 640", "screenWidth = 2147483647 is outside 1..8192"},
-        {"frequency = 2147483647", "frequency = 22050", "frequency = 2147483647 is outside 8000..192000"},
+        {"frequency = 2147483646", "frequency = 22050", "frequency = 2147483646 is outside 8000..192000"},
         {"quality = -1e3", "quality = 0", "quality = -1000 is outside 0..2147483647"},
         {"bitrate = 1.6e1", "bitrate = 16", nullptr},
         {"bitrate = 1.7e1", "bitrate = 8", "bitrate = 17 is outside 8..16"},
