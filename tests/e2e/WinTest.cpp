@@ -43,7 +43,7 @@ constexpr std::array<std::array<double, 2>, 4> kMarks = {{{0.2, 0.55}, {0.8, 0.5
 const char* const kWatcher = R"lua(local running = true
 local marks = {{0.2, 0.55}, {0.8, 0.55}, {0.2, 0.95}, {0.8, 0.95}}
 local err = io.stderr
-local t, since = 0, 0
+local t, since, frames = 0, 0, 0
 while running do
   while SetNextCommand(globalObject) do
     local command = GetCurrentCommand(globalObject)
@@ -51,11 +51,11 @@ while running do
     running = command ~= "release_all"
   end
   local dt = GetDeltaTime()
-  t, since = t + dt, since + dt
+  t, since, frames = t + dt, since + dt, frames + 1
   local x, y = GetPlayerPosition()
   if x and since >= 0.1 then
     since = 0
-    local line = {string.format("@bot %.2f %.3f %.3f %.4f %d", t, x, y, GetPlayerDirection(), GetMoney())}
+    local line = {string.format("@bot %.2f %d %.3f %.3f %.4f %d", t, frames, x, y, GetPlayerDirection(), GetMoney())}
     for _, m in ipairs(marks) do
       local _, _, gx, gy = CrossInterfaceRay(m[1], m[2])
       line[#line + 1] = string.format("%.3f %.3f", gx - x, gy - y)
@@ -90,6 +90,7 @@ struct Enemy {
 // One report of the watcher's.
 struct World {
     double t = -1;
+    long frames = 0;  // frames since the watcher started
     Point car;
     double heading = 0;
     long money = 0;
@@ -119,7 +120,7 @@ public:
             } else if (line.rfind("@bot ", 0) == 0) {
                 m_next = World{};
                 std::istringstream words(line.substr(5));
-                words >> m_next.t >> m_next.car.x >> m_next.car.y >> m_next.heading >> m_next.money;
+                words >> m_next.t >> m_next.frames >> m_next.car.x >> m_next.car.y >> m_next.heading >> m_next.money;
                 for (Point& p : m_next.marks) words >> p.x >> p.y;
                 m_inReport = true;
             } else if (m_inReport && line.rfind("AI_Entity ", 0) == 0) {
@@ -320,9 +321,12 @@ protected:
 // enemy on the screen within reach first, and sets off the smart bomb
 // when a crowd closes in; at a reached checkpoint it waits out the wave.
 Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::vector<std::string>& commands,
-                         std::string& diary)
+                         std::string& diary, double& pace)
 {
     Hands hands(session);
+    // The frames a second of game time the game kept over the try.
+    const double startT = world.t;
+    const long startFrames = world.frames;
     View view;
     hands.HomeCursor();
     int reached = 0;          // checkpoints reached
@@ -368,6 +372,7 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
             continue;
         }
         lastReport = now;
+        if (world.t > startT + 1) pace = static_cast<double>(world.frames - startFrames) / (world.t - startT);
         for (; seen < commands.size(); ++seen) {
             const std::string& c = commands[seen];
             if (c.rfind("check_point ", 0) == 0) {
@@ -572,7 +577,10 @@ Outcome PlayFirstMission(DemoSession& session, Watch& watch, World world, std::v
 
 // Tries one after another, each a new game (which seeds its draws from
 // the clock), until most of five are won or lost: three won in a row end
-// it soonest.
+// it soonest. The bot plays in real time, as a person does, and needs the
+// game to keep its pace: the test runs alone (the test command's other
+// work meanwhile runs at the lowest priority), and each try's report says
+// how many frames a second the game kept.
 TEST_F(WinTest, ABotOfKeysAndMouseWinsTheFirstMissionOnNormal)
 {
     if (kUnderSanitizers) GTEST_SKIP() << "relative mouse motion under the sanitizers";
@@ -589,9 +597,12 @@ TEST_F(WinTest, ABotOfKeysAndMouseWinsTheFirstMissionOnNormal)
         std::vector<std::string> commands;
         ASSERT_TRUE(Enter(session, watch, world, commands)) << session.Output().substr(0, 4000);
         std::string diary;
-        const Outcome o = PlayFirstMission(session, watch, world, commands, diary);
+        double pace = 0;
+        const Outcome o = PlayFirstMission(session, watch, world, commands, diary, pace);
         (o == Outcome::Won ? won : lost) += 1;
-        report += "try " + std::to_string(i + 1) + ": " + Name(o) + "\n" + diary;
+        char line[128];
+        std::snprintf(line, sizeof line, "try %d: %s, at %.0f frames a second\n", i + 1, Name(o), pace);
+        report += line + diary;
         SaveShotIfAsked(session.Shot(), "VEXMOOR_SCREENSHOT");
         if (const char* path = std::getenv("VEXMOOR_WIN_OUTPUT"))
             if (FILE* f = std::fopen((path + std::to_string(i + 1)).c_str(), "w")) {
