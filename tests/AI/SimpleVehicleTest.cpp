@@ -20,11 +20,6 @@ void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-5f)
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
-bool IsFinite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 class SimpleVehicleTest : public ::testing::Test {
 protected:
     void TearDown() override { CPManagedObject::CollectGarbage(); }
