@@ -11,6 +11,7 @@
 #include "game/CPLevel.h"
 #include "game/CPPhysicData.h"
 #include "game/CPWeaponsSystem.h"
+#include "platform/math/MathConstants.h"
 #include "platform/math/Matrix.h"
 #include "platform/physics/PhysicsBody.h"
 #include "script/CPScriptManager.h"
@@ -19,12 +20,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
-
-float Draw01()
-{
-    return static_cast<float>(PRand()) / static_cast<float>(P_RAND_MAX);
-}
+using plat::kTwoPi;
 
 void CreateShot(const char* record, const Vector3& at, const Vector3& direction)
 {
@@ -41,8 +37,8 @@ Vector3 Scatter(const Vector3& aim, float spread)
     if (axis.x == 0 && axis.z == 0) axis = {0, 0, 1};
     const float angle = std::acos(std::clamp(aim.y, -1.0f, 1.0f));
     const plat::Matrix turn = plat::MatrixRotationAxis(axis, angle);
-    const float roll = Draw01() * spread;
-    const float yaw = Draw01() * kTwoPi;
+    const float roll = PRand01() * spread;
+    const float yaw = PRand01() * kTwoPi;
     const plat::Matrix scatter = plat::MatrixRotationYawPitchRoll(yaw, 0, roll);
     return plat::Vec3TransformNormal(plat::Vec3TransformNormal({0, 1, 0}, scatter), turn);
 }

@@ -14,24 +14,20 @@
 #include "game/CPPhysicData.h"
 #include "game/CPPhysics.h"
 #include "game/CPWeaponsSystem.h"
+#include "platform/math/MathConstants.h"
 #include "platform/math/Matrix.h"
 #include "scene/CPParticleSystem.h"
 #include "script/CPScriptManager.h"
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+using plat::kTwoPi;
 
 // The largest of the three half sizes of the object's box of part boxes.
 float LargestHalfSize(CPGameObject& object)
 {
     const plat::Vec3& h = object.GetPartsBox().halfSize;
     return std::max({h.x, h.y, h.z});
-}
-
-float Draw01()
-{
-    return static_cast<float>(PRand()) / static_cast<float>(P_RAND_MAX);
 }
 
 }  // namespace
@@ -202,9 +198,9 @@ void AI_Entity::OnDamage(const Vector3& point, const Vector3& direction, float d
             const int pieces = PRand() % 5 + 5;
             Vector3 v{0, 0, 1};
             for (int i = 0; i < pieces; ++i) {
-                const float roll = Draw01() * kTwoPi;
-                const float pitch = Draw01() * kTwoPi;
-                const float yaw = Draw01() * kTwoPi;
+                const float roll = PRand01() * kTwoPi;
+                const float pitch = PRand01() * kTwoPi;
+                const float yaw = PRand01() * kTwoPi;
                 // Each piece flies on from the turn of the one before.
                 v = plat::Vec3TransformNormal(v, plat::MatrixRotationYawPitchRoll(yaw, pitch, roll));
                 const char* record = PRand() % 2 == 1 ? "gib1" : "gib2";

@@ -31,11 +31,6 @@ float SafeAcos(double c)
     return static_cast<float>(std::acos(std::clamp(c, -1.0, 1.0)));
 }
 
-bool IsFinite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 }  // namespace
 
 Vector3 AI_Entity::AvoidancePush()

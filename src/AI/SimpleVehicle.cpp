@@ -8,11 +8,6 @@ std::int32_t SimpleVehicle::SerialCounter = 0;
 
 namespace {
 
-bool IsFinite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The band of a cosine: −1 below −0.707, +1 above 0.707, else 0.
 int Band(double cosine)
 {

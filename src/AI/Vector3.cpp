@@ -83,6 +83,11 @@ void Vector3::SetZero()
     x = y = z = 0.0f;
 }
 
+bool IsFinite(const Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 Vector3 BlendVectors(float t, const Vector3& a, const Vector3& b)
 {
     return a + b.Minus(a).ScaledBy(t);

@@ -41,6 +41,8 @@ inline constexpr Vector3 Vector3::UnitZ{0, 0, 1};
 inline constexpr Vector3 Vector3::NegUnitY{0, -1, 0};
 inline constexpr Vector3 Vector3::UnitX{1, 0, 0};
 
+// No component infinite or NaN.
+bool IsFinite(const Vector3& v);
 // a + (b − a)·t
 Vector3 BlendVectors(float t, const Vector3& a, const Vector3& b);
 // Source turned onto the cone of the given cosine about the unit basis when

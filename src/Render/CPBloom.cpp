@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint32_t kQuadFvf = plat::FvfXyzRhw | plat::FvfDiffuse | plat::FvfTex1;
 static_assert(sizeof(CPBloom::QuadVertex) == 28);
 
-void LogResult(int line, plat::Result r, const std::string& detail = {})
+void LogBloomResult(int line, plat::Result r, const std::string& detail = {})
 {
     LogPlatformError("Render\\Bloom", line, plat::ResultName(r),
                      detail.empty() ? plat::ResultDescription(r) : detail.c_str());
@@ -41,7 +41,7 @@ plat::Effect* CPBloom::LoadEffect(const char* fileName, std::vector<plat::Effect
 {
     CPFileReader reader(fileName, false);
     if (FAILED(reader.Load())) {
-        LogResult(__LINE__, plat::ErrFail, std::string(fileName) + ": cannot be read");
+        LogBloomResult(__LINE__, plat::ErrFail, std::string(fileName) + ": cannot be read");
         return nullptr;
     }
     plat::Effect* effect = nullptr;
@@ -49,7 +49,7 @@ plat::Effect* CPBloom::LoadEffect(const char* fileName, std::vector<plat::Effect
     const plat::Result r =
         plat::CreateEffect(m_device, reader.GetData(), reader.GetDataSize(), fileName, &effect, &errors);
     if (plat::Failed(r)) {
-        LogResult(__LINE__, r, errors);
+        LogBloomResult(__LINE__, r, errors);
         return nullptr;
     }
     effect->SetTechnique(effect->GetTechnique(0));
@@ -76,7 +76,7 @@ HRESULT CPBloom::Init(plat::GraphicsDevice* device)
     plat::Result r = m_device->GetRenderTarget(0, &m_backBuffer);
     if (plat::Succeeded(r)) r = m_device->GetDepthStencilSurface(&m_depthSurface);
     if (plat::Failed(r)) {
-        LogResult(__LINE__, r);
+        LogBloomResult(__LINE__, r);
         return S_OK;
     }
     const plat::SurfaceDesc& desc = m_backBuffer->GetDesc();
@@ -93,7 +93,7 @@ HRESULT CPBloom::Init(plat::GraphicsDevice* device)
         r = m_device->CreateTexture(kWidth, kHeight, 1, plat::UsageRenderTarget, format, plat::PoolDefault,
                                     &m_secondTexture);
     if (plat::Succeeded(r)) r = m_secondTexture->GetSurfaceLevel(0, &m_secondSurface);
-    if (plat::Failed(r)) LogResult(__LINE__, r);
+    if (plat::Failed(r)) LogBloomResult(__LINE__, r);
     return S_OK;
 }
 

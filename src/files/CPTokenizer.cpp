@@ -47,6 +47,13 @@ bool CPTokenizer::NextToken(std::string& field)
     return true;
 }
 
+std::string NextField(CPTokenizer& tokens)
+{
+    std::string field;
+    tokens.NextToken(field);
+    return field;
+}
+
 std::string QuoteToken(std::string_view field, char delimiter)
 {
     const bool plain = field.find_first_of(std::string{delimiter, '"'}) == std::string_view::npos &&

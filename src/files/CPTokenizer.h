@@ -25,6 +25,9 @@ private:
     bool m_quotes;
 };
 
+// The next field of tokens, empty when no text is left.
+std::string NextField(CPTokenizer& tokens);
+
 // A field written so that a tokenizer with quotes, after the line reader,
 // gives it back whole: as it is when nothing in it needs care, else in
 // double quotes (a quote inside doubled) with every "/" left outside them,

@@ -14,11 +14,6 @@
 
 namespace {
 
-void SendToMenu(const char* command, const std::string& params)
-{
-    if (CPScriptManager* scripts = GetScriptManager()) scripts->SendCommandByName("gamemenu", command, params);
-}
-
 // The fill one mine takes, as the launcher counts it; 0 without a launcher
 // that can hold one.
 float MineShare(const CPPlayer& player)

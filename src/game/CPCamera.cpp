@@ -2,11 +2,12 @@
 
 #include <cmath>
 
+#include "platform/math/MathConstants.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPRender.h"
 
 namespace {
-constexpr float kTwoPi = 6.28318530718f;
+using plat::kTwoPi;
 constexpr float kPitch = -0.698132f;  // −40°
 }  // namespace
 

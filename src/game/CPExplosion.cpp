@@ -9,6 +9,7 @@
 #include "files/CPTokenizer.h"
 #include "game/CPLevel.h"
 #include "game/CPWeaponsSystem.h"
+#include "platform/math/MathConstants.h"
 #include "platform/math/Matrix.h"
 #include "platform/physics/PhysicsBody.h"
 #include "Render/CPMaterialManager.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
+using plat::kTwoPi;
 
 // A random turn: yaw, pitch and roll of 2π·r each.
 plat::Matrix RandomTurn()

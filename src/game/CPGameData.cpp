@@ -22,6 +22,11 @@ CPGameData* GetGameData()
     return CPGameData::s_instance;
 }
 
+void SendToMenu(const char* command, const std::string& params)
+{
+    if (CPScriptManager* scripts = GetScriptManager()) scripts->SendCommandByName("gamemenu", command, params);
+}
+
 namespace {
 
 const char* const kScoresFile = "Data\\scores.dat";
@@ -61,11 +66,6 @@ void WriteScores(const std::vector<ScoreEntry>& table, CPFileWriter& writer)
         writer.WriteString(entry.name);
         writer.WriteInt(entry.score);
     }
-}
-
-void SendToMenu(const char* command, const std::string& params)
-{
-    if (CPScriptManager* scripts = GetScriptManager()) scripts->SendCommandByName("gamemenu", command, params);
 }
 
 }  // namespace

@@ -165,3 +165,6 @@ private:
 };
 
 CPGameData* GetGameData();
+
+// Posts a command to the in-game display's script "gamemenu".
+void SendToMenu(const char* command, const std::string& params);

@@ -21,11 +21,6 @@ EnemyBrains* CPGameObject::s_enemyBrains = nullptr;
 
 namespace {
 
-float Draw01()
-{
-    return static_cast<float>(PRand()) / static_cast<float>(P_RAND_MAX);
-}
-
 // The damaged look on a mesh part or an animated mesh; other drawables
 // keep theirs.
 void PutDamagedLook(CPGameObject& object)
@@ -49,9 +44,9 @@ Vector3 RandomPoint(CPGameObject& object)
     plat::Vec3 h{0, 0, 0};
     if (box.minimum.x <= box.maximum.x && box.minimum.y <= box.maximum.y && box.minimum.z <= box.maximum.z)
         h = box.halfSize;
-    const float z = Draw01() * h.z * 0.5f;
-    const float y = Draw01() * h.y - 0.5f * h.y;
-    const float x = Draw01() * h.x - 0.5f * h.x;
+    const float z = PRand01() * h.z * 0.5f;
+    const float y = PRand01() * h.y - 0.5f * h.y;
+    const float x = PRand01() * h.x - 0.5f * h.x;
     const Vector3& p = object.GetPosition();
     return {p.x + x, p.y + y, p.z + z};
 }
@@ -144,13 +139,13 @@ void CPGameObject::ShowDestruction()
 void CPGameObject::SinkAndTilt()
 {
     const plat::Matrix m = plat::MatrixRotationQuaternion(m_rotation);
-    const float a = 0.025f - Draw01() * 0.05f;
-    const float b = 0.025f - Draw01() * 0.05f;
+    const float a = 0.025f - PRand01() * 0.05f;
+    const float b = 0.025f - PRand01() * 0.05f;
     const plat::Matrix turned = plat::MatrixMultiply(m, plat::MatrixRotationYawPitchRoll(b, a, 0));
     m_rotation = plat::QuaternionRotationMatrix(turned);
     m_boundsValid = false;
     m_dirty = true;
-    m_position.z -= Draw01() * 0.25f;
+    m_position.z -= PRand01() * 0.25f;
     UpdateTransform();
 }
 

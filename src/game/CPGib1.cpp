@@ -5,15 +5,6 @@
 #include "scene/CPParticlesManager.h"
 #include "scene/ParticleDesc.h"
 
-namespace {
-
-float Draw01()
-{
-    return static_cast<float>(PRand()) / static_cast<float>(P_RAND_MAX);
-}
-
-}  // namespace
-
 CPPtr<CPWeaponObject> CPGib1::Clone()
 {
     CPPtr<CPGib1> copy = new CPGib1(GetName());
@@ -77,9 +68,9 @@ bool CPGib1::Update()
             desc.position = m_position;
             desc.velocity.x = static_cast<float>(PRand() % cells);
             desc.velocity.y = 0;
-            desc.velocity.z = Draw01() * 6.2831853f;
-            desc.size = spotSize * (1 + 0.2f * Draw01());
-            desc.lifetime = spotLifetime * (1 + 0.2f * Draw01());
+            desc.velocity.z = PRand01() * 6.2831853f;
+            desc.size = spotSize * (1 + 0.2f * PRand01());
+            desc.lifetime = spotLifetime * (1 + 0.2f * PRand01());
             g_particlesManager->Spawn(desc);
         }
     }

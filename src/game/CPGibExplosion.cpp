@@ -3,6 +3,7 @@
 #include "core/CPGlobalTimer.h"
 #include "core/CPRandom.h"
 #include "files/CPTokenizer.h"
+#include "platform/math/MathConstants.h"
 #include "platform/math/Matrix.h"
 #include "scene/CPModelLoader.h"
 #include "scene/CPParticlesManager.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using plat::kPi;
 
 }  // namespace
 

@@ -28,12 +28,6 @@ plat::Quaternion Rotation(float x, float y, float z, float w)
     return {x, y, z, w};
 }
 
-// rand() / 32767, the game's uniform draw.
-float Draw01()
-{
-    return static_cast<float>(PRand()) / static_cast<float>(P_RAND_MAX);
-}
-
 bool Within(const CPGameObject& object, const Vector3& point, float reach)
 {
     const Vector3& p = const_cast<CPGameObject&>(object).GetPosition();
@@ -197,8 +191,8 @@ void CPLevel::PlaceObject(const LevelRecord& record, const std::string& kind, Ob
     if (object->GetDrawableKind() == DrawableAnimated) {
         AnimationStart idle;
         idle.name = "idle";
-        idle.speed = 0.8f + 0.4f * Draw01();
-        idle.startDelay = Draw01();
+        idle.speed = 0.8f + 0.4f * PRand01();
+        idle.startDelay = PRand01();
         object->StartAnimation(idle, true);
     }
 

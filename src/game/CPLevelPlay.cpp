@@ -15,6 +15,7 @@
 #include "game/CPLevel.h"
 #include "game/CPPhysics.h"
 #include "game/CPWeaponsSystem.h"
+#include "platform/math/MathConstants.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPPerspectiveCamera.h"
@@ -30,8 +31,8 @@ float g_listenerTimer = 0;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318530718f;
+using plat::kPi;
+using plat::kTwoPi;
 
 plat::Quaternion TurnZ(float angle)
 {

@@ -6,13 +6,14 @@
 #include "core/CPGlobalTimer.h"
 #include "core/CPSettings.h"
 #include "game/CPLevel.h"
+#include "platform/math/MathConstants.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPMaterialManager.h"
 #include "scene/CPModelLoader.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using plat::kPi;
 
 void Place(CPGameObject& object, const Vector3& at)
 {

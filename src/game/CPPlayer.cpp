@@ -15,6 +15,7 @@
 #include "game/CPPhysicData.h"
 #include "game/CPPhysics.h"
 #include "game/CPWeaponsSystem.h"
+#include "platform/math/MathConstants.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPPerspectiveCamera.h"
@@ -34,7 +35,7 @@ const char* const CPPlayer::kWeaponSoundFiles[WeaponSoundCount] = {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using plat::kPi;
 // Past this the engine loses power and the display warns.
 constexpr float kHotTemperature = 0.8f;
 // A shotgun shell holds at most this many pellets, whatever the catalogue
@@ -63,7 +64,7 @@ Vector3 WorldPosition(const CPGameObject& object)
 }
 
 // Normalised, or null when the vector has no length to speak of.
-bool Normalised(const Vector3& v, Vector3& out)
+bool NormalisedIfLong(const Vector3& v, Vector3& out)
 {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (!(length > 1e-6f) || !std::isfinite(length)) return false;
@@ -147,7 +148,7 @@ void CPPlayer::Update()
                 // its body lands behind the car and not on the aim.
                 Vector3 back{0, 1, 0};
                 const Vector3 tail = plat::Vec3TransformNormal({0, 1, 0}, GetWorldMatrix());
-                Normalised({tail.x, tail.y, 0}, back);
+                NormalisedIfLong({tail.x, tail.y, 0}, back);
                 const Vector3 toss{kMineTossBack * back.x, kMineTossBack * back.y, kMineTossUp};
                 CreateShot(mineName, at, toss, 20.0f, CPPtr<CPGameObject>(this), &throttle, false);
             }
@@ -247,7 +248,7 @@ void CPPlayer::AimAhead()
     UpdateTransform();
     const Vector3 nose = plat::Vec3TransformNormal({0, -1, 0}, GetWorldMatrix());
     Vector3 level{nose.x, nose.y, 0};
-    if (!Normalised(level, level)) level = {0, -1, 0};
+    if (!NormalisedIfLong(level, level)) level = {0, -1, 0};
     const Vector3 position = WorldPosition(*this);
     aimPoint = {position.x + level.x * 10, position.y + level.y * 10, position.z};
     aimVector = level;
@@ -343,7 +344,7 @@ void CPPlayer::Fire(const Vector3& point, CPPtr<CPGameObject> object)
 
     // Turn; an aim straight up or down keeps the last angle.
     Vector3 u, level;
-    if (Normalised({aim.x, aim.y, 0}, u) && Normalised({forward.x, forward.y, 0}, level)) {
+    if (NormalisedIfLong({aim.x, aim.y, 0}, u) && NormalisedIfLong({forward.x, forward.y, 0}, level)) {
         float angle = SafeAcos(level.x * u.x + level.y * u.y);
         if (u.x * level.y - u.y * level.x > 0) angle = -angle;
         m_turnAngle = angle;
@@ -386,7 +387,7 @@ void CPPlayer::Fire(const Vector3& point, CPPtr<CPGameObject> object)
         CPPtr<CPCar> car = GetCar();
         shotSpeed = car ? car->speed : 0.0f;
         Vector3 d;
-        if (!Normalised(aimVector, d) && !Normalised(forward, d)) d = {0, -1, 0};
+        if (!NormalisedIfLong(aimVector, d) && !NormalisedIfLong(forward, d)) d = {0, -1, 0};
 
         FireShots(M, d, forward);
 
@@ -540,7 +541,7 @@ void CPPlayer::FlameParticleStep(CPManagedObject* owner, Particle& particle)
 
     const Vector3 way = particle.position.Minus(particle.spawnPosition);
     RayQuery query;
-    if (Normalised(way, query.direction)) {
+    if (NormalisedIfLong(way, query.direction)) {
         query.origin = particle.spawnPosition;
         query.length = static_cast<float>(Vector3::Length(way));
         query.skip = CPPtr<CPGameObject>(player);
@@ -654,7 +655,7 @@ void CPPlayer::DrawLaser()
     const CPPtr<CPGameObject>& flash = flashes[flashIndex & 3];
     const Vector3 S = WorldPosition(flash ? *flash : *currentWeapon);
     Vector3 along;
-    if (!Normalised({aimVector.x, aimVector.y, 0}, along)) return;
+    if (!NormalisedIfLong({aimVector.x, aimVector.y, 0}, along)) return;
     const Vector3 E{S.x + along.x * 90, S.y + along.y * 90, S.z};
 
     // Without a level camera, or with the eye on the beam's line, the
@@ -663,7 +664,7 @@ void CPPlayer::DrawLaser()
     if (!level || !level->GetCamera() || !level->GetCamera()->GetPerspectiveCamera()) return;
     const Vector3 C = level->GetCamera()->GetPerspectiveCamera()->GetEye();
     Vector3 side;
-    if (!Normalised(plat::Vec3Cross(E.Minus(S), C.Minus(S)), side)) return;
+    if (!NormalisedIfLong(plat::Vec3Cross(E.Minus(S), C.Minus(S)), side)) return;
     side = side.ScaledBy(0.05f);
 
     std::vector<CPVertex>& vertices = laserMesh->GetWorldVertices();

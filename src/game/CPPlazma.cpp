@@ -14,9 +14,9 @@
 
 namespace {
 
-float RandomTurn()
+float RandomAngle()
 {
-    return static_cast<float>(PRand()) / static_cast<float>(P_RAND_MAX) * 2.0f * 3.14159265f;
+    return PRand01() * 2.0f * 3.14159265f;
 }
 
 }  // namespace
@@ -71,9 +71,9 @@ Vector3 CPPlazma::ScatterPoint() const
 {
     // Roll, pitch and yaw in the order drawn; the roll turns (0, 0, radius)
     // about itself, so only pitch and yaw place the point.
-    (void)RandomTurn();
-    const float pitch = RandomTurn();
-    const float yaw = RandomTurn();
+    (void)RandomAngle();
+    const float pitch = RandomAngle();
+    const float yaw = RandomAngle();
     return {radius * std::cos(pitch) * std::sin(yaw), -radius * std::sin(pitch), radius * std::cos(pitch) * std::cos(yaw)};
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 // The wedge's candidates, kept between updates so that no frame allocates.
-std::vector<CPGameObject*> s_candidates;
+std::vector<CPGameObject*> s_plazmaCandidates;
 
 }  // namespace
 
@@ -90,8 +90,8 @@ bool CPSPlazma::Update()
     const float dt = g_frameTime;
     // The enemies' shots never turn.
     if (guided && playerOwned) {
-        FindInWedge(startPoint, direction, WedgeAngle, s_candidates);
-        if (CPGameObject* target = NearestTarget(s_candidates, startPoint))
+        FindInWedge(startPoint, direction, WedgeAngle, s_plazmaCandidates);
+        if (CPGameObject* target = NearestTarget(s_plazmaCandidates, startPoint))
             TurnToward(direction, startPoint, target->GetPosition(), TurnRate, dt);
     }
 

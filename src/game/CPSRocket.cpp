@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<CPGameObject*> s_candidates;
+std::vector<CPGameObject*> s_rocketCandidates;
 
 }  // namespace
 
@@ -87,15 +87,15 @@ bool CPSRocket::Update()
 {
     const float dt = g_frameTime;
     if (playerOwned) {
-        FindInWedge(startPoint, direction, WedgeAngle, s_candidates);
+        FindInWedge(startPoint, direction, WedgeAngle, s_rocketCandidates);
         // The target is kept while it stays in the wedge.
         bool kept = false;
-        for (CPGameObject* candidate : s_candidates)
+        for (CPGameObject* candidate : s_rocketCandidates)
             if (candidate == target.Get()) {
                 kept = true;
                 break;
             }
-        if (!kept) target = NearestTarget(s_candidates, startPoint);
+        if (!kept) target = NearestTarget(s_rocketCandidates, startPoint);
         if (target) TurnToward(direction, startPoint, target->GetPosition(), TurnRate, dt);
     }
 

@@ -12,11 +12,6 @@ namespace {
 
 constexpr float kDegree = 0.0174533f;
 
-float Draw01()
-{
-    return static_cast<float>(PRand()) / static_cast<float>(P_RAND_MAX);
-}
-
 }  // namespace
 
 CPPtr<CPWeaponObject> CPSparks::Clone()
@@ -72,10 +67,10 @@ void CPSparks::Launch(const Vector3* position, const Vector3* launchDirection, f
     const plat::Matrix r = plat::MatrixRotationQuaternion(TurnUpOnto(direction));
 
     for (std::int32_t i = 0; i < count; ++i) {
-        const float particleLifetime = (1 + Draw01() * 0.4f) * lifetime;
+        const float particleLifetime = (1 + PRand01() * 0.4f) * lifetime;
         const float a = static_cast<float>(PRand() % 360) * kDegree;
-        const float b = Draw01() * spread * kDegree;
-        const float s = (1 + Draw01() * 0.4f) * particleSpeed;
+        const float b = PRand01() * spread * kDegree;
+        const float s = (1 + PRand01() * 0.4f) * particleSpeed;
         const plat::Vec3 local{std::cos(a) * std::sin(b) * s, std::sin(a) * std::sin(b) * s, std::cos(b) * s};
         if (!g_particlesManager) continue;
         ParticleDesc desc;

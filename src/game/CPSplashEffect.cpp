@@ -7,15 +7,6 @@
 #include "scene/CPParticlesManager.h"
 #include "scene/ParticleDesc.h"
 
-namespace {
-
-float Draw01()
-{
-    return static_cast<float>(PRand()) / static_cast<float>(P_RAND_MAX);
-}
-
-}  // namespace
-
 CPPtr<CPWeaponObject> CPSplashEffect::Clone()
 {
     CPPtr<CPSplashEffect> copy = new CPSplashEffect(GetName());
@@ -60,19 +51,19 @@ void CPSplashEffect::Launch(const Vector3* position, const Vector3* launchDirect
         desc.position = startPoint;
         desc.acceleration = {0, 0, -9};
         desc.fade = true;
-        desc.lifetime = (Draw01() + 1) * 2;
-        const float base = smallestSize + Draw01() * (largestSize - smallestSize);
-        const float turn = (Draw01() * spread - spread * 0.5f) * 0.0174533f;
+        desc.lifetime = (PRand01() + 1) * 2;
+        const float base = smallestSize + PRand01() * (largestSize - smallestSize);
+        const float turn = (PRand01() * spread - spread * 0.5f) * 0.0174533f;
         const float c = std::cos(turn), s = std::sin(turn);
         const Vector3 h{n.x * c - n.y * s, n.x * s + n.y * c, n.z};
-        const float total = Draw01() * 5;
+        const float total = PRand01() * 5;
         // A largest size of 0 or less never ends a trail: it lays none.
         if (!(total > 0) || !(largestSize > 0)) continue;
         float walked = 0;
         for (int stain = 0; walked < total && stain < MaxStainsPerTrail; ++stain) {
-            const float step = Draw01() * largestSize;
+            const float step = PRand01() * largestSize;
             desc.position = {desc.position.x + h.x * step, desc.position.y + h.y * step, desc.position.z + h.z * step};
-            desc.velocity = {static_cast<float>(PRand() % 4), 0, Draw01() * 6.283185f};
+            desc.velocity = {static_cast<float>(PRand() % 4), 0, PRand01() * 6.283185f};
             desc.size = base * (walked + total) / total;
             if (g_particlesManager) g_particlesManager->Spawn(desc);
             walked += step;

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<CPGameObject*> s_candidates;
+std::vector<CPGameObject*> s_tracerCandidates;
 
 }  // namespace
 
@@ -118,8 +118,8 @@ bool CPTrasser::Update()
     if (state == 0) {
         // The enemies' shots never turn.
         if (guided && playerOwned) {
-            FindInWedge(startPoint, direction, WedgeAngle, s_candidates);
-            if (CPGameObject* target = NearestTarget(s_candidates, startPoint))
+            FindInWedge(startPoint, direction, WedgeAngle, s_tracerCandidates);
+            if (CPGameObject* target = NearestTarget(s_tracerCandidates, startPoint))
                 TurnToward(direction, startPoint, target->GetPosition(), TurnRate, dt);
         }
         const plat::Vec3 D = direction;

@@ -8,6 +8,7 @@
 #include "core/CPSettings.h"
 #include "game/CPGameData.h"
 #include "game/CPLevel.h"
+#include "gameapi/InterfaceFunctions.h"
 #include "gameapi/OffscreenArrow.h"
 #include "gameapi/ScriptArgs.h"
 #include "Render/CPPerspectiveCamera.h"
@@ -27,11 +28,6 @@ namespace {
 constexpr int kTargetArrows = 10;
 constexpr float kArrowBlink = 0.25f;
 constexpr float kTargetBlink = 0.5f;
-
-CPInterface* ArgInterface(lua_State* L, int index)
-{
-    return ToObject<CPInterface>(L, index);
-}
 
 // The name of a weapon's icon window: each slot folds the upgraded models
 // of its own family into the family's name.

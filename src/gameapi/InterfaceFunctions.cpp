@@ -10,15 +10,10 @@
 
 namespace GameFunctions {
 
-namespace {
-
-// A handle of an interface, or null for anything else.
 CPInterface* ArgInterface(lua_State* L, int index)
 {
     return ToObject<CPInterface>(L, index);
 }
-
-}  // namespace
 
 int CreateInterface(lua_State* L)
 {

@@ -1,11 +1,15 @@
 #pragma once
 
 struct lua_State;
+class CPInterface;
 
 // The game's script functions for menus and displays: interfaces made from
 // .int layouts, their windows and texts by name, and the strings table.
 // Names an interface does not hold are ignored.
 namespace GameFunctions {
+
+// A handle of an interface, or null for anything else.
+CPInterface* ArgInterface(lua_State* L, int index);
 
 // CreateInterface (name, n): a loaded interface, materials at layer n + 200;
 // the script holds one reference and gives it back with Release.

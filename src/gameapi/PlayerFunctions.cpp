@@ -10,6 +10,7 @@
 #include "game/CPPlayer.h"
 #include "game/RayQuery.h"
 #include "gameapi/ScriptArgs.h"
+#include "platform/math/MathConstants.h"
 #include "Render/CPRender.h"
 #include "script/ScriptHandles.h"
 
@@ -17,7 +18,7 @@ namespace GameFunctions {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+using plat::kTwoPi;
 // The probes' side angles: 15° and 30°.
 constexpr float kProbeTurn = 0.2617994f;
 constexpr float kProbeSpread = 0.5235988f;

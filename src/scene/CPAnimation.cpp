@@ -8,19 +8,7 @@
 #include "Render/CPRender.h"
 #include "scene/CPAnimationCache.h"
 #include "scene/CPModelLoader.h"
-
-namespace {
-
-constexpr std::size_t kVertexSize = 48;
-// 16-bit indices reach no further.
-constexpr std::int32_t kMaxVertices = 65535;
-
-bool CountFits(const CPFileReader& reader, std::int32_t count, std::size_t itemSize)
-{
-    return !reader.IsOverrun() && count >= 0 && static_cast<std::size_t>(count) <= reader.GetRemaining() / itemSize;
-}
-
-}  // namespace
+#include "scene/MeshFileLayout.h"
 
 CPAnimation::CPAnimation(std::string animationName) : name(std::move(animationName))
 {

@@ -15,6 +15,7 @@
 #include "game/CPPhysicData.h"
 #include "platform/math/Matrix.h"
 #include "scene/ApplySection.h"
+#include "scene/MeshFileLayout.h"
 #include "scene/CPRenderObject.h"
 #include "scene/CPSprite.h"
 #include "scene/CPLight.h"
@@ -36,15 +37,10 @@ CPPtr<CPGameObject> LoadModelAnyway(const std::string& fileName, std::int32_t ma
 
 namespace {
 
-constexpr std::size_t kNameSize = 260;
-constexpr std::size_t kVertexSize = 48;
 constexpr std::size_t kBoxSize = 96;
-constexpr std::size_t kShapeSize = 52;
 // The smallest node of each kind: its fixed fields and empty counts.
 constexpr std::size_t kMinMeshNode = 4 + kNameSize + 4 + 4 + 4 + 4;
 constexpr std::size_t kMinP3DNode = 4 + kNameSize + 12 + 16 + kShapeSize + 4 + 4 + 4 + 4;
-// 16-bit indices reach no further.
-constexpr std::int32_t kMaxVertices = 65535;
 
 struct ShapeRecord {
     std::int32_t shape = 0;
@@ -79,12 +75,6 @@ ShapeRecord ReadShape(CPFileReader& reader)
     s.radius = reader.ReadFloat();
     s.mass = reader.ReadFloat();
     return s;
-}
-
-// A count of items of itemSize bytes each that the rest of the file can hold.
-bool CountFits(const CPFileReader& reader, std::int32_t count, std::size_t itemSize)
-{
-    return !reader.IsOverrun() && count >= 0 && static_cast<std::size_t>(count) <= reader.GetRemaining() / itemSize;
 }
 
 // The vertices and indices of one node into the part; every index must name

@@ -17,13 +17,12 @@
 #include "scene/CPAnimation.h"
 #include "scene/CPAnimationCache.h"
 #include "scene/CPModelLoader.h"
+#include "scene/MeshFileLayout.h"
 
 std::string g_animationMeshName;
 
 namespace {
 
-constexpr std::size_t kNameSize = 260;
-constexpr std::size_t kShapeSize = 52;
 // Position and rotation, not used.
 constexpr std::size_t kPlacementSize = 28;
 // Name, placement, body and bounds, one frame of empty counts, no shapes,
@@ -59,11 +58,6 @@ bool Skip(CPFileReader& reader, std::size_t n)
 {
     std::vector<std::uint8_t> skipped(n);
     return SUCCEEDED(reader.Read(skipped.data(), n));
-}
-
-bool CountFits(const CPFileReader& reader, std::int32_t count, std::size_t itemSize)
-{
-    return !reader.IsOverrun() && count >= 0 && static_cast<std::size_t>(count) <= reader.GetRemaining() / itemSize;
 }
 
 // The node's animation through the cache; without a cache (tools, tests) a

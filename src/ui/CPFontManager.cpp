@@ -23,13 +23,6 @@ constexpr int kCells = 160;  // 10 rows of 16
 // Four vertices per glyph and 16-bit indices: a longer text is cut here.
 constexpr std::size_t kMaxGlyphs = 65536 / 4;
 
-std::string NextField(CPTokenizer& tokens)
-{
-    std::string field;
-    tokens.NextToken(field);
-    return field;
-}
-
 }  // namespace
 
 CPFontManager::CPFontManager()

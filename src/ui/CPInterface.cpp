@@ -26,17 +26,6 @@
 
 std::vector<CPInterface*> InterfaceList;
 
-namespace {
-
-std::string NextField(CPTokenizer& tokens)
-{
-    std::string field;
-    tokens.NextToken(field);
-    return field;
-}
-
-}  // namespace
-
 CPInterface::CPInterface() : CPGameObject("Interface")
 {
     m_renderObject = new CPRenderObject(this);

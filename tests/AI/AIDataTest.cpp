@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AI/AI_Task.h"
+#include "AI/VectorExpect.h"
 #include "core/CPManagedObject.h"
 #include "files/CPLineReader.h"
 #include "game/CPEnemyTable.h"
@@ -19,13 +20,6 @@
 #include "support/ScratchDir.h"
 
 namespace {
-
-void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
 
 void ExpectUnset(const AI_AttackDesc& a)
 {

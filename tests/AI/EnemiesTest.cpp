@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AI/AI_Task.h"
+#include "AI/VectorExpect.h"
 #include "core/CPGlobalTimer.h"
 #include "core/CPKernel.h"
 #include "core/CPManagedObject.h"
@@ -22,13 +23,6 @@
 #include "support/PhysicsScene.h"
 
 namespace {
-
-void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
 
 // The shipped game folder (its sounds and models), a kernel, the game data,
 // a physics world on the test ground, an empty level and the AI task with

@@ -3,15 +3,9 @@
 #include <random>
 
 #include "AI/LocalFrame.h"
+#include "AI/VectorExpect.h"
 
 namespace {
-
-void ExpectNear(const Vector3& a, const Vector3& b, float tol = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 class Frame : public LocalFrame {
 public:

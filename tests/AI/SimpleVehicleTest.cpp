@@ -8,22 +8,11 @@
 #include <limits>
 
 #include "AI/SimpleVehicle.h"
+#include "AI/VectorExpect.h"
 #include "core/CPManagedObject.h"
 #include "core/CPPtr.h"
 
 namespace {
-
-void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-bool IsFinite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 class SimpleVehicleTest : public ::testing::Test {
 protected:

@@ -3,38 +3,32 @@
 #include <cmath>
 
 #include "AI/Vector3.h"
+#include "AI/VectorExpect.h"
 
 namespace {
-
-void ExpectNear(const Vector3& a, const Vector3& b, float tol = 1e-6f)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 TEST(VectorTest, Arithmetic)
 {
     Vector3 a(1, 2, 3), b(4, -5, 6);
-    ExpectNear(a + b, {5, -3, 9});
-    ExpectNear(a.Minus(b), {-3, 7, -3});
-    ExpectNear(a.Negated(), {-1, -2, -3});
-    ExpectNear(a.ScaledBy(2), {2, 4, 6});
-    ExpectNear(b.DividedBy(2), {2, -2.5f, 3});
+    ExpectNear(a + b, {5, -3, 9}, 1e-6f);
+    ExpectNear(a.Minus(b), {-3, 7, -3}, 1e-6f);
+    ExpectNear(a.Negated(), {-1, -2, -3}, 1e-6f);
+    ExpectNear(a.ScaledBy(2), {2, 4, 6}, 1e-6f);
+    ExpectNear(b.DividedBy(2), {2, -2.5f, 3}, 1e-6f);
     EXPECT_DOUBLE_EQ(a.Dot(b), 12.0);
     EXPECT_DOUBLE_EQ(Vector3::Length({2, 3, 6}), 7.0);
-    ExpectNear(BlendVectors(0.25f, {0, 0, 0}, {4, 8, -4}), {1, 2, -1});
+    ExpectNear(BlendVectors(0.25f, {0, 0, 0}, {4, 8, -4}), {1, 2, -1}, 1e-6f);
 
     Vector3 c(1, 1, 1);
-    ExpectNear(c.ScaleBy(3), {3, 3, 3});
-    ExpectNear(c, {3, 3, 3});
-    ExpectNear(c.Set(7, 8, 9), {7, 8, 9});
-    ExpectNear(c.Assign(a), a);
+    ExpectNear(c.ScaleBy(3), {3, 3, 3}, 1e-6f);
+    ExpectNear(c, {3, 3, 3}, 1e-6f);
+    ExpectNear(c.Set(7, 8, 9), {7, 8, 9}, 1e-6f);
+    ExpectNear(c.Assign(a), a, 1e-6f);
     c.SetZero();
-    ExpectNear(c, Vector3::Zero);
-    ExpectNear(Vector3::UnitZ, {0, 0, 1});
-    ExpectNear(Vector3::NegUnitY, {0, -1, 0});
-    ExpectNear(Vector3::UnitX, {1, 0, 0});
+    ExpectNear(c, Vector3::Zero, 1e-6f);
+    ExpectNear(Vector3::UnitZ, {0, 0, 1}, 1e-6f);
+    ExpectNear(Vector3::NegUnitY, {0, -1, 0}, 1e-6f);
+    ExpectNear(Vector3::UnitX, {1, 0, 0}, 1e-6f);
 }
 
 TEST(VectorTest, DivideByMultipliesByTheReciprocal)
@@ -55,26 +49,26 @@ TEST(VectorTest, TruncatedTo)
     EXPECT_EQ(same.z, 4);
     Vector3 cut = Vector3(30, 0, 40).TruncatedTo(5);
     ExpectNear(cut, {3, 0, 4}, 1e-5f);
-    ExpectNear(Vector3(1, 1, 0).TruncatedTo(5), {1, 1, 0});
+    ExpectNear(Vector3(1, 1, 0).TruncatedTo(5), {1, 1, 0}, 1e-6f);
 }
 
 TEST(VectorTest, ParallelTo)
 {
-    ExpectNear(Vector3(3, 4, 5).ParallelTo({0, 1, 0}), {0, 4, 0});
-    ExpectNear(Vector3(2, 0, 0).ParallelTo({0.6f, 0.8f, 0}), {0.72f, 0.96f, 0});
+    ExpectNear(Vector3(3, 4, 5).ParallelTo({0, 1, 0}), {0, 4, 0}, 1e-6f);
+    ExpectNear(Vector3(2, 0, 0).ParallelTo({0.6f, 0.8f, 0}), {0.72f, 0.96f, 0}, 1e-6f);
 }
 
 TEST(VectorTest, ClampDirectionToCone)
 {
     const Vector3 basis(0, 1, 0);
     const float cos45 = std::sqrt(0.5f);
-    ExpectNear(ClampDirectionToCone(true, Vector3::Zero, cos45, basis), Vector3::Zero);
+    ExpectNear(ClampDirectionToCone(true, Vector3::Zero, cos45, basis), Vector3::Zero, 1e-6f);
     // Inside the cone: unchanged; outside: onto the cone, length kept.
-    ExpectNear(ClampDirectionToCone(true, {1, 2, 0}, cos45, basis), {1, 2, 0});
+    ExpectNear(ClampDirectionToCone(true, {1, 2, 0}, cos45, basis), {1, 2, 0}, 1e-6f);
     Vector3 clamped = ClampDirectionToCone(true, {4, 0, 0}, cos45, basis);
     ExpectNear(clamped, {4 * cos45, 4 * cos45, 0}, 1e-5f);
     // inside false keeps vectors out of the cone instead.
-    ExpectNear(ClampDirectionToCone(false, {4, 0, 0}, cos45, basis), {4, 0, 0});
+    ExpectNear(ClampDirectionToCone(false, {4, 0, 0}, cos45, basis), {4, 0, 0}, 1e-6f);
     ExpectNear(ClampDirectionToCone(false, {0, 2, 0.1f}, cos45, basis),
                Vector3(0, cos45, cos45).ScaledBy(float(Vector3::Length({0, 2, 0.1f}))), 1e-5f);
     // Cosine 1: anything off the basis comes back along it.
@@ -85,7 +79,7 @@ TEST(VectorTest, ConvertsToAndFromTheLibraryVector)
 {
     plat::Vec3 v = Vector3(1, 2, 3);
     Vector3 back = v;
-    ExpectNear(back, {1, 2, 3});
+    ExpectNear(back, {1, 2, 3}, 1e-6f);
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <vector>
 
 #include "core/CPGlobalTimer.h"
+#include "platform/graphics/GraphicsTypes.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRenderBlock.h"
 #include "RenderFixture.h"
 #include "support/ScratchDir.h"
+
+// Solid colours the tests draw and read back.
+inline constexpr plat::Color kBlack = 0xff000000, kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff;
 
 // The renderer in a scratch folder with a few effects and textures of the
 // tests' own besides the demo effects; its first frame is run, so that the

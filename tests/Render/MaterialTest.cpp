@@ -66,8 +66,6 @@ protected:
     ScratchDir m_dir;
 };
 
-}  // namespace
-
 TEST_F(MaterialTest, TheThreeKeysGiveOneSharedMaterial)
 {
     m_dir.Write("Data/Textures/a.tga", SolidTga(4, 4, 0xff112233));
@@ -286,3 +284,5 @@ TEST_F(MaterialTest, TexturesAreMadeOnTheDeviceTheRendererHandsOver)
     EXPECT_EQ(texture->GetDevice(), m_device);
     EXPECT_PRED3(ColorNear, DrawAndRead(started.Get()), 0xff20c040u, 8);
 }
+
+}  // namespace

@@ -20,8 +20,6 @@ namespace {
 
 using RenderFrameTest = FrameFixture;
 
-constexpr Color kBlack = 0xff000000, kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff;
-
 CPPtr<CPBaseCamera> PixelCamera(bool mirrored = false)
 {
     CPPtr<CPBaseCamera> camera = new CPBaseCamera();

@@ -24,8 +24,6 @@ using plat::Color;
 
 namespace {
 
-constexpr Color kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff;
-
 // Writes a video of solid frames, one colour per frame, at 10 frames a second.
 void WriteSolidVideo(const std::string& path, int width, int height, const std::vector<Color>& frames,
                      bool sound = false)

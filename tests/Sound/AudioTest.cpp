@@ -1,10 +1,9 @@
 #include "SoundFixture.h"
 
 #include "platform/sound/SoundDevice.h"
+#include "support/WaveOutput.h"
 
 namespace {
-
-const bool kWave = UseWaveOutput();
 
 const std::vector<double> kSteps = {300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200};
 

@@ -7,10 +7,9 @@
 #include "Sound/CNSoundCache.h"
 #include "Sound/CPMusic.h"
 #include "support/SoundCapture.h"
+#include "support/WaveOutput.h"
 
 namespace {
-
-const bool kWave = UseWaveOutput();
 
 // The generated game folder holds every sound the game asks for by name
 // or by file, and the music tracks.

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "core/CPGlobalTimer.h"
+#include "support/WaveOutput.h"
 
 namespace {
-
-const bool kWave = UseWaveOutput();
 
 class MusicTest : public SoundFolderTest {
 protected:

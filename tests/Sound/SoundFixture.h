@@ -14,11 +14,6 @@
 #include "Sound/CPMusic.h"
 #include "support/SoundCapture.h"
 
-inline void Sleep(double seconds)
-{
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
 inline double Since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

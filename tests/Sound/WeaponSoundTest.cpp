@@ -5,10 +5,9 @@
 
 #include "game/CPSparks.h"
 #include "game/CPWeaponsSystem.h"
+#include "support/WaveOutput.h"
 
 namespace {
-
-const bool kWave = UseWaveOutput();
 
 class WeaponSoundTest : public AudioFolderTest {
 protected:

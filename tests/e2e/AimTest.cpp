@@ -15,13 +15,12 @@
 #include <string>
 
 #include "support/DemoSession.h"
+#include "support/GameDir.h"
 #include "support/Poll.h"
 #include "support/QuietMission.h"
 #include "support/Sanitizers.h"
 
 namespace {
-
-const std::string kGameDir = VEXMOOR_GAME_DIR;
 
 // Put before the shipped jeep.lua.
 const char* const kAimProbe = R"(local probe = io.open("aim.txt", "w")
@@ -61,7 +60,7 @@ SetWeaponPos = function(x, y, z, object)
 end
 )";
 
-bool Bright(plat::Color c) { return Red(c) > 190 && Green(c) > 190 && Blue(c) > 190; }
+bool CrossHairWhite(plat::Color c) { return Red(c) > 190 && Green(c) > 190 && Blue(c) > 190; }
 
 // The centre of the white cross hair (four bars, 8 pixels long and 3 wide,
 // round a gap 8 pixels across): the point whose bars are lit and whose gap
@@ -73,7 +72,7 @@ void FindCrossHair(const Screen& s, int& foundX, int& foundY)
     for (int cy = 13; cy + 13 < static_cast<int>(s.height); ++cy)
         for (int cx = 13; cx + 13 < static_cast<int>(s.width); ++cx) {
             auto lit = [&](int dx, int dy) {
-                return Bright(s.At(static_cast<std::uint32_t>(cx + dx), static_cast<std::uint32_t>(cy + dy)));
+                return CrossHairWhite(s.At(static_cast<std::uint32_t>(cx + dx), static_cast<std::uint32_t>(cy + dy)));
             };
             int score = 0;
             for (int along = 5; along <= 10; ++along)

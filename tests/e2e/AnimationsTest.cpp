@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/DemoView.h"
+#include "support/GameDir.h"
 #include "support/Process.h"
 #include "support/Sanitizers.h"
 #include "support/ScratchDir.h"
@@ -16,9 +17,6 @@
 #include "support/Xvfb.h"
 
 namespace {
-
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-const std::string kProgram = kGameDir + "/vexmoor";
 
 // Pixels that differ between two shots in a square of half side r around
 // where the ground point (x, y) shows.

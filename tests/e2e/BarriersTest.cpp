@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/DemoSession.h"
+#include "support/GameDir.h"
 #include "support/Poll.h"
 #include "support/QuietMission.h"
 #include "support/Sanitizers.h"
@@ -23,7 +24,6 @@ namespace {
 
 using namespace demo;
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
 
 // Put before the car's own script. Each frame, after the car's script has
 // read the keys and set the aim, it drives the plan's steps in turn:

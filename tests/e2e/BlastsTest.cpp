@@ -21,6 +21,7 @@
 #include <string>
 
 #include "LevelWriter.h"
+#include "support/GameDir.h"
 #include "support/MainScriptSteps.h"
 #include "support/CommandLogFile.h"
 #include "support/Process.h"
@@ -33,8 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-const std::string kProgram = kGameDir + "/vexmoor";
 
 // What the main scripts end with: the menu object let go, the step "done"
 // and the program ended.

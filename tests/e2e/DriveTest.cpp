@@ -21,6 +21,7 @@
 
 #include "platform/graphics/GraphicsTypes.h"
 #include "support/DemoSession.h"
+#include "support/GameDir.h"
 #include "support/Poll.h"
 #include "support/QuietMission.h"
 #include "support/Sanitizers.h"
@@ -29,18 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
 
 using namespace demo;
 
-// The grass of the terrain and of the minimap's picture.
-bool Grass(plat::Color c) { return Green(c) > Red(c) + 15 && Green(c) > Blue(c) + 15; }
-// The minimap's player arrow.
-bool ArrowYellow(plat::Color c) { return Red(c) > 200 && Green(c) > 170 && Blue(c) < 110; }
-// The display's panel: its light top edge, and the grey-blue of the light
-// gun's icon on it.
-bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
-bool GunIcon(plat::Color c) { return Blue(c) > Red(c) + 25 && Blue(c) > 150 && Green(c) > 130; }
 // Anything that is neither grass nor the sandy road: the car, the flag.
 bool NotGround(plat::Color c) { return !Grass(c) && !(Red(c) > Blue(c) + 30 && Green(c) > Blue(c) + 20); }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -18,19 +19,19 @@
 
 #include "game/LevelFile.h"
 #include "LevelWriter.h"
+#include "support/GameDir.h"
 #include "support/MainScriptSteps.h"
 #include "support/CommandLogFile.h"
 #include "support/RunningGame.h"
 #include "support/ScratchDir.h"
 #include "support/ScreenShot.h"
+#include "support/StartingCar.h"
 #include "support/Xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-constexpr double kPi = 3.14159265358979;
 
 // The main scripts' first lines: the shared steps, a wait for one of the
 // test's files and a wait for the car to settle.
@@ -56,15 +57,12 @@ local function settle()
 end
 )");
 
-const char* const kEpilogue = R"(
+const char* const kFieldEpilogue = R"(
 note('done')
 out:close()
 KillAllTasks()
 Update()
 )";
-
-// The test's starting car: the light gun, contact mines and an engine.
-const char* const kPlayer = "lgun\nnone\nnone\nmine1\narmor1\nbamper1\nengine1\nsuper\n0\nnone\nnone\n0\n0\n0\n";
 
 // A game folder with the shipped Data, the test's levels (the demo level's
 // ground and pictures under each name) and scripts, the default keys, on a
@@ -74,7 +72,7 @@ public:
     FieldGame()
     {
         game.LinkData({"Meshes", "Scripts", "Levels", "Textures"});
-        game.Write("Data/player.dat", kPlayer);
+        game.Write("Data/player.dat", kStartingCar);
         game.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\n");
         game.Write("Actions.cfg", ReadWholeFile(kGameDir + "/Data/Actions.cfg"));
     }
@@ -161,16 +159,16 @@ private:
     int left = -1, top = -1;
 };
 
-struct Point {
+struct GroundPoint {
     float x, y;
 };
 
-std::vector<Point> Positions(const std::string& log)
+std::vector<GroundPoint> LoggedPositions(const std::string& log)
 {
-    std::vector<Point> out;
+    std::vector<GroundPoint> out;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-        Point p{};
+        GroundPoint p{};
         if (std::sscanf(line.c_str(), "pos %f %f", &p.x, &p.y) == 2) out.push_back(p);
     }
     return out;
@@ -189,7 +187,7 @@ double AngleBetween(double a, double b)
 // The angle in degrees (screen, y down) of the direction from (x0, y0) to (x1, y1).
 double ScreenAngle(double x0, double y0, double x1, double y1)
 {
-    double a = std::atan2(y1 - y0, x1 - x0) * 180 / kPi;
+    double a = std::atan2(y1 - y0, x1 - x0) * 180 / std::numbers::pi;
     return a < 0 ? a + 360 : a;
 }
 
@@ -213,7 +211,7 @@ while not given('stop') do
 end
 StopLevel()
 DeleteLevel()
-)") + kEpilogue;
+)") + kFieldEpilogue;
 
 TEST(FieldTest, ACarDrivenIntoTheEdgeStaysOnTheFieldWithTheFogInView)
 {
@@ -241,7 +239,7 @@ TEST(FieldTest, ACarDrivenIntoTheEdgeStaysOnTheFieldWithTheFogInView)
         // Driven on until it has stood for two seconds (eight places alike).
         const bool stopped = game.game.WaitUntil(
             [&] {
-                const std::vector<Point> p = Positions(game.Text("main.txt"));
+                const std::vector<GroundPoint> p = LoggedPositions(game.Text("main.txt"));
                 if (p.size() < 12) return false;
                 for (std::size_t i = p.size() - 8; i < p.size(); ++i)
                     if (std::fabs(p[i].x - p.back().x) > 0.05f || std::fabs(p[i].y - p.back().y) > 0.05f)
@@ -253,16 +251,16 @@ TEST(FieldTest, ACarDrivenIntoTheEdgeStaysOnTheFieldWithTheFogInView)
         const Screen shot = game.Shot();
         game.Xdotool({"keyup", c.key});
         SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT_EDGE");
-        const std::vector<Point> places = Positions(game.Text("main.txt"));
+        const std::vector<GroundPoint> places = LoggedPositions(game.Text("main.txt"));
         ASSERT_TRUE(stopped) << game.Text("main.txt");
-        const Point rest = places.back();
+        const GroundPoint rest = places.back();
         EXPECT_GE(rest.x, c.minX);
         EXPECT_LE(rest.x, c.maxX);
         EXPECT_GE(rest.y, c.minY);
         EXPECT_LE(rest.y, c.maxY);
         // Never past the edge on its way.
         float farthest = 0;
-        for (const Point& p : places) farthest = std::max({farthest, std::fabs(p.x), std::fabs(p.y)});
+        for (const GroundPoint& p : places) farthest = std::max({farthest, std::fabs(p.x), std::fabs(p.y)});
         EXPECT_LT(farthest, 99);
         // Haze and its bank beyond the edge fill the view: no pixel of the
         // void (the car's tyres may be as dark as a few dozen).
@@ -322,7 +320,7 @@ end
 view('view1', 60, 0)
 view('view2', -63.37, 2.38)
 Release(hud)
-)") + kEpilogue;
+)") + kFieldEpilogue;
 
 // The minimap's arrows on a 640 x 480 screen: the square from (447, 287),
 // 147 pixels a side, the car's arrow in its middle.
@@ -338,7 +336,7 @@ double CarArrowAngle(const Screen& s)
     const int x0 = static_cast<int>(kMapX) - 14, y0 = static_cast<int>(kMapY) - 14;
     double best = -1, bestScore = -1;
     for (int degrees = 0; degrees < 360; ++degrees) {
-        const double r = degrees * kPi / 180;
+        const double r = degrees * std::numbers::pi / 180;
         const double fx = std::cos(r), fy = std::sin(r);
         int both = 0, either = 0;
         for (int y = y0; y < y0 + 28; ++y)
@@ -464,13 +462,13 @@ wait_for('go_expired')
 )") + R"(
 StopLevel()
 DeleteLevel()
-)" + kEpilogue;
+)" + kFieldEpilogue;
 }
 
 // The test's car script: the view the shipped car script sets, every hit
 // written down, and the mine button held a second and a bit (two mines)
 // once the file "drop" is there.
-const char* const kMineCar = R"(
+const char* const kFieldMineCar = R"(
 local out = io.open('car.txt', 'w')
 local running = true
 local vehicle = nil
@@ -527,7 +525,7 @@ TEST(FieldTest, MinesDroppedByAStandingCarLieThereOrGoOffUnderAnEnemyOnly)
         // One stage of walkers that the level's script never starts.
         game.game.Write("Data/Levels/mines.mis", "1.0 5 0 1 walker,100 0 time_bonus,100\nsources\n");
         game.Scripts("main t_system main\njeep t_level action_listener\nlevel t_level level\n", MinesMain(walker));
-        game.game.Write("Data/Scripts/jeep.lua", kMineCar);
+        game.game.Write("Data/Scripts/jeep.lua", kFieldMineCar);
         game.game.Write("Data/Scripts/level.lua", CommandLogFile("level.txt", "enemy_death = true"));
         game.Start();
 

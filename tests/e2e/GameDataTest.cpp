@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/CPScramble.h"
+#include "support/GameDir.h"
 #include "support/Process.h"
 #include "support/ScratchDir.h"
 #include "support/Xvfb.h"
@@ -18,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-const std::string kProgram = kGameDir + "/vexmoor";
 
 // Lines "what|value|value..." gathered by put and written at the end.
 const char* const kScriptHead =

@@ -15,6 +15,7 @@
 #include "support/Poll.h"
 #include "support/DemoSession.h"
 #include "support/Sanitizers.h"
+#include "support/StartingCar.h"
 #include "support/TimedScript.h"
 
 namespace {
@@ -82,9 +83,6 @@ std::vector<std::pair<std::string, std::int32_t>> ReadScores(const std::string& 
     return table;
 }
 
-// A starting car with two weapon places free, and the rest of the demo's.
-const char* const kPlayer = "lgun\nnone\nnone\nmine1\narmor1\nbamper1\nengine1\nsuper\n0\nnone\nnone\n0\n0\n0\n";
-
 // What a save holds that these tests look at, read with the game's reader.
 struct Save {
     bool read = false;
@@ -105,14 +103,6 @@ Save ReadSave(const std::string& path)
     return save;
 }
 
-// The display over the level, on 640 × 480: its panel's light top edge at
-// the lower left, the light gun's grey-blue icon on it, the minimap's grass
-// and the player's yellow arrow in its middle.
-bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
-bool GunIcon(plat::Color c) { return Blue(c) > Red(c) + 25 && Blue(c) > 150 && Green(c) > 130; }
-bool Grass(plat::Color c) { return Green(c) > Red(c) + 15 && Green(c) > Blue(c) + 15; }
-bool ArrowYellow(plat::Color c) { return Red(c) > 200 && Green(c) > 170 && Blue(c) < 110; }
-
 class GameFlowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -124,7 +114,7 @@ protected:
             // covered by their own tests.
             GTEST_SKIP() << "relative mouse motion under the sanitizers";
         }
-        session.Folder().Write("Data/player.dat", kPlayer);
+        session.Folder().Write("Data/player.dat", kStartingCar);
     }
 
     const ScratchDir& dir() const { return session.Folder(); }

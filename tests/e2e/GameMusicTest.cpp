@@ -21,9 +21,6 @@ namespace {
 
 using namespace demo;
 
-bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
-constexpr Box kPanelEdge{8, 410, 400, 6};
-
 // Frames the wave output has written so far (its header is made whole only
 // at the end, so the data chunk is found by its tag), and its rate.
 struct Progress {

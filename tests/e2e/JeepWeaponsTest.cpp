@@ -25,7 +25,7 @@ namespace {
 
 // The car at (0, 60) faces -y, down the road; the crate is 20 units ahead
 // of it, the walkers' point 65.
-const char* const kLevel =
+const char* const kArenaLevel =
     "half 100 100\n"
     "light 0xFFF4E0 0.4 0.3 -1\n"
     "player 0 60 0 0\n"
@@ -34,13 +34,13 @@ const char* const kLevel =
 
 // One walker, from the road's point; where it dies an armour bonus drops
 // (which pays nothing).
-const char* const kMission =
+const char* const kArenaMission =
     "1.0 600 1 1 walker,100 100 armor_bonus,100\n"
     "sources\n"
     "road 1 1 0 walker,100\n";
 
 // The display first, as the game's own menu starts a level.
-const char* const kMain = R"(InitLevel("arena")
+const char* const kArenaMain = R"(InitLevel("arena")
 LoadMissionInfo("arena.mis")
 local hud = CreateInterface("gamemenu", 0)
 ActivateInterface(hud)
@@ -108,17 +108,17 @@ protected:
         game.LinkData({"Scripts", "Meshes", "Levels"});
         LevelFile level;
         std::string error;
-        ASSERT_TRUE(levelgen::ParseLevelSource(kLevel, level, error)) << error;
+        ASSERT_TRUE(levelgen::ParseLevelSource(kArenaLevel, level, error)) << error;
         const std::vector<std::uint8_t> bytes = levelgen::EncodeLevel(level);
         game.Write("Data/Levels/arena.lvl", std::string(bytes.begin(), bytes.end()));
-        game.Write("Data/Levels/arena.mis", kMission);
+        game.Write("Data/Levels/arena.mis", kArenaMission);
         // The level's own model carries the shipped level script.
         game.Write("Data/Meshes/arena.rdf", "mesh = level1.msh\n[level1]\nscript = level\n");
         game.Write("Data/Scripts/list.dat", "main t_system main\n"
                                             "jeep t_level action_listener\n"
                                             "level t_level level\n"
                                             "gamemenu t_interface interface level\n");
-        game.Write("Data/Scripts/main.lua", kMain);
+        game.Write("Data/Scripts/main.lua", kArenaMain);
         game.Write("Data/Scripts/gamemenu.lua", kLogging + game.Read("Data/Scripts/gamemenu.lua"));
         game.Write("Data/Scripts/jeep.lua", kAimAhead + game.Read("Data/Scripts/jeep.lua"));
         game.Write("config.cfg", "screenWidth = 640\r\nscreenHeight = 480\r\nfullScreen = 0\r\nbloom = 0\r\n");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/GameDir.h"
 #include "support/Process.h"
 #include "support/ScratchDir.h"
 #include "support/Xvfb.h"
@@ -14,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-const std::string kProgram = kGameDir + "/vexmoor";
 
 TEST(LevelEndToEnd, ScriptLoadsProbesAndDeletesTheDemoLevel)
 {

@@ -9,6 +9,7 @@
 
 #include "platform/graphics/GraphicsTypes.h"
 #include "support/DemoView.h"
+#include "support/GameDir.h"
 #include "support/Process.h"
 #include "support/Sanitizers.h"
 #include "support/ScratchDir.h"
@@ -19,8 +20,6 @@ namespace {
 
 using namespace demo;
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-const std::string kProgram = kGameDir + "/vexmoor";
 
 bool White(plat::Color c) { return Red(c) > 200 && Green(c) > 200 && Blue(c) > 200; }
 

@@ -13,6 +13,7 @@
 
 #include "files/CPFileReader.h"
 #include "support/DemoSession.h"
+#include "support/GameDir.h"
 #include "support/Poll.h"
 #include "support/QuietMission.h"
 #include "support/Sanitizers.h"
@@ -21,11 +22,10 @@ namespace {
 
 using namespace demo;
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
 
 // A script beside the game's own (in the categories "level" and "main")
 // that writes down every command it hears.
-const char* const kProbe = R"lua(local out = io.open("probe.txt", "w")
+const char* const kMissionProbe = R"lua(local out = io.open("probe.txt", "w")
 local running = true
 while running do
   while SetNextCommand(globalObject) do
@@ -44,7 +44,7 @@ out:close()
 // side of each target of the first stage in turn and fires at it until its
 // reward is paid; then it drives for the checkpoint again. It writes down
 // what it does.
-const char* const kDriver = R"lua(local out = io.open("driver.txt", "w")
+const char* const kMissionDriver = R"lua(local out = io.open("driver.txt", "w")
 local function note(...) out:write(string.format(...), "\n") out:flush() end
 local checkpoint, targets = nil, {}
 for line in io.lines("Data/Levels/level1.lvl.txt") do
@@ -172,7 +172,7 @@ protected:
             // are covered by its own tests.
             GTEST_SKIP() << "relative mouse motion under the sanitizers";
         }
-        session.AddLevelScript("probe", kProbe);
+        session.AddLevelScript("probe", kMissionProbe);
     }
 
     std::string Text(const char* file) const { return session.Folder().Exists(file) ? session.Folder().Read(file) : ""; }
@@ -185,7 +185,7 @@ TEST_F(MissionsTest, ACagedCheckpointIsReachedOnlyOnceItsStagesTargetsAreDestroy
     // The first mission as shipped, without its enemies: the fight here is
     // with the targets.
     session.Folder().Write("Data/Levels/moon1.mis", QuietMission(ReadWholeFile(kGameDir + "/Data/Levels/moon1.mis")));
-    session.Folder().Write("Data/Scripts/jeep.lua", kDriver);
+    session.Folder().Write("Data/Scripts/jeep.lua", kMissionDriver);
     ASSERT_TRUE(session.Start()) << session.Output();
     ASSERT_TRUE(session.PlayNewGame()) << session.Output();
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/graphics/GraphicsTypes.h"
+#include "support/GameDir.h"
 #include "support/Poll.h"
 #include "support/DemoView.h"
 #include "support/Process.h"
@@ -17,13 +18,10 @@
 
 namespace {
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-const std::string kProgram = kGameDir + "/vexmoor";
-
 // The crate's planks: strongly orange. The grass: green above red.
 bool Orange(plat::Color c) { return Red(c) > Green(c) + 30 && Green(c) > Blue(c) + 20; }
 bool DarkWood(plat::Color c) { return Red(c) < 170 && Red(c) > Green(c) + 20 && Green(c) >= Blue(c); }
-bool Grass(plat::Color c) { return Green(c) > Red(c) + 10 && Green(c) > Blue(c) + 20; }
+bool SceneGrass(plat::Color c) { return Green(c) > Red(c) + 10 && Green(c) > Blue(c) + 20; }
 
 // Share of the pixels in a square of half side r around where the ground
 // point (x, y) shows that pass.
@@ -62,7 +60,7 @@ TEST(ModelsTest, DemoScriptShowsItsModelsLitAndTexturedWhereItPlacesThem)
     // Textured: the planks are framed and crossed by darker wood.
     EXPECT_GT(Share(shot, -9, -5, 30, DarkWood), 0.03) << "the crate shows no texture";
     // The ground is grass around it, and there is no crate far from it.
-    EXPECT_GT(Share(shot, -3, -8, 10, Grass), 0.5);
+    EXPECT_GT(Share(shot, -3, -8, 10, SceneGrass), 0.5);
     EXPECT_LT(Share(shot, 4, 8, 10, Orange), 0.05);
 
     game.Signal(SIGTERM);

@@ -4,13 +4,11 @@
 
 #include <filesystem>
 
+#include "support/GameDir.h"
 #include "support/Process.h"
 #include "support/ScratchDir.h"
 
 namespace {
-
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-const std::string kProgram = kGameDir + "/vexmoor";
 
 // The game started in a folder, closed again; its output.
 std::string RunGame(const std::string& folder, int& exitCode)

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/DemoSession.h"
+#include "support/GameDir.h"
 #include "support/Sanitizers.h"
 #include "support/SoundCapture.h"
 
@@ -31,14 +32,13 @@ namespace {
 
 using namespace demo;
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
 
 // Put before the levels' own script: it writes down what the level's
 // script tells the display and, in the level's own updates, plays the
 // driver. Once the car is in place the driver sets before it a tank and a
 // heavy walker that shoot at it, and a mine under a giant walker; then it
 // drops a weapon upgrade on the car four times, a second apart.
-const char* const kDriver = R"lua(local driverOut = io.open("driver.txt", "w")
+const char* const kPlaythroughDriver = R"lua(local driverOut = io.open("driver.txt", "w")
 local function note(...) driverOut:write(string.format(...), "\n") driverOut:flush() end
 local driverLevel, driverTime, driverStep = nil, 0, 0
 local getCommand, update, send = GetCurrentCommand, Update, SendCommandByName
@@ -121,7 +121,7 @@ protected:
         if (!session.Available()) GTEST_SKIP() << "Xvfb could not start";
         if (kUnderSanitizers) GTEST_SKIP() << "relative mouse motion under the sanitizers";
         const std::string game = kGameDir + "/Data/Scripts/";
-        session.Folder().Write("Data/Scripts/level.lua", kDriver + ReadWholeFile(game + "level.lua"));
+        session.Folder().Write("Data/Scripts/level.lua", kPlaythroughDriver + ReadWholeFile(game + "level.lua"));
         // The first mission names also the kinds that the driver places (a
         // kind gets its model from the mission that names it).
         std::string mission = ReadWholeFile(kGameDir + "/Data/Levels/moon1.mis");

@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-
 bool Has(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;

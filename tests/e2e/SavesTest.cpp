@@ -43,9 +43,6 @@ std::vector<std::uint8_t> SaveBytes(const std::string& description, std::int32_t
     return writer.GetBytes();
 }
 
-// The top edge of the in-game display's panel, along the bottom left.
-bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
-
 class SavesTest : public ::testing::Test {
 protected:
     void SetUp() override

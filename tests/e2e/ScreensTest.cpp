@@ -21,10 +21,8 @@ namespace {
 
 using namespace demo;
 
-// The display over a level: its panel's light top edge at the lower left;
-// the line of what a pickup brought, under the mission's word.
-bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
-constexpr Box kPanelEdge{8, 410, 400, 6};
+// The display over a level: the line of what a pickup brought, under the
+// mission's word.
 constexpr Box kPickupLine{60, 148, 520, 28};
 // The tree at the lower left of the scene behind the main menu, bright
 // enough to glow.

@@ -42,7 +42,7 @@ const char* const kLevel =
 // Only to load the walker's kind: the jeep script sends the walker.
 const char* const kMission = "1.0 1 1 0 walker,100 100 armor_bonus,100\n";
 
-const char* const kMain = R"(
+const char* const kShotsMain = R"(
 local menu = LoadRenderObject('menulog.rdf', 20)
 ActivateObject(menu, 100)
 InitLevel('shots')
@@ -153,7 +153,7 @@ out:close()
 // The tracer's beam and the bolt's streak burn white-hot over the ground;
 // the rockets' smoke is grey.
 bool Hot(plat::Color c) { return Red(c) > 235 && Green(c) > 215; }
-bool Smoke(plat::Color c)
+bool RocketSmoke(plat::Color c)
 {
     const int r = Red(c), g = Green(c), b = Blue(c);
     return std::abs(r - g) < 16 && std::abs(g - b) < 16 && r > 90 && r < 210;
@@ -177,7 +177,7 @@ struct Weapon {
 // 40, the homing rocket's 25, both unheard; only their blasts are heard.
 const Weapon kWeapons[] = {
     {"lgun", Hot, 40, "VEXMOOR_SHOT_TRACER", "damage 4.000000\n", 10},
-    {"rlauncher", Smoke, 400, "VEXMOOR_SHOT_ROCKET", "damage 40.000000\n", 0},
+    {"rlauncher", RocketSmoke, 400, "VEXMOOR_SHOT_ROCKET", "damage 40.000000\n", 0},
     {"ssrlauncher", nullptr, 0, "VEXMOOR_SHOT_HOMING", "damage 25.000000\n", 0},
     {"firethrower", Hot, 12, "VEXMOOR_SHOT_BOLT", "damage 20.000000\n", 2},
 };
@@ -207,7 +207,7 @@ protected:
                                             "jeep t_level action_listener level\n"
                                             "crate t_level\n"
                                             "gamemenu t_interface interface\n");
-        game.Write("Data/Scripts/main.lua", kMain);
+        game.Write("Data/Scripts/main.lua", kShotsMain);
         game.Write("Data/Scripts/jeep.lua", kJeep);
         game.Write("Data/Scripts/crate.lua", CommandLogFile("crate.txt", "damage = true"));
         game.Write("Data/Scripts/gamemenu.lua", CommandLogFile("menu.txt", "change_money = true"));

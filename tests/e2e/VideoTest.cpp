@@ -14,6 +14,7 @@
 
 #include "IntroVideo.h"
 #include "platform/video/VideoWriter.h"
+#include "support/GameDir.h"
 #include "support/Process.h"
 #include "support/RunningGame.h"
 #include "support/ScratchDir.h"
@@ -21,9 +22,6 @@
 #include "support/Xvfb.h"
 
 namespace {
-
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-const std::string kProgram = kGameDir + "/vexmoor";
 
 // The band along the top of every frame of the intro (tools/vexgen).
 constexpr int kBandR = (kIntroBandColour >> 16) & 0xff, kBandG = (kIntroBandColour >> 8) & 0xff,

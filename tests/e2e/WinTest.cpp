@@ -20,11 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/DemoSession.h"
+#include "support/GameDir.h"
 #include "support/Poll.h"
 #include "support/QuietMission.h"
 #include "support/Sanitizers.h"
@@ -33,8 +35,6 @@ namespace {
 
 using namespace demo;
 
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-constexpr double kPi = 3.14159265358979;
 
 // The screen fractions whose ground points the watcher writes: four in the
 // lower part of the screen, where the view meets the ground.
@@ -76,8 +76,8 @@ double Dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 double Wrap(double a)
 {
-    while (a > kPi) a -= 2 * kPi;
-    while (a < -kPi) a += 2 * kPi;
+    while (a > std::numbers::pi) a -= 2 * std::numbers::pi;
+    while (a < -std::numbers::pi) a += 2 * std::numbers::pi;
     return a;
 }
 
@@ -657,13 +657,13 @@ TEST_F(WinTest, ATapOfASteeringKeyTurnsTheCarALittleAndAHeldOneTurnsItRound)
     usleep(100000);
     session.Release("a");
     ASSERT_TRUE(run(1.5));
-    const double tap = std::fabs(turning.total - before) * 180 / kPi;
+    const double tap = std::fabs(turning.total - before) * 180 / std::numbers::pi;
     // Held: the car turns round within a few seconds.
     const double from = turning.total, start = world.t;
     session.Hold("a");
     ASSERT_TRUE(PollUntil([&] {
         while (watch.Read(world, commands)) turning.Add(world.heading);
-        return std::fabs(turning.total - from) >= 2 * kPi || world.t > start + 8;
+        return std::fabs(turning.total - from) >= 2 * std::numbers::pi || world.t > start + 8;
     }, 60, 20));
     const double round = world.t - start;
     session.Release("a");

@@ -24,10 +24,10 @@
 namespace {
 
 // An effect record that only remembers where it was launched.
-class Marker : public CPWeaponObject {
+class EffectMarker : public CPWeaponObject {
 public:
-    explicit Marker(std::string name) : CPWeaponObject(std::move(name)) {}
-    CPPtr<CPWeaponObject> Clone() override { return new Marker(GetName()); }
+    explicit EffectMarker(std::string name) : CPWeaponObject(std::move(name)) {}
+    CPPtr<CPWeaponObject> Clone() override { return new EffectMarker(GetName()); }
     bool Update() override { return false; }
 };
 
@@ -52,8 +52,8 @@ protected:
         data->money = 100;
         level = std::make_unique<CPLevel>();
         weapons = new CPWeaponsSystem();
-        weapons->AddPrototype("mine_exp2", new Marker("mine_exp2"));
-        weapons->AddPrototype("rocket_exp3", new Marker("rocket_exp3"));
+        weapons->AddPrototype("mine_exp2", new EffectMarker("mine_exp2"));
+        weapons->AddPrototype("rocket_exp3", new EffectMarker("rocket_exp3"));
 
         crate = new CPGameObject("crate");
         crate->objectClass = 3;

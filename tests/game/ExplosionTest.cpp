@@ -16,21 +16,17 @@
 #include "BlastFixture.h"
 #include "EnemyBrainsSpy.h"
 #include "RecordingLevelAI.h"
+#include "RecordParams.h"
 #include "support/LevelScene.h"
 
 namespace {
 
 // Size 4 (a reach of 6), 2 × 2 frames at 8 a second, three sprites, damage
 // 10 a unit of depth, impulse factor 1.
-std::string Record(const std::string& thrown = "", const std::string& frames = "2;2;8", const std::string& size = "4")
+std::string ExplosionRecord(const std::string& thrown = "", const std::string& frames = "2;2;8", const std::string& size = "4")
 {
     return "fire.tga;" + thrown + ";glow.tga;2;1;10;" + frames + ";" + size +
            ";3;0.5;0.2;\"1,0.5,0.25\";fire;5;smoke;4;scorch;none";
-}
-
-std::vector<std::string> Params(const std::string& text)
-{
-    return CPWeaponsSystem::SplitParameters(text);
 }
 
 float Length(const plat::Vec3& v)
@@ -40,14 +36,14 @@ float Length(const plat::Vec3& v)
 
 class ExplosionTest : public BlastFixture {
 protected:
-    CPPtr<CPExplosion> Blast(std::uint8_t mode = 0, const std::string& record = Record())
+    CPPtr<CPExplosion> Blast(std::uint8_t mode = 0, const std::string& record = ExplosionRecord())
     {
         CPPtr<CPExplosion> blast = new CPExplosion("blast", mode);
         EXPECT_TRUE(blast->Init(Params(record)));
         return blast;
     }
     // Launched through the weapons system, as a rocket's end would.
-    CPExplosion* Launch(const Vector3& at, bool homing, std::uint8_t mode = 0, const std::string& record = Record())
+    CPExplosion* Launch(const Vector3& at, bool homing, std::uint8_t mode = 0, const std::string& record = ExplosionRecord())
     {
         weapons->AddPrototype("blast", Blast(mode, record));
         const Vector3 up{0, 0, 1};
@@ -87,26 +83,26 @@ TEST_F(ExplosionTest, RecordsThatCouldNeverEndHaveNoSizeOrAskBeyondAnyBlastAreRe
         std::string record;
         bool runs;
     } cases[] = {
-        {"the demo's shape", Record(), true},
-        {"one frame", Record("", "1;1;8"), true},
-        {"frame rate 0: never ends", Record("", "2;2;0"), false},
-        {"frame rate below 0: a frame below 0", Record("", "2;2;-8"), false},
-        {"frame rate no number", Record("", "2;2;fast"), false},
-        {"no columns: no frames, ends at once", Record("", "0;2;8"), true},
-        {"no rows", Record("", "2;0;8"), true},
-        {"negative columns", Record("", "-2;3;8"), true},
-        {"negative columns and rows: frames without cells", Record("", "-2;-2;8"), true},
-        {"an atlas of 65,536 frames", Record("", "256;256;8"), true},
-        {"an atlas too big to keep", Record("", "100000;100000;8"), false},
-        {"one frame more than the limit", Record("", "65537;1;8"), false},
-        {"frames counted from two negatives beyond it", Record("", "-100000;-100000;8"), false},
+        {"the demo's shape", ExplosionRecord(), true},
+        {"one frame", ExplosionRecord("", "1;1;8"), true},
+        {"frame rate 0: never ends", ExplosionRecord("", "2;2;0"), false},
+        {"frame rate below 0: a frame below 0", ExplosionRecord("", "2;2;-8"), false},
+        {"frame rate no number", ExplosionRecord("", "2;2;fast"), false},
+        {"no columns: no frames, ends at once", ExplosionRecord("", "0;2;8"), true},
+        {"no rows", ExplosionRecord("", "2;0;8"), true},
+        {"negative columns", ExplosionRecord("", "-2;3;8"), true},
+        {"negative columns and rows: frames without cells", ExplosionRecord("", "-2;-2;8"), true},
+        {"an atlas of 65,536 frames", ExplosionRecord("", "256;256;8"), true},
+        {"an atlas too big to keep", ExplosionRecord("", "100000;100000;8"), false},
+        {"one frame more than the limit", ExplosionRecord("", "65537;1;8"), false},
+        {"frames counted from two negatives beyond it", ExplosionRecord("", "-100000;-100000;8"), false},
         {"1,024 sprites", Counted("1024", "5", "4"), true},
         {"1,025 sprites", Counted("1025", "5", "4"), false},
         {"100,000 fire particles", Counted("3", "100000", "4"), true},
         {"100,001 fire particles", Counted("3", "100001", "4"), false},
         {"2,000,000,000 smoke particles", Counted("3", "5", "2000000000"), false},
-        {"size 0: the light divides by it", Record("", "2;2;8", "0"), false},
-        {"size below 0", Record("", "2;2;8", "-4"), false},
+        {"size 0: the light divides by it", ExplosionRecord("", "2;2;8", "0"), false},
+        {"size below 0", ExplosionRecord("", "2;2;8", "-4"), false},
         {"nothing at all", "", false},
     };
     for (const auto& c : cases) {
@@ -125,20 +121,20 @@ TEST_F(ExplosionTest, TheTypeWordsMakeBlastsInTheirModes)
         int mode;
     } cases[] = {{"s_explosion", 0}, {"s_explosion1", 1}};
     for (const auto& c : cases) {
-        CPPtr<CPWeaponObject> made = weapons->CreatePrototype("b", c.word, Record());
+        CPPtr<CPWeaponObject> made = weapons->CreatePrototype("b", c.word, ExplosionRecord());
         auto* blast = dynamic_cast<CPExplosion*>(made.Get());
         ASSERT_NE(blast, nullptr) << c.word;
         EXPECT_EQ(blast->mode, c.mode);
     }
     EXPECT_NE(dynamic_cast<CPGibExplosion*>(
-                  weapons->CreatePrototype("g", "g_explosion", "piece;" + Record()).Get()),
+                  weapons->CreatePrototype("g", "g_explosion", "piece;" + ExplosionRecord()).Get()),
               nullptr);
 }
 
 TEST_F(ExplosionTest, InitLaysOutTheAtlasTheSpritesTheGlowAndTheLight)
 {
     // Three columns, two rows: six frames row by row from the top.
-    CPPtr<CPExplosion> blast = Blast(0, Record("a,,b", "3;2;8"));
+    CPPtr<CPExplosion> blast = Blast(0, ExplosionRecord("a,,b", "3;2;8"));
     ASSERT_EQ(blast->cellCount, 6);
     const float third = 1.0f / 3.0f;
     const float expected[6][4] = {{0, 0, third, 0.5f},         {third, 0, 2 * third, 0.5f},
@@ -209,7 +205,7 @@ TEST_F(ExplosionTest, ABlastWithoutFramesDoesItsLaunchAndEndsAtItsFirstUpdate)
     for (const char* frames : {"0;2;8", "2;0;8", "-2;3;8", "-65537;65535;8"}) {
         SCOPED_TRACE(frames);
         particles->Clear();
-        CPExplosion* blast = Launch({0, 0, 1}, true, 0, Record("", frames));
+        CPExplosion* blast = Launch({0, 0, 1}, true, 0, ExplosionRecord("", frames));
         EXPECT_EQ(Damages(barrel), (std::vector<float>{30.0f}));
         EXPECT_EQ(particles->FindBatch("fire")->GetParticleCount(), 5u);
         EXPECT_EQ(particles->FindBatch("scorch")->GetParticleCount(), 1u);
@@ -218,7 +214,7 @@ TEST_F(ExplosionTest, ABlastWithoutFramesDoesItsLaunchAndEndsAtItsFirstUpdate)
     }
     // Both below 0: four frames, none with a cell to show.
     g_frameTime = 0.05f;
-    CPExplosion* blast = Launch({0, 0, 1}, true, 0, Record("", "-2;-2;8"));
+    CPExplosion* blast = Launch({0, 0, 1}, true, 0, ExplosionRecord("", "-2;-2;8"));
     EXPECT_EQ(blast->cellCount, 4);
     EXPECT_TRUE(blast->cells.empty());
     int updates = 0;
@@ -417,7 +413,7 @@ TEST_F(ExplosionTest, ObjectsLeavingTheLevelDuringTheAreaEffectAreStillWalkedSaf
 
 TEST_F(ExplosionTest, TheGlowAndTheLightFadeIn04SecondsWhileTheListHasRoom)
 {
-    CPExplosion* blast = Launch({0, 0, 1}, true, 0, Record("", "4;4;8"));
+    CPExplosion* blast = Launch({0, 0, 1}, true, 0, ExplosionRecord("", "4;4;8"));
     // First update: elapsed 0, alpha 255 (256 held to 255), full colour.
     g_frameTime = 0.1f;
     ASSERT_TRUE(blast->Update());
@@ -443,7 +439,7 @@ TEST_F(ExplosionTest, TheGlowAndTheLightFadeIn04SecondsWhileTheListHasRoom)
     EXPECT_EQ(render->GetLightCount(), before);
 
     // A list of 30 takes none more, and the blast goes on.
-    CPExplosion* second = Launch({0, 0, 1}, true, 0, Record("", "4;4;8"));
+    CPExplosion* second = Launch({0, 0, 1}, true, 0, ExplosionRecord("", "4;4;8"));
     while (render->GetLightCount() < CPRender::kMaxLights) render->AddLight(plat::Light{});
     EXPECT_TRUE(second->Update());
     EXPECT_EQ(render->GetLightCount(), CPRender::kMaxLights);
@@ -454,7 +450,7 @@ TEST_F(ExplosionTest, TheFlipBookPlaysEveryFrameOnceFacingTheCamera)
 {
     level->camera = new CPCamera();
     level->camera->GetPerspectiveCamera()->SetEye({0, -30, 41});
-    CPExplosion* blast = Launch({0, 0, 1}, true, 0, Record("", "2;2;8"));
+    CPExplosion* blast = Launch({0, 0, 1}, true, 0, ExplosionRecord("", "2;2;8"));
     // Four frames at 8 a second, 0.05 s an update: each frame shows 2 or 3
     // updates, and the fifth frame index ends it.
     g_frameTime = 0.05f;
@@ -490,7 +486,7 @@ TEST_F(ExplosionTest, TheFlipBookPlaysEveryFrameOnceFacingTheCamera)
 TEST_F(ExplosionTest, ALaunchSpawnsFireSmokeAScorchAndThrowsItsRecords)
 {
     for (const char* record : {"chunk", "spark"}) weapons->AddPrototype(record, new LaunchProbe(record));
-    Launch({10, 0, 2}, true, 0, Record("chunk,spark,chunk"));
+    Launch({10, 0, 2}, true, 0, ExplosionRecord("chunk,spark,chunk"));
     EXPECT_EQ(particles->FindBatch("fire")->GetParticleCount(), 5u);
     EXPECT_EQ(particles->FindBatch("smoke")->GetParticleCount(), 4u);
     ASSERT_EQ(particles->FindBatch("scorch")->GetParticleCount(), 1u);
@@ -520,7 +516,7 @@ TEST_F(ExplosionTest, ALaunchSpawnsFireSmokeAScorchAndThrowsItsRecords)
 
 TEST_F(ExplosionTest, AClonePlaysAsItsPrototype)
 {
-    CPPtr<CPExplosion> prototype = Blast(1, Record("", "3;2;8"));
+    CPPtr<CPExplosion> prototype = Blast(1, ExplosionRecord("", "3;2;8"));
     CPPtr<CPExplosion> copy = dynamic_cast<CPExplosion*>(prototype->Clone().Get());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->mode, 1);
@@ -550,7 +546,7 @@ protected:
 TEST_F(GibExplosionTest, PiecesComeBeforeTheSpritesInPrototypeAndClone)
 {
     CPPtr<CPGibExplosion> prototype = new CPGibExplosion("gibs");
-    ASSERT_TRUE(prototype->Init(Params("piece,missing,piece;" + Record("", "2;2;8"))));
+    ASSERT_TRUE(prototype->Init(Params("piece,missing,piece;" + ExplosionRecord("", "2;2;8"))));
     // Two pieces load (a missing model still gives the stand-in), then three
     // sprites and the glow.
     const std::size_t pieces = prototype->GetPieceCount();
@@ -570,14 +566,14 @@ TEST_F(GibExplosionTest, PiecesComeBeforeTheSpritesInPrototypeAndClone)
 
     // A record the explosion could not run is refused whole.
     CPPtr<CPGibExplosion> broken = new CPGibExplosion("gibs");
-    EXPECT_FALSE(broken->Init(Params("piece;" + Record("", "2;2;0"))));
+    EXPECT_FALSE(broken->Init(Params("piece;" + ExplosionRecord("", "2;2;0"))));
 }
 
 TEST_F(GibExplosionTest, ThePiecesSpinAtUpToFiveRadiansASecondFromUpToAQuarterTurn)
 {
     weapons->AddPrototype("gibs", [&] {
         CPPtr<CPGibExplosion> gibs = new CPGibExplosion("gibs");
-        EXPECT_TRUE(gibs->Init(Params("piece,piece,piece;" + Record("", "2;2;4"))));
+        EXPECT_TRUE(gibs->Init(Params("piece,piece,piece;" + ExplosionRecord("", "2;2;4"))));
         return gibs;
     }());
     // Twenty launches of three pieces: 60 spins and 60 angles on each axis.
@@ -609,7 +605,7 @@ TEST_F(GibExplosionTest, WithoutFramesThePiecesFlyOneUpdateAndTheBlastEnds)
 {
     weapons->AddPrototype("gibs", [&] {
         CPPtr<CPGibExplosion> gibs = new CPGibExplosion("gibs");
-        EXPECT_TRUE(gibs->Init(Params("piece,piece;" + Record("", "0;4;8"))));
+        EXPECT_TRUE(gibs->Init(Params("piece,piece;" + ExplosionRecord("", "0;4;8"))));
         return gibs;
     }());
     const Vector3 at{0, 0, 2}, up{0, 0, 1};
@@ -627,7 +623,7 @@ TEST_F(GibExplosionTest, PiecesFlySpinningWhileTheSpritesFlip)
 {
     weapons->AddPrototype("gibs", [&] {
         CPPtr<CPGibExplosion> gibs = new CPGibExplosion("gibs");
-        EXPECT_TRUE(gibs->Init(Params("piece,piece,piece;" + Record("", "2;2;4"))));
+        EXPECT_TRUE(gibs->Init(Params("piece,piece,piece;" + ExplosionRecord("", "2;2;4"))));
         return gibs;
     }());
     const Vector3 at{0, 0, 2}, up{0, 0, 1};

@@ -22,6 +22,7 @@
 #include "game/CPMiniMap.h"
 #include "game/CPPhysics.h"
 #include "game/CPWeaponsSystem.h"
+#include "platform/math/MathConstants.h"
 #include "platform/physics/PhysicsBody.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "scene/CPAnimatedObject.h"
@@ -37,7 +38,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr float kPi = 3.14159265f;
+using plat::kPi;
 
 // A script that only collects what is posted to it.
 CPPtr<CPLuaScript> Listener(const std::string& name)

@@ -25,12 +25,14 @@
 #include "game/CPWeaponObject.h"
 #include "game/CPWeaponsSystem.h"
 #include "game/EnemyBrains.h"
+#include "platform/math/MathConstants.h"
 #include "scene/CPParticleBatch.h"
 #include "scene/CPParticlesManager.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 #include "support/PhysicsFixture.h"
 #include "support/ScratchDir.h"
+#include "RecordParams.h"
 
 namespace shots {
 
@@ -98,7 +100,7 @@ private:
 };
 
 inline constexpr float kFrame = 1.0f / 60;
-inline constexpr float kPi = 3.14159265f;
+using plat::kPi;
 
 // The records of the shots the tests fire, as weapons.dat gives them.
 // The lobbed rocket: model; owner; speed; damage; explosion; trail batch;
@@ -121,11 +123,6 @@ inline std::string Beam(const char* owner, float range = 60, float push = 20, fl
 inline bool Finite(const Vector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-inline std::vector<std::string> Params(const std::string& text)
-{
-    return CPWeaponsSystem::SplitParameters(text);
 }
 
 inline float Length(const Vector3& v)

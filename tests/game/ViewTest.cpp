@@ -23,13 +23,14 @@
 #include "platform/codec/ImageWriter.h"
 #include "platform/graphics/Texture.h"
 #include "platform/graphics/TextureLoader.h"
+#include "platform/math/MathConstants.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPPerspectiveCamera.h"
 #include "support/GraphicsFixture.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using plat::kPi;
 
 // The engine's vertex: position, normal, diffuse, specular, two coordinate pairs.
 struct Vertex {

@@ -23,13 +23,9 @@
 #include "scene/CPParticlesManager.h"
 #include "support/PhysicsFixture.h"
 #include "support/ScratchDir.h"
+#include "RecordParams.h"
 
 namespace {
-
-std::vector<std::string> Params(const std::string& text)
-{
-    return CPWeaponsSystem::SplitParameters(text);
-}
 
 float Length(const Vector3& v)
 {

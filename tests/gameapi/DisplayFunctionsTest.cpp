@@ -21,6 +21,7 @@
 #include "game/CPPlayer.h"
 #include "gameapi/DisplayFunctions.h"
 #include "gameapi/OffscreenArrow.h"
+#include "platform/math/MathConstants.h"
 #include "Render/CPPerspectiveCamera.h"
 #include "scene/CPRenderObject.h"
 #include "scene/ModelFixture.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using plat::kPi;
 
 // A camera 30 units above and behind a point far from everything the tests
 // place near the origin: those are all out of its view.

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 
 TEST(DirectionFunctionsTest, AnglesAndHeadingsWrapIntoOneTurn)
 {
@@ -37,9 +37,9 @@ TEST(DirectionFunctionsTest, AnglesAndHeadingsWrapIntoOneTurn)
         double angle;
     };
     const Move moves[] = {
-        {"0, -1", 0},       {"1, 0", kPi / 2}, {"0, 1", kPi},      {"-1, 0", 3 * kPi / 2},
-        {"0, 0", kPi / 2},  {"0.9, -5", 0},    {"-0.9, 5.5", kPi}, {"'3', '-3'", kPi / 4},
-        {"-2, -2", 2 * kPi - kPi / 4},
+        {"0, -1", 0},       {"1, 0", std::numbers::pi / 2}, {"0, 1", std::numbers::pi},      {"-1, 0", 3 * std::numbers::pi / 2},
+        {"0, 0", std::numbers::pi / 2},  {"0.9, -5", 0},    {"-0.9, 5.5", std::numbers::pi}, {"'3', '-3'", std::numbers::pi / 4},
+        {"-2, -2", 2 * std::numbers::pi - std::numbers::pi / 4},
     };
     for (const Move& m : moves) {
         const std::vector<double> r = lua.Numbers(std::string("return GetMoveDirection(") + m.args + ")");
@@ -74,7 +74,7 @@ TEST(DirectionFunctionsTest, AnglesAndHeadingsWrapIntoOneTurn)
     level->playerHeading = 1e30f;
     const std::vector<double> huge = lua.Numbers("return GetPlayerDirection()");
     ASSERT_EQ(huge.size(), 1u);
-    EXPECT_TRUE(huge[0] >= 0 && huge[0] <= 2 * kPi) << huge[0];
+    EXPECT_TRUE(huge[0] >= 0 && huge[0] <= 2 * std::numbers::pi) << huge[0];
 }
 
 // A post 0.4 units wide, 2 high, standing at (x, y).
@@ -96,7 +96,7 @@ TEST(DirectionFunctionsTest, TheTurnTowardADirectionWithItsThreeProbes)
     for (const char* call : {"GetRotateDirection(9, 9, 0, 0)", "GetRotateDirection(0, 0, 3, 0)"}) {
         const std::vector<double> r = lua.Numbers(std::string("return ") + call);
         ASSERT_EQ(r.size(), 2u) << call;
-        EXPECT_NEAR(r[0], kPi / 2, 1e-6) << call;
+        EXPECT_NEAR(r[0], std::numbers::pi / 2, 1e-6) << call;
         EXPECT_EQ(r[1], 0) << call;
     }
     EXPECT_EQ(lua.Run("return GetRotateDirection(0, 0, 0, 5)"), (Values{"0", "true"}));
@@ -125,8 +125,8 @@ TEST(DirectionFunctionsTest, TheTurnTowardADirectionWithItsThreeProbes)
         // Straight on; probe 1 then points along (1, 0).
         {0.0f, "0, 5", None, 0, true},
         {0.0f, "0, 5", P1, 0.2617994, false},
-        {0.0f, "3, 0", None, kPi / 2, false},
-        {0.0f, "0, 0", None, kPi / 2, false},
+        {0.0f, "3, 0", None, std::numbers::pi / 2, false},
+        {0.0f, "0, 0", None, std::numbers::pi / 2, false},
         // Below 0.01 the turn is none.
         {0.005f, "0, 1", None, 0, true},
         {-0.6f, "0, 1", None, -0.6, false},

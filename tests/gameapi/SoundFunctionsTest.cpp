@@ -8,12 +8,11 @@
 #include "gameapi/SoundFunctions.h"
 #include "script/ScriptHandles.h"
 #include "support/LuaCall.h"
+#include "support/WaveOutput.h"
 
 namespace {
 
 using namespace GameFunctions;
-
-const bool kWave = UseWaveOutput();
 
 const std::vector<double> kSteps = {300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200};
 

@@ -60,8 +60,6 @@ protected:
     Effect* m_effect = nullptr;
 };
 
-}  // namespace
-
 TEST_F(EffectTest, FlatColourFromTheTextureFactorFillsTheQuad)
 {
     Compile("technique { pass {\n"
@@ -200,8 +198,6 @@ TEST_F(EffectTest, TechniquesAreSelectedByHandle)
     m_effect->End();
 }
 
-namespace {
-
 std::string DemoEffect(const char* name)
 {
     const std::string path = std::string(VEXMOOR_SOURCE_DIR) + "/data/Effects/" + name;
@@ -213,8 +209,6 @@ std::string DemoEffect(const char* name)
     std::fclose(f);
     return text;
 }
-
-}  // namespace
 
 TEST_F(EffectTest, DemoEffectsCompileAndDrawTheirColours)
 {
@@ -262,3 +256,5 @@ TEST_F(EffectTest, TheBlastAndPlasmaEffectsCompileAndTheSmartBombFlashTintsTheFr
     DrawWithEffect(0x00ffffff);
     EXPECT_PRED3(ColorNear, ReadPixel(7, 9), 0xff000000u, 1);
 }
+
+}  // namespace

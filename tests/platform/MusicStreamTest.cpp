@@ -5,15 +5,9 @@
 
 #include "platform/sound/MusicStream.h"
 #include "support/SoundCapture.h"
+#include "support/WaveOutput.h"
 
 namespace {
-
-const bool kWave = UseWaveOutput();
-
-void Sleep(double seconds)
-{
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 std::string TrackPath(const char* name, double frequency, double seconds)
 {

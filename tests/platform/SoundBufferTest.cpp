@@ -9,15 +9,9 @@
 #include "platform/sound/SoundDevice.h"
 #include "platform/system/Window.h"
 #include "support/SoundCapture.h"
+#include "support/WaveOutput.h"
 
 namespace {
-
-const bool kWave = UseWaveOutput();
-
-void Sleep(double seconds)
-{
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 plat::WaveFormat Pcm(int channels, int bits, int rate)
 {

@@ -40,21 +40,19 @@ protected:
     }
 };
 
-const Color kQuad[4] = {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff};
-
-}  // namespace
+const Color kOpaqueQuad[4] = {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff};
 
 TEST_F(TextureLoaderTest, TheTopRowOfTheFileIsTheTopOfTheTexture)
 {
-    for (const auto& file : {EncodeTga(2, 2, kQuad, false), EncodeTga(2, 2, kQuad, true), EncodePng(2, 2, kQuad),
-                             EncodeBmp(2, 2, kQuad)}) {
+    for (const auto& file : {EncodeTga(2, 2, kOpaqueQuad, false), EncodeTga(2, 2, kOpaqueQuad, true),
+                             EncodePng(2, 2, kOpaqueQuad), EncodeBmp(2, 2, kOpaqueQuad)}) {
         Texture* t = Load(file);
         ASSERT_NE(t, nullptr);
         Draw(t);
-        EXPECT_EQ(ReadPixel(8, 8), kQuad[0]);
-        EXPECT_EQ(ReadPixel(Size - 8, 8), kQuad[1]);
-        EXPECT_EQ(ReadPixel(8, Size - 8), kQuad[2]);
-        EXPECT_EQ(ReadPixel(Size - 8, Size - 8), kQuad[3]);
+        EXPECT_EQ(ReadPixel(8, 8), kOpaqueQuad[0]);
+        EXPECT_EQ(ReadPixel(Size - 8, 8), kOpaqueQuad[1]);
+        EXPECT_EQ(ReadPixel(8, Size - 8), kOpaqueQuad[2]);
+        EXPECT_EQ(ReadPixel(Size - 8, Size - 8), kOpaqueQuad[3]);
         t->Release();
     }
 }
@@ -112,16 +110,16 @@ TEST_F(TextureLoaderTest, DxtBlocksDrawTheirKnownColours)
 TEST_F(TextureLoaderTest, LodSkipsTheMostDetailedLevel)
 {
     std::vector<std::uint8_t> red(8 * 8 * 4), green(4 * 4 * 4);
-    for (std::size_t i = 0; i < red.size(); i += 4) std::memcpy(&red[i], &kQuad[0], 4);
-    for (std::size_t i = 0; i < green.size(); i += 4) std::memcpy(&green[i], &kQuad[1], 4);
+    for (std::size_t i = 0; i < red.size(); i += 4) std::memcpy(&red[i], &kOpaqueQuad[0], 4);
+    for (std::size_t i = 0; i < green.size(); i += 4) std::memcpy(&green[i], &kOpaqueQuad[1], 4);
     Texture* t = Load(EncodeDds(8, 8, FmtA8R8G8B8, {red, green}));
     ASSERT_NE(t, nullptr);
     Draw(t);
-    EXPECT_EQ(ReadPixel(10, 10), kQuad[0]);
+    EXPECT_EQ(ReadPixel(10, 10), kOpaqueQuad[0]);
     EXPECT_EQ(t->SetLOD(1), 0u);
     EXPECT_EQ(t->GetLOD(), 1u);
     Draw(t);
-    EXPECT_EQ(ReadPixel(10, 10), kQuad[1]);
+    EXPECT_EQ(ReadPixel(10, 10), kOpaqueQuad[1]);
     SurfaceDesc desc;
     t->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.width, 8u);
@@ -139,3 +137,5 @@ TEST_F(TextureLoaderTest, BadBytesMakeNoTexture)
     EXPECT_EQ(t, nullptr);
     EXPECT_FALSE(error.empty());
 }
+
+}  // namespace

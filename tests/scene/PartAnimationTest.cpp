@@ -19,14 +19,14 @@ struct Key {
     float duration;
     float tx, ty, tz;  // a translation key
 };
-struct Part {
+struct PartRecord {
     std::string name;
     std::vector<Key> keys;
 };
 
 // The part-animation file layout: parts, each a named list of keys of a
 // duration and the first three matrix columns.
-std::vector<std::uint8_t> EncodeParts(const std::vector<Part>& parts)
+std::vector<std::uint8_t> EncodeParts(const std::vector<PartRecord>& parts)
 {
     std::vector<std::uint8_t> out;
     auto raw = [&out](const void* p, std::size_t n) {
@@ -35,7 +35,7 @@ std::vector<std::uint8_t> EncodeParts(const std::vector<Part>& parts)
     auto i32 = [&raw](std::int32_t v) { raw(&v, 4); };
     auto f32 = [&raw](float v) { raw(&v, 4); };
     i32(static_cast<std::int32_t>(parts.size()));
-    for (const Part& part : parts) {
+    for (const PartRecord& part : parts) {
         i32(static_cast<std::int32_t>(part.name.size()));
         raw(part.name.data(), part.name.size());
         i32(static_cast<std::int32_t>(part.keys.size()));

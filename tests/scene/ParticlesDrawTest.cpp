@@ -10,7 +10,7 @@ namespace {
 
 using plat::Color;
 
-constexpr Color kBlack = 0xff000000, kRed = 0xffff0000, kTan = 0xffc86432;
+constexpr Color kTan = 0xffc86432;
 
 // The renderer of the render tests with a particles manager on a particle
 // kind and a stain kind drawn through the game's own particle effects.

@@ -4,15 +4,10 @@
 
 #include <filesystem>
 
+#include "support/GameDir.h"
 #include "support/Poll.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-
-}  // namespace
 
 DemoSession::DemoSession(const std::vector<std::string>& open)
 {
@@ -48,7 +43,7 @@ bool DemoSession::Start(const std::vector<std::string>& env)
 {
     std::vector<std::string> all = {m_x.DisplayEnv(), "-SDL_VIDEODRIVER", "-VEXMOOR_LOG"};
     all.insert(all.end(), env.begin(), env.end());
-    m_game = std::make_unique<TestProcess>(std::vector<std::string>{kGameDir + "/vexmoor"}, m_dir.Path(),
+    m_game = std::make_unique<TestProcess>(std::vector<std::string>{kProgram}, m_dir.Path(),
                                            GameEnvironment(all));
     if (!m_game->WaitForOutput("Main loop started", 60)) return false;
     m_window = m_x.WindowId("Vexmoor");

@@ -69,6 +69,15 @@ inline bool TextWhite(plat::Color c) { return Red(c) > 200 && Green(c) > 200 && 
 // cursor as soon as it shows.
 inline bool ShownLook(plat::Color c) { return NormalLook(c) || HoverLook(c); }
 
+// The display over a level: its panel's light top edge along the lower
+// left, the light gun's grey-blue icon on it, the minimap's grass (the
+// terrain's too) and the player's yellow arrow in its middle.
+inline bool PanelEdge(plat::Color c) { return Red(c) > 180 && Green(c) > 190 && Blue(c) > 200; }
+constexpr Box kPanelEdge{8, 410, 400, 6};
+inline bool GunIcon(plat::Color c) { return Blue(c) > Red(c) + 25 && Blue(c) > 150 && Green(c) > 130; }
+inline bool Grass(plat::Color c) { return Green(c) > Red(c) + 15 && Green(c) > Blue(c) + 15; }
+inline bool ArrowYellow(plat::Color c) { return Red(c) > 200 && Green(c) > 170 && Blue(c) < 110; }
+
 // Pixels of a look in a box.
 inline int BoxPixels(const Screen& s, const Box& b, bool (*look)(plat::Color))
 {

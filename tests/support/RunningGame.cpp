@@ -7,14 +7,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const std::string kGameDir = VEXMOOR_GAME_DIR;
-
-}  // namespace
-
 RunningGame::RunningGame(Display display, Content content)
-    : m_display(display), m_program(kGameDir + "/vexmoor")
+    : m_display(display), m_program(kProgram)
 {
     if (display == Display::X) m_x = std::make_unique<XvfbServer>();
     if (content == Content::Shipped) fs::create_directory_symlink(kGameDir + "/Data", m_folder.Path() + "/Data");
@@ -32,8 +26,8 @@ std::string RunningGame::CopyProgram(const std::string& folder)
     const fs::path target = fs::path(m_folder.Path()) / folder / "vexmoor";
     fs::create_directories(target.parent_path());
     std::error_code ec;
-    fs::create_hard_link(kGameDir + "/vexmoor", target, ec);
-    if (ec) fs::copy_file(kGameDir + "/vexmoor", target);
+    fs::create_hard_link(kProgram, target, ec);
+    if (ec) fs::copy_file(kProgram, target);
     m_program = target.string();
     return m_program;
 }

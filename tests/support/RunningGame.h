@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GameDir.h"
 #include "support/Process.h"
 #include "support/ScratchDir.h"
 #include "support/Xvfb.h"

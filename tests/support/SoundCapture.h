@@ -1,6 +1,8 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,12 @@
 // the file once the last sound object and the output are gone.
 bool UseWaveOutput();
 std::string WaveOutputPath();
+
+// The sound plays on in real time: a test lets it play for a while.
+inline void Sleep(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
 
 // Stereo samples from -1 to 1.
 struct Recording {

@@ -18,16 +18,6 @@ using meshgen::Node;
 using meshgen::Shape;
 using plat::Color;
 
-std::uint32_t Byte(float v)
-{
-    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
-Color Argb(float a, float r, float g, float b)
-{
-    return Byte(a) << 24 | Byte(r) << 16 | Byte(g) << 8 | Byte(b);
-}
-
 // A size × size texture of cells × cells frames, each texel from its place
 // in 0..1 within its frame, the frame's number and the texel's own place.
 std::vector<std::uint8_t> Atlas(std::uint32_t size, std::uint32_t cells,

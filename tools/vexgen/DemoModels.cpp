@@ -21,16 +21,6 @@ using meshgen::BoxShape;
 using plat::Color;
 
 // A texture of size × size texels from a function of (x, y) in 0..1.
-std::vector<std::uint8_t> Texture(std::uint32_t size, const std::function<Color(float, float)>& texel)
-{
-    std::vector<Color> texels(static_cast<std::size_t>(size) * size);
-    for (std::uint32_t y = 0; y < size; ++y)
-        for (std::uint32_t x = 0; x < size; ++x)
-            texels[static_cast<std::size_t>(y) * size + x] =
-                texel((static_cast<float>(x) + 0.5f) / static_cast<float>(size), (static_cast<float>(y) + 0.5f) / static_cast<float>(size));
-    return plat::EncodeTga(size, size, texels.data());
-}
-
 Color Rgb(float r, float g, float b, unsigned a = 255)
 {
     auto c = [](float v) { return static_cast<unsigned>(std::fmin(std::fmax(v, 0.0f), 255.0f)); };

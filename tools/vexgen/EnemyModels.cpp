@@ -9,6 +9,7 @@
 #include "MeshWriter.h"
 #include "platform/codec/ImageWriter.h"
 #include "platform/graphics/GraphicsTypes.h"
+#include "platform/math/MathConstants.h"
 #include "platform/math/Matrix.h"
 
 namespace {
@@ -17,7 +18,7 @@ using meshgen::Frame;
 using meshgen::Node;
 using meshgen::Shape;
 
-constexpr float kPi = 3.1415927f;
+using plat::kPi;
 
 // What an enemy's root carries: its name, the box its physics body and ray
 // tests use (from its feet, ground units below the origin), and its mass in
@@ -216,17 +217,7 @@ TankPose Salvo(float phase)
     return {0, kick(4.0f / 12), kick(10.0f / 12), 0, 0, 0};
 }
 
-std::vector<std::uint8_t> Texture(std::uint32_t size, const std::function<plat::Color(float, float)>& texel)
-{
-    std::vector<plat::Color> texels(static_cast<std::size_t>(size) * size);
-    for (std::uint32_t y = 0; y < size; ++y)
-        for (std::uint32_t x = 0; x < size; ++x)
-            texels[static_cast<std::size_t>(y) * size + x] = texel((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
-                                                                   (static_cast<float>(y) + 0.5f) / static_cast<float>(size));
-    return plat::EncodeTga(size, size, texels.data());
-}
-
-plat::Color Grey(float level, float r, float g, float b)
+plat::Color Lit(float level, float r, float g, float b)
 {
     auto c = [](float v) { return static_cast<unsigned>(std::fmin(std::fmax(v, 0.0f), 255.0f)); };
     return plat::ColorArgb(255, c(level * r), c(level * g), c(level * b));
@@ -316,23 +307,23 @@ bool WriteEnemyModels(const std::string& dataFolder)
     // Rusty plates for the scavenger, olive armour for the tank.
     ok &= WriteAsset(textures + "/scav.tga", Texture(32, [](float x, float y) {
         const float n = static_cast<float>(NoiseByte(static_cast<unsigned>(x * 32), static_cast<unsigned>(y * 32))) / 255.0f;
-        return Grey(0.7f + 0.3f * n, 150, 95, 60);
+        return Lit(0.7f + 0.3f * n, 150, 95, 60);
     }));
     ok &= WriteAsset(textures + "/tankjr.tga", Texture(32, [](float x, float y) {
         const bool seam = std::fmod(x * 4, 1.0f) < 0.08f || std::fmod(y * 4, 1.0f) < 0.08f;
-        return Grey(seam ? 0.6f : 1.0f, 95, 110, 60);
+        return Lit(seam ? 0.6f : 1.0f, 95, 110, 60);
     }));
     // Dark red plates for the heavy walker, a blotched pale green hide for
     // the giant.
     ok &= WriteAsset(textures + "/walker2.tga", Texture(32, [](float x, float y) {
         const bool seam = std::fmod(x * 3, 1.0f) < 0.07f || std::fmod(y * 5, 1.0f) < 0.07f;
         const float n = static_cast<float>(NoiseByte(static_cast<unsigned>(x * 32), static_cast<unsigned>(y * 32))) / 255.0f;
-        return Grey(seam ? 0.45f : 0.85f + 0.15f * n, 140, 45, 35);
+        return Lit(seam ? 0.45f : 0.85f + 0.15f * n, 140, 45, 35);
     }));
     ok &= WriteAsset(textures + "/walker3.tga", Texture(64, [](float x, float y) {
         const float blotch = static_cast<float>(NoiseByte(static_cast<unsigned>(x * 8), static_cast<unsigned>(y * 8))) / 255.0f;
         const float grain = static_cast<float>(NoiseByte(static_cast<unsigned>(x * 64), static_cast<unsigned>(y * 64))) / 255.0f;
-        return blotch > 0.7f ? Grey(0.8f + 0.2f * grain, 70, 110, 60) : Grey(0.85f + 0.15f * grain, 160, 185, 140);
+        return blotch > 0.7f ? Lit(0.8f + 0.2f * grain, 70, 110, 60) : Lit(0.85f + 0.15f * grain, 160, 185, 140);
     }));
     return ok;
 }

@@ -24,13 +24,13 @@ constexpr int kSize = 256;
 //            heat, checkpoint arrow, target arrow;
 //   row 192: 16 x 16 lamps: upgrade point, grade, contact;
 //   row 208: the panel, 256 x 48.
-struct Weapon {
+struct WeaponIcon {
     const char* name;
     Color colour;
     int barrels;
     int grade;  // 1 to 3: the upgraded models carry stripes
 };
-const Weapon kWeapons[] = {
+const WeaponIcon kWeapons[] = {
     {"lgun", 0xff8fa3b8, 1, 1},         {"mgun", 0xff9fb7cf, 2, 1},        {"shotgun", 0xffb89870, 1, 1},
     {"mgun2x", 0xff9fb7cf, 4, 1},       {"lgun2x", 0xff8fa3b8, 3, 1},      {"hmgun", 0xffd0d070, 3, 1},
     {"autoshotgun", 0xffc8a070, 2, 1},  {"firethrower", 0xffe07030, 1, 1}, {"rlauncher", 0xff70b070, 1, 1},
@@ -39,7 +39,7 @@ const Weapon kWeapons[] = {
     {"firethrower3", 0xffe07030, 1, 3}, {"ssrlauncher2", 0xff60c080, 2, 2}, {"ssrlauncher3", 0xff60c080, 2, 3},
 };
 
-struct Picture {
+struct IconPicture {
     std::vector<Color> texels = std::vector<Color>(static_cast<std::size_t>(kSize) * kSize, 0);
     void Set(int x, int y, Color c)
     {
@@ -66,7 +66,7 @@ Color Darker(Color c)
 }
 
 // A gun seen from the side: the body, its barrels and the grade stripes.
-void DrawWeapon(Picture& p, int x0, int y0, const Weapon& w)
+void DrawWeapon(IconPicture& p, int x0, int y0, const WeaponIcon& w)
 {
     p.Fill(x0 + 2, y0 + 2, 60, 28, plat::ColorArgb(150, 10, 14, 20));
     p.Fill(x0 + 6, y0 + 12, 26, 12, w.colour);
@@ -76,7 +76,7 @@ void DrawWeapon(Picture& p, int x0, int y0, const Weapon& w)
     for (int s = 1; s < w.grade; ++s) p.Fill(x0 + 8 + 6 * s, y0 + 6, 4, 4, 0xffffe060);
 }
 
-void DrawMarks(Picture& p)
+void DrawMarks(IconPicture& p)
 {
     const int y = 160;
     auto disk = [](float r) { return [r](float x, float y) { return (x - 16) * (x - 16) + (y - 16) * (y - 16) < r * r; }; };
@@ -107,7 +107,7 @@ void DrawMarks(Picture& p)
     p.Shape(224, y, 32, 32, 0xffff3030, arrow);
 }
 
-void DrawLamps(Picture& p)
+void DrawLamps(IconPicture& p)
 {
     auto lamp = [](float x, float y) { return (x - 8) * (x - 8) + (y - 8) * (y - 8) < 36; };
     p.Shape(0, 192, 16, 16, 0xffffe060, lamp);
@@ -117,7 +117,7 @@ void DrawLamps(Picture& p)
 
 bool WriteHudTexture(const std::string& dataFolder)
 {
-    Picture p;
+    IconPicture p;
     for (std::size_t i = 0; i < std::size(kWeapons); ++i)
         DrawWeapon(p, static_cast<int>(i % 4) * 64, static_cast<int>(i / 4) * 32, kWeapons[i]);
     DrawMarks(p);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 
 #include "platform/video/VideoWriter.h"
 
@@ -12,10 +13,9 @@ namespace {
 
 constexpr int kFps = 25;
 constexpr int kFrames = 4 * kFps;
-constexpr int kRate = 22050;
-constexpr double kPi = 3.14159265358979323846;
+constexpr int kAudioRate = 22050;
 
-std::uint32_t Rgb(double r, double g, double b)
+std::uint32_t RgbPixel(double r, double g, double b)
 {
     auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
     return 0xff000000u | (c(r) << 16) | (c(g) << 8) | c(b);
@@ -40,12 +40,12 @@ void DrawFrame(int n, std::uint32_t* pixels)
             const double dx = x - sunX, dy = y - sunY;
             const double d = std::sqrt(dx * dx + dy * dy);
             if (y > hill) {
-                p = Rgb(25, 35 + 10 * sky, 30);
+                p = RgbPixel(25, 35 + 10 * sky, 30);
             } else if (d < sunR) {
-                p = Rgb(255, 240, 200);
+                p = RgbPixel(255, 240, 200);
             } else {
                 const double glow = std::max(0.0, 1.0 - (d - sunR) / 60.0);
-                p = Rgb(60 + 150 * sky + 80 * glow, 40 + 60 * sky + 60 * glow, 110 - 40 * sky + 20 * glow);
+                p = RgbPixel(60 + 150 * sky + 80 * glow, 40 + 60 * sky + 60 * glow, 110 - 40 * sky + 20 * glow);
             }
         }
     }
@@ -54,14 +54,14 @@ void DrawFrame(int n, std::uint32_t* pixels)
 // A rising chord under a low drone, fading in and out.
 std::vector<std::int16_t> Sound()
 {
-    const int count = kFrames * kRate / kFps;
+    const int count = kFrames * kAudioRate / kFps;
     std::vector<std::int16_t> s(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / kRate, u = static_cast<double>(i) / count;
+        const double t = static_cast<double>(i) / kAudioRate, u = static_cast<double>(i) / count;
         const double envelope = std::min({1.0, t / 0.3, (1.0 - u) * 4.0});
         const double base = 110.0 * (1.0 + 0.5 * u);
-        double v = 0.35 * std::sin(2 * kPi * 55.0 * t);
-        for (double ratio : {1.0, 1.25, 1.5}) v += 0.2 * std::sin(2 * kPi * base * ratio * t);
+        double v = 0.35 * std::sin(2 * std::numbers::pi * 55.0 * t);
+        for (double ratio : {1.0, 1.25, 1.5}) v += 0.2 * std::sin(2 * std::numbers::pi * base * ratio * t);
         s[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::clamp(v * envelope, -1.0, 1.0) * 20000.0);
     }
     return s;
@@ -81,7 +81,7 @@ bool WriteIntroVideo(const std::string& dataFolder)
     source.frameCount = kFrames;
     source.drawFrame = DrawFrame;
     source.sound = Sound();
-    source.sampleRate = kRate;
+    source.sampleRate = kAudioRate;
     std::string detail;
     if (!plat::WriteVideo((folder / "intro.avi").string(), source, detail)) {
         std::fprintf(stderr, "vexgen: %s\n", detail.c_str());

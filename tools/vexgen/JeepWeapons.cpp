@@ -53,7 +53,7 @@ struct Mount {
     float calibre;   // half the barrel's side
 };
 
-Node Weapon(const Mount& m)
+Node WeaponNode(const Mount& m)
 {
     Node weapon = Named(m.name, {0, 0.3f, kRoof});
     // The breech on the roof, the barrel (or two) forward from it.
@@ -79,19 +79,7 @@ Node Weapon(const Mount& m)
     return weapon;
 }
 
-std::vector<std::uint8_t> Texture(std::uint32_t width, std::uint32_t height,
-                                  const std::function<plat::Color(float, float)>& texel)
-{
-    std::vector<plat::Color> texels(static_cast<std::size_t>(width) * height);
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x)
-            texels[static_cast<std::size_t>(y) * width + x] =
-                texel((static_cast<float>(x) + 0.5f) / static_cast<float>(width),
-                      (static_cast<float>(y) + 0.5f) / static_cast<float>(height));
-    return plat::EncodeTga(width, height, texels.data());
-}
-
-unsigned Byte(float v)
+unsigned ClampByte(float v)
 {
     return static_cast<unsigned>(std::clamp(v, 0.0f, 255.0f));
 }
@@ -108,7 +96,7 @@ void AddJeepWeapons(Node& jeep)
         {"shotgun", 1.0f, 0.35f, 0, 0.07f},    {"autoshotgun", 1.1f, 0.45f, 0, 0.08f},
         {"gauss", 1.5f, 0.5f, 0, 0.09f},       {"plasma", 0.9f, 0.55f, 0, 0.14f},
     };
-    for (const Mount& m : mounts) jeep.children.push_back(Weapon(m));
+    for (const Mount& m : mounts) jeep.children.push_back(WeaponNode(m));
 
     // Bumpers across the nose: a plain bar, and one with thorns.
     Node bar = Named("bumper1", {0, -2.0f, -1.5f});
@@ -135,13 +123,13 @@ bool WriteJeepWeaponTextures(const std::string& dataFolder)
         const float d = std::fabs(v - 0.5f) * 2;
         const float core = std::max(0.0f, 1 - d * 3);
         const float glow = (1 - d) * (1 - d);
-        return plat::ColorArgb(Byte(255 * glow), 255, Byte(80 + 175 * core), Byte(60 + 195 * core));
+        return plat::ColorArgb(ClampByte(255 * glow), 255, ClampByte(80 + 175 * core), ClampByte(60 + 195 * core));
     }));
     // Gunmetal with a lighter rim.
     ok &= WriteAsset(textures + "/weapon.tga", Texture(32, 32, [](float x, float y) {
         const bool rim = x < 0.08f || x > 0.92f || y < 0.08f || y > 0.92f;
         const float v = rim ? 120 : 70 + 20 * std::sin(y * 20);
-        return plat::ColorArgb(255, Byte(v), Byte(v + 4), Byte(v + 10));
+        return plat::ColorArgb(255, ClampByte(v), ClampByte(v + 4), ClampByte(v + 10));
     }));
     return ok;
 }

@@ -33,7 +33,7 @@ struct Crater {
     float x = 0, y = 0, radius = 0;
 };
 
-struct Paint {
+struct GroundPaint {
     float halfWidth = 100, halfHeight = 100;
     unsigned ground = 0x3C7832;
     std::vector<Road> roads;
@@ -42,7 +42,7 @@ struct Paint {
 
 // Takes the paint lines out of a level's source (each left as an empty
 // line, so that the level's own errors keep their line numbers).
-bool TakePaint(std::string& text, Paint& paint, std::string& error)
+bool TakePaint(std::string& text, GroundPaint& paint, std::string& error)
 {
     std::istringstream lines(text);
     std::string line, rest;
@@ -117,7 +117,7 @@ unsigned Shade(unsigned colour, int by)
 
 // The colour of the ground at a point of the field: x to the east, y to the
 // south, as the level lays its colour map (v runs against y).
-unsigned GroundAt(const Paint& paint, float x, float y, unsigned noise)
+unsigned GroundAt(const GroundPaint& paint, float x, float y, unsigned noise)
 {
     unsigned colour = Shade(paint.ground, static_cast<int>(noise / 16) - 8);
     for (const Crater& c : paint.craters) {
@@ -139,7 +139,7 @@ unsigned GroundAt(const Paint& paint, float x, float y, unsigned noise)
 }
 
 // size × size texels, the first row the south edge (+y), in bytes B, G, R, A.
-std::vector<plat::Color> Paintwork(const Paint& paint, unsigned size)
+std::vector<plat::Color> Paintwork(const GroundPaint& paint, unsigned size)
 {
     std::vector<plat::Color> texels;
     texels.reserve(static_cast<std::size_t>(size) * size);
@@ -418,7 +418,7 @@ bool WriteLevel(const std::string& dataFolder, const std::string& name, const st
     std::stringstream read;
     read << source.rdbuf();
     std::string text = read.str(), error;
-    Paint paint;
+    GroundPaint paint;
     LevelFile level;
     if (!source || !TakePaint(text, paint, error) || !levelgen::ParseLevelSource(text, level, error)) {
         std::fprintf(stderr, "vexgen: %s: %s\n", sourcePath.c_str(), source ? error.c_str() : "cannot be read");

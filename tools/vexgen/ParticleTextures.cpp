@@ -1,4 +1,5 @@
 #include "ParticleTextures.h"
+#include "AssetFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,16 +29,6 @@ public:
 private:
     std::uint32_t m_state;
 };
-
-std::uint32_t Byte(float v)
-{
-    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
-Color Argb(float a, float r, float g, float b)
-{
-    return Byte(a) << 24 | Byte(r) << 16 | Byte(g) << 8 | Byte(b);
-}
 
 // A square image, each texel from its coordinates in 0..1 within its cell
 // of a cells × cells grid, and the cell's number.

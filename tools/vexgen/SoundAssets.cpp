@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 #include "platform/system/FileSystem.h"
@@ -14,10 +15,9 @@
 namespace {
 
 constexpr int kRate = 22050;
-constexpr double kPi = 3.14159265358979323846;
 
 // Every run makes the same bytes: noise comes from a fixed-seed generator.
-class Noise {
+class SoundNoise {
 public:
     double Next()
     {
@@ -49,7 +49,7 @@ Samples LowPass(Samples s, double a)
     return s;
 }
 
-Samples Noisy(double seconds, Noise& noise)
+Samples Noisy(double seconds, SoundNoise& noise)
 {
     return Make(seconds, [&](double, double) { return noise.Next(); });
 }
@@ -76,8 +76,8 @@ Samples Sweep(double seconds, double f0, double f1, double vibrato = 0.0)
 {
     double phase = 0.0;
     return Make(seconds, [=](double t, double u) mutable {
-        const double f = f0 + (f1 - f0) * u + vibrato * std::sin(2 * kPi * 30 * t);
-        phase += 2 * kPi * f / kRate;
+        const double f = f0 + (f1 - f0) * u + vibrato * std::sin(2 * std::numbers::pi * 30 * t);
+        phase += 2 * std::numbers::pi * f / kRate;
         return std::sin(phase);
     });
 }
@@ -104,7 +104,7 @@ bool WriteWav(const std::filesystem::path& path, const std::vector<Samples>& tra
     return plat::WriteFileReplacing(path.string(), out.data(), out.size());
 }
 
-Samples Explosion(double seconds, double darkness, Noise& noise)
+Samples Explosion(double seconds, double darkness, SoundNoise& noise)
 {
     Samples body = LowPass(Noisy(seconds, noise), darkness);
     Samples rumble = Sweep(seconds, 70, 35);
@@ -112,7 +112,7 @@ Samples Explosion(double seconds, double darkness, Noise& noise)
     return Times(body, [](double t, double) { return std::min(1.0, t * 200) * std::exp(-4.0 * t); });
 }
 
-Samples Shot(double seconds, double thump, Noise& noise)
+Samples Shot(double seconds, double thump, SoundNoise& noise)
 {
     Samples crack = Times(LowPass(Noisy(seconds, noise), 0.6), [](double t, double) { return std::exp(-60 * t); });
     Samples body = Times(Sweep(seconds, thump, thump * 0.5), [](double t, double) { return std::exp(-25 * t); });
@@ -124,10 +124,10 @@ Samples Zap(double seconds, double f0, double f1)
     return Times(Sweep(seconds, f0, f1, 40.0), [](double t, double u) { return std::min(1.0, t * 300) * (1 - u); });
 }
 
-Samples Whoosh(double seconds, double brightness, Noise& noise)
+Samples Whoosh(double seconds, double brightness, SoundNoise& noise)
 {
     Samples s = LowPass(Noisy(seconds, noise), brightness);
-    return Times(s, [](double, double u) { return std::sin(kPi * std::min(1.0, u * 1.3)); });
+    return Times(s, [](double, double u) { return std::sin(std::numbers::pi * std::min(1.0, u * 1.3)); });
 }
 
 Samples Blip(double seconds, const std::vector<double>& notes)
@@ -146,8 +146,8 @@ Samples Engine()
 {
     return Make(1.0, [](double t, double) {
         double v = 0;
-        for (int h = 1; h <= 6; ++h) v += std::sin(2 * kPi * 110 * h * t) / h;
-        return v * (0.8 + 0.2 * std::sin(2 * kPi * 10 * t));
+        for (int h = 1; h <= 6; ++h) v += std::sin(2 * std::numbers::pi * 110 * h * t) / h;
+        return v * (0.8 + 0.2 * std::sin(2 * std::numbers::pi * 10 * t));
     });
 }
 
@@ -157,8 +157,8 @@ Samples Hum(double base, int harmonics, double modulation, double depth)
 {
     return Make(1.0, [=](double t, double) {
         double v = 0;
-        for (int h = 1; h <= harmonics; ++h) v += std::sin(2 * kPi * base * h * t) / h;
-        return v * (1 - depth + depth * std::sin(2 * kPi * modulation * t));
+        for (int h = 1; h <= harmonics; ++h) v += std::sin(2 * std::numbers::pi * base * h * t) / h;
+        return v * (1 - depth + depth * std::sin(2 * std::numbers::pi * modulation * t));
     });
 }
 
@@ -168,21 +168,21 @@ Samples Steps(int steps, double period, double thump, double decay)
 {
     return Make(steps * period, [=](double t, double) {
         const double since = std::fmod(t, period);
-        return std::sin(2 * kPi * thump * since * (1 - since * 2)) * std::exp(-decay * since);
+        return std::sin(2 * std::numbers::pi * thump * since * (1 - since * 2)) * std::exp(-decay * since);
     });
 }
 
 // A loop of chords over a bass line with a soft hi-hat, one track a side.
-std::vector<Samples> Track(const std::vector<std::vector<double>>& chords, double beat, Noise& noise)
+std::vector<Samples> Track(const std::vector<std::vector<double>>& chords, double beat, SoundNoise& noise)
 {
     const double bar = beat * 4;
     const double seconds = bar * static_cast<double>(chords.size());
     Samples left = Make(seconds, [&](double t, double) {
         const auto& chord = chords[std::min(chords.size() - 1, static_cast<std::size_t>(t / bar))];
         double v = 0.0;
-        for (std::size_t i = 0; i < chord.size(); ++i) v += std::sin(2 * kPi * chord[i] * t + i) * 0.25;
+        for (std::size_t i = 0; i < chord.size(); ++i) v += std::sin(2 * std::numbers::pi * chord[i] * t + i) * 0.25;
         const double inBeat = std::fmod(t, beat);
-        v += std::sin(2 * kPi * chord[0] / 2 * t) * std::exp(-3 * inBeat) * 0.6;
+        v += std::sin(2 * std::numbers::pi * chord[0] / 2 * t) * std::exp(-3 * inBeat) * 0.6;
         return v;
     });
     Samples hats = Times(LowPass(Noisy(seconds, noise), 0.9), [&](double t, double) {
@@ -205,7 +205,7 @@ bool WriteSoundAssets(const std::string& dataDir)
     std::error_code error;
     std::filesystem::create_directories(sounds, error);
     std::filesystem::create_directories(music, error);
-    Noise noise;
+    SoundNoise noise;
     const struct {
         const char* name;
         Samples samples;

@@ -56,7 +56,7 @@ Picture Panel(std::uint32_t size)
 }
 
 // Mid-grey value noise for the terrain's detail maps.
-Picture Noise(std::uint32_t size, unsigned seed)
+Picture ValueNoise(std::uint32_t size, unsigned seed)
 {
     Picture p(size, size);
     unsigned state = seed;
@@ -106,7 +106,7 @@ bool WriteTextures(const std::string& dataFolder)
     const Picture error = Checker(64, 8, 0xffff00ff, 0xff000000);
     const Picture checker = Checker(128, 16, Grey(200), Grey(150));
     const Picture panel = Panel(64);
-    const Picture detail = Noise(128, 7);
+    const Picture detail = ValueNoise(128, 7);
     const Picture sky = Sky(256, 128);
     const std::vector<std::vector<std::uint8_t>> detailLevels = {
         plat::CompressDxt(plat::FmtDxt1, detail.texels.data(), detail.width, detail.height)};

@@ -21,7 +21,7 @@ unsigned Clamp(float v)
 }
 
 template <class F>
-std::vector<std::uint8_t> Texture(unsigned size, F texel)
+std::vector<std::uint8_t> GridTexture(unsigned size, F texel)
 {
     std::vector<plat::Color> texels(static_cast<std::size_t>(size) * size);
     for (unsigned y = 0; y < size; ++y)
@@ -89,7 +89,7 @@ bool WriteWeaponAssets(const std::string& dataFolder)
     bool ok = true;
     ok &= WriteAsset(meshes + "/gib_piece.p3d", meshgen::EncodeP3D({Piece()}));
     // The crate once burnt: charred planks with glowing seams.
-    ok &= WriteAsset(textures + "/crate_fire.tga", Texture(64, [](float x, float y, unsigned px, unsigned py) {
+    ok &= WriteAsset(textures + "/crate_fire.tga", GridTexture(64, [](float x, float y, unsigned px, unsigned py) {
         const bool frame = x < 0.1f || x > 0.9f || y < 0.1f || y > 0.9f || std::fabs(x - y) < 0.06f;
         const float soot = static_cast<float>(NoiseByte(px, py / 4)) / 255.0f;
         if (frame) return plat::ColorArgb(255, Clamp(150 + 80 * soot), Clamp(50 + 30 * soot), 10);
@@ -97,7 +97,7 @@ bool WriteWeaponAssets(const std::string& dataFolder)
     }));
     // The gauss beam: a white-blue core fading to the edges across v, and
     // brightest at the head (u 1).
-    ok &= WriteAsset(textures + "/gauss_beam.tga", Texture(64, [](float u, float v, unsigned, unsigned) {
+    ok &= WriteAsset(textures + "/gauss_beam.tga", GridTexture(64, [](float u, float v, unsigned, unsigned) {
         const float across = 1.0f - std::fabs(v - 0.5f) * 2.0f;
         const float core = across * across;
         const float a = core * (0.35f + 0.65f * u);
@@ -106,14 +106,14 @@ bool WriteWeaponAssets(const std::string& dataFolder)
     ok &= WriteAsset(meshes + "/rocket.msh", meshgen::EncodeMesh({Rocket()}));
     // The tracer: a hot yellow core across v, fading out toward the tail
     // (u 0) and brightest at the head (u 1).
-    ok &= WriteAsset(textures + "/trasser.tga", Texture(64, [](float u, float v, unsigned, unsigned) {
+    ok &= WriteAsset(textures + "/trasser.tga", GridTexture(64, [](float u, float v, unsigned, unsigned) {
         const float across = 1.0f - std::fabs(v - 0.5f) * 2.0f;
         const float core = across * across * across;
         const float a = Smooth(0.0f, 0.7f, u) * (0.25f + 0.75f * across);
         return plat::ColorArgb(Clamp(255 * a), 255, Clamp(190 + 65 * core), Clamp(60 + 195 * core));
     }));
     // The plasma bolt: a violet teardrop along v, its white head at v 0.
-    ok &= WriteAsset(textures + "/plazma_bolt.tga", Texture(64, [](float u, float v, unsigned, unsigned) {
+    ok &= WriteAsset(textures + "/plazma_bolt.tga", GridTexture(64, [](float u, float v, unsigned, unsigned) {
         const float x = (u - 0.5f) * 2.0f;
         const float y = v * 2.0f - 0.6f;  // the head's centre at v 0.3
         const float reach = y < 0 ? 0.4f : 1.4f;

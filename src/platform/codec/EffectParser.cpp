@@ -156,6 +156,8 @@ constexpr StateInfo kOtherStates[] = {
     {"VertexShader", K::VertexProgram, 0, V::Program, NO_VALUES, 0},
     {"PixelShader", K::PixelProgram, 0, V::Program, NO_VALUES, 0},
 };
+#undef VALUES
+#undef NO_VALUES
 
 template <std::size_t N>
 constexpr bool InDeviceOrder(const StateInfo (&table)[N])

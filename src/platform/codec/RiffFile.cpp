@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/codec/LittleEndian.h"
 #include "platform/system/FileSystem.h"
 
 namespace plat {
@@ -140,20 +141,6 @@ bool RiffFile::Ascend(const RiffChunk& chunk)
     const std::uint64_t end = std::uint64_t(chunk.dataOffset) + chunk.size + (chunk.size & 1);
     return Seek(std::min(end, m_size));
 }
-
-namespace {
-void Put16(std::vector<std::uint8_t>& out, unsigned v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-}  // namespace
 
 std::vector<std::uint8_t> MakeWaveFile(const WaveFormat& format, const std::vector<std::uint8_t>& data)
 {

@@ -29,7 +29,7 @@ constexpr RenderState kStates[] = {
     RenderState::BlendOp, RenderState::AlphaTestEnable, RenderState::CullMode, RenderState::FillMode,
     RenderState::SpecularEnable, RenderState::ColorWriteEnable,
 };
-constexpr StageState kStageStates[] = {StageState::ColorOp, StageState::ColorArg1, StageState::AlphaOp,
+constexpr StageState kSavedStageStates[] = {StageState::ColorOp, StageState::ColorArg1, StageState::AlphaOp,
                                        StageState::AlphaArg1};
 
 }  // namespace
@@ -79,9 +79,9 @@ int Font::DrawText(const char* text, int count, const Rect& rect, std::uint32_t 
 
     std::uint32_t saved[std::size(kStates)];
     for (std::size_t i = 0; i < std::size(kStates); ++i) saved[i] = m_device->GetRenderState(kStates[i]);
-    std::uint32_t savedStage[std::size(kStageStates)];
-    for (std::size_t i = 0; i < std::size(kStageStates); ++i)
-        savedStage[i] = m_device->GetTextureStageState(0, kStageStates[i]);
+    std::uint32_t savedStage[std::size(kSavedStageStates)];
+    for (std::size_t i = 0; i < std::size(kSavedStageStates); ++i)
+        savedStage[i] = m_device->GetTextureStageState(0, kSavedStageStates[i]);
     const std::uint32_t savedStage1 = m_device->GetTextureStageState(1, StageState::ColorOp);
     const std::uint32_t savedFvf = m_device->GetFvf();
 
@@ -105,8 +105,8 @@ int Font::DrawText(const char* text, int count, const Rect& rect, std::uint32_t 
                               sizeof(ScreenVertex));
 
     for (std::size_t i = 0; i < std::size(kStates); ++i) m_device->SetRenderState(kStates[i], saved[i]);
-    for (std::size_t i = 0; i < std::size(kStageStates); ++i)
-        m_device->SetTextureStageState(0, kStageStates[i], savedStage[i]);
+    for (std::size_t i = 0; i < std::size(kSavedStageStates); ++i)
+        m_device->SetTextureStageState(0, kSavedStageStates[i], savedStage[i]);
     m_device->SetTextureStageState(1, StageState::ColorOp, savedStage1);
     m_device->SetFvf(savedFvf);
     return drawnHeight;

@@ -5,6 +5,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/physics/BulletVectors.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace plat {
@@ -14,16 +15,6 @@ namespace {
 bool Finite(const Vec3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-btVector3 ToBt(const Vec3& v)
-{
-    return {v.x, v.y, v.z};
-}
-
-Vec3 FromBt(const btVector3& v)
-{
-    return {v.x(), v.y(), v.z()};
 }
 
 btQuaternion ToBtRotation(const Quaternion& q)

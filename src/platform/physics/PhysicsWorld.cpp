@@ -5,19 +5,11 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/physics/BulletVectors.h"
+
 namespace plat {
 
 namespace {
-
-btVector3 ToBt(const Vec3& v)
-{
-    return {v.x, v.y, v.z};
-}
-
-Vec3 FromBt(const btVector3& v)
-{
-    return {v.x(), v.y(), v.z()};
-}
 
 // The material of a body is its first shape's. Frictions meet as their
 // mean, so a frictionless terrain still grips a rough body; restitutions
