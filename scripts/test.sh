@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test: the optimised
 # build, then a clang build under AddressSanitizer and
 # UndefinedBehaviorSanitizer that also runs each fuzz target briefly (it
-# compiles while the optimised build's end-to-end runs go on). Ends with
+# compiles while the optimised build's tests run). Ends with
 # the wall time and the processor time of each stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -76,17 +76,16 @@ status=0
 # variables' locations, which nearly double the engine's compile time.
 stage "gcc build" scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DVEXMOOR_WERROR=ON
-stage "gcc tests" unit_tests build || status=1
 
-# The sanitizer build takes what the end-to-end runs leave of the machine
-# meanwhile, at the lowest priority, so that the watched programs keep
-# their pace; its
-# output is shown once the runs are over. It is started twice removed, so
-# that its processor time ends up in its own stage's line rather than in
-# that of the stage running when it ends; it leaves its status and ticks
-# in a file. Its engine is optimised a little (-O1, with line tables for
-# the reports): unoptimised, building a level's path grid alone took most of
-# its unit tests' time; asserts stay on.
+# The sanitizer build takes what the optimised build's tests leave of the
+# machine meanwhile, at the lowest priority, so that the programs the
+# end-to-end runs watch keep their pace; its output is shown once they are
+# over. It is started twice removed, so that its processor time ends up in
+# its own stage's line rather than in that of the stage running when it
+# ends; it leaves its status and ticks in a file. Its engine is optimised a
+# little (-O1, with line tables for the reports): unoptimised, building a
+# level's path grid alone took most of its unit tests' time; asserts stay
+# on.
 asan_log=$(mktemp)
 asan_done=$(mktemp)
 asan_start=$SECONDS
@@ -98,6 +97,7 @@ asan_start=$SECONDS
   me=$BASHPID
   echo "$rc $(children_ticks "$me")" >"$asan_done.part" && mv "$asan_done.part" "$asan_done"
 ) & )
+stage "gcc tests" unit_tests build || status=1
 stage "gcc end-to-end" e2e_tests build || status=1
 
 asan_built() {
