@@ -32,10 +32,16 @@ using namespace demo;
 //                           (noted "what x y") or reaches it ("what passed")
 //   {"wait", file}          stand until the game folder holds the file
 //   {"shoot", x, y, what}   stand and fire at the point until a reward is
-//                           paid (noted "destroyed what money") or 40 s pass
+//                           paid (noted "destroyed what money at x y") or
+//                           40 s pass ("missed what money at x y")
 //   {"note", text}          write the text down
 // A step with "round" set to a point drives round the 17 units about it
-// (a checkpoint's cage) when the way passes within 13.
+// (a checkpoint's cage) when the way passes within 13. To stand, the car
+// brakes (reverse throttle) only while it still rolls forward: on a car at
+// rest or rolling back reverse throttle drives it backward, and on a loaded
+// machine one long frame takes it from rolling forward to rolling back, so
+// that no frame finds it slow enough to stop braking (it then backed into
+// whatever stood behind it, the tower it was to fire at among them).
 const char* const kDriver = R"lua(local driverOut = io.open("driver.txt", "w")
 local function note(...) driverOut:write(string.format(...), "\n") driverOut:flush() end
 local function exists(name)
@@ -85,8 +91,8 @@ local function steer(x, y, gx, gy, dt, unstick, round)
   return dist
 end
 
-local function stand(speed)
-  SetCarParams(car, speed > 1 and -15 or 0, 0)
+local function stand(ahead)
+  SetCarParams(car, ahead > 1 and -15 or 0, 0)
 end
 
 Update = function()
@@ -95,6 +101,9 @@ Update = function()
   if car and dt > 0 and s then
     local x, y = GetPlayerPosition()
     local speed = lastx and math.sqrt((x - lastx) ^ 2 + (y - lasty) ^ 2) / dt or 10
+    -- Its part along the heading: below 0 while the car rolls back.
+    local h = GetPlayerDirection()
+    local ahead = lastx and ((x - lastx) * math.cos(h) + (y - lasty) * math.sin(h)) / dt or 10
     lastx, lasty = x, y
     still = speed < 1 and still + dt or 0
     local starting = fresh
@@ -111,11 +120,11 @@ Update = function()
         done = true
       end
     elseif s[1] == "wait" then
-      stand(speed)
+      stand(ahead)
       done = exists(s[2])
     elseif s[1] == "shoot" then
       if starting then money, firing = GetMoney(), 0 end
-      SetCarParams(car, speed > 1 and firing == 0 and -15 or 0, 0)
+      SetCarParams(car, firing == 0 and ahead > 1 and -15 or 0, 0)
       if speed <= 1 or firing > 0 then
         firing = firing + dt
         -- The trigger first: the aim fires what the trigger holds.
@@ -123,7 +132,7 @@ Update = function()
         SetWeaponPos(s[2], s[3], 1.5, nil)
       end
       if GetMoney() > money or firing > 40 then
-        note("%s %s %d", GetMoney() > money and "destroyed" or "missed", s[4], GetMoney())
+        note("%s %s %d at %.2f %.2f", GetMoney() > money and "destroyed" or "missed", s[4], GetMoney(), x, y)
         SetShot(car, false)
         done = true
       end
