@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "support/DemoSession.h"
@@ -167,8 +168,12 @@ end
 // red (the grass under it is green alone, the rock grey).
 bool FieldLight(plat::Color c) { return Green(c) > Red(c) + 60 && Blue(c) > Red(c) + 40 && Blue(c) >= 100; }
 
-// Field light round the middle of the screen, where the car stands.
-int FieldAroundTheCar(const Screen& shot) { return CountPixels(shot, 160, 100, 480, 380, FieldLight); }
+// Field light round the middle of the screen, where the car stands; -1
+// for a shot that could not be taken.
+int FieldAroundTheCar(const Screen& shot)
+{
+    return shot.width >= 640 ? CountPixels(shot, 160, 100, 480, 380, FieldLight) : -1;
+}
 
 class BarriersTest : public ::testing::Test {
 protected:
@@ -214,6 +219,15 @@ protected:
         return PollUntil([&] { return Count(Text(file), what) >= n; }, seconds);
     }
 
+    // Shots of the screen until one passes (the game draws the frame after
+    // the one that changed what it shows); the last one.
+    Screen ShotUntil(const std::function<bool(const Screen&)>& done, double seconds = 60)
+    {
+        Screen shot;
+        PollUntil([&] { return done(shot = session.Shot()); }, seconds);
+        return shot;
+    }
+
     DemoSession session{{"Scripts", "Levels"}};
 };
 
@@ -234,21 +248,23 @@ TEST_F(BarriersTest, TheGeneratorsDestroyedTakeDownTheFieldThatClosesThePocket)
     EXPECT_GT(x, 28) << "stopped short of the mouth";
     EXPECT_LT(x, 36) << "in the mouth";
     EXPECT_NEAR(y, 32, 5);
-    const Screen up = session.Shot();
+    const Screen up = ShotUntil([](const Screen& s) { return FieldAroundTheCar(s) > 500; });
     SaveShotIfAsked(up, "VEXMOOR_SCREENSHOT_FIELD_UP");
+    EXPECT_GT(FieldAroundTheCar(up), 500);
     EXPECT_EQ(Text("menu.txt").find("Force field down"), std::string::npos) << Logs();
     session.Folder().Write("looked", "");
 
     // Both generators fall, each paying its reward; then the field goes.
     ASSERT_TRUE(session.WaitForFile("menu.txt", "mission_text Force field down", 180)) << Logs();
-    const Screen down = session.Shot();
+    const Screen down = ShotUntil(
+        [&](const Screen& s) { return FieldAroundTheCar(s) >= 0 && FieldAroundTheCar(s) * 4 < FieldAroundTheCar(up); });
+    SaveShotIfAsked(down, "VEXMOOR_SCREENSHOT_FIELD_DOWN");
+    EXPECT_GE(FieldAroundTheCar(down), 0);
+    EXPECT_LT(FieldAroundTheCar(down) * 4, FieldAroundTheCar(up));
     // The driver writes down the second reward a frame or so after the
     // field has gone.
     EXPECT_TRUE(WaitForCount("driver.txt", "destroyed generator", 2, 60)) << Logs();
     EXPECT_EQ(Text("driver.txt").find("missed"), std::string::npos) << Logs();
-    SaveShotIfAsked(down, "VEXMOOR_SCREENSHOT_FIELD_DOWN");
-    EXPECT_GT(FieldAroundTheCar(up), 500);
-    EXPECT_LT(FieldAroundTheCar(down) * 4, FieldAroundTheCar(up));
     session.Folder().Write("looked again", "");
 
     // The car drives into the pocket.
@@ -312,8 +328,9 @@ plan = {
     EXPECT_NEAR(x, 0, 7) << "beside the way in";
     EXPECT_LT(y, -44) << "out of the arena";
     EXPECT_GT(y, -52) << "stopped short of the way in";
-    const Screen risen = session.Shot();
+    const Screen risen = ShotUntil([](const Screen& s) { return FieldAroundTheCar(s) > 500; });
     SaveShotIfAsked(risen, "VEXMOOR_SCREENSHOT_ARENA_CLOSED");
+    EXPECT_GT(FieldAroundTheCar(risen), 500);
     // One "Force field down" so far: the cage's.
     EXPECT_EQ(Count(Text("menu.txt"), "Force field down"), 1) << Logs();
     EXPECT_EQ(Text("driver.txt").find("passed"), std::string::npos) << Logs();
@@ -321,9 +338,10 @@ plan = {
     // The stage moves on: the gate goes, with its word, and the field with it.
     session.Folder().Write("go", "");
     ASSERT_TRUE(WaitForCount("menu.txt", "Force field down", 2, 60)) << Logs();
-    const Screen gone = session.Shot();
+    const Screen gone = ShotUntil(
+        [&](const Screen& s) { return FieldAroundTheCar(s) >= 0 && FieldAroundTheCar(s) * 4 < FieldAroundTheCar(risen); });
     SaveShotIfAsked(gone, "VEXMOOR_SCREENSHOT_ARENA_OPEN");
-    EXPECT_GT(FieldAroundTheCar(risen), 500);
+    EXPECT_GE(FieldAroundTheCar(gone), 0);
     EXPECT_LT(FieldAroundTheCar(gone) * 4, FieldAroundTheCar(risen));
     session.Folder().Write("looked", "");
 
