@@ -162,7 +162,9 @@ TEST_F(GameFlowTest, ANewGameBuysAWeaponWinsAMissionAndComesBackToTheShop)
     EXPECT_EQ(leaving.weapons, (std::vector<std::string>{"lgun", "mgun", ""}));
     // Only the first mission is open in a new game.
     ASSERT_TRUE(session.WaitForLook(Mission(1), ShownLook)) << session.Output();
-    EXPECT_FALSE(session.WaitForLook(Mission(2), ShownLook, 2)) << "the second mission is open";
+    // The screen is drawn (the first mission shows): one look is enough.
+    EXPECT_LT(BoxPixels(session.Shot(), Mission(2), ShownLook) * 2, Mission(2).w * Mission(2).h)
+        << "the second mission is open";
 
     // The first mission: its level, told which mission it runs, and the
     // display over it.
@@ -295,7 +297,8 @@ TEST_F(GameFlowTest, AMissionLostByTheCarsDeathEndsInTheScoreTableWithTheNameTyp
     // Back: the main menu, with no game to continue.
     ASSERT_TRUE(session.Click(kScoresBack));
     ASSERT_TRUE(session.WaitForLook(kNewGame, ShownLook)) << session.Output();
-    EXPECT_FALSE(session.WaitForLook(kFirstRow, ShownLook, 2)) << "a lost game can be continued";
+    EXPECT_LT(BoxPixels(session.Shot(), kFirstRow, ShownLook) * 2, kFirstRow.w * kFirstRow.h)
+        << "a lost game can be continued";
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
 
