@@ -461,8 +461,10 @@ TEST(RobustnessTest, WithoutAScriptListTheGameSaysSoAndEndsWithCode1)
 }
 
 // A gauss whose hit record is its own name would fire itself again at every
-// hit, more of them every frame, until a frame took seconds and a quit had
-// to wait for it.
+// hit, more of them every frame (a thousand after thirty frames), until a
+// frame took seconds and a quit had to wait for it. Refused, it fires
+// nothing: no gauss of it lives after a few frames of firing, which the
+// list of live objects (the verbose log's) shows.
 TEST(RobustnessTest, AWeaponRecordThatCreatesItselfIsRefusedAndAQuitIsAnsweredAtOnce)
 {
     std::string weapons = ReadWholeFile(kGameDir + "/Data/weapons.dat");
@@ -477,13 +479,14 @@ TEST(RobustnessTest, AWeaponRecordThatCreatesItselfIsRefusedAndAQuitIsAnsweredAt
                                         "InitLevel('level1')\n"
                                         "LoadMissionInfo('moon1.mis')\n"
                                         "StartLevel()\n"
-                                        "for i = 1, 300 do\n"
+                                        "for i = 1, 10 do\n"
                                         "  SetBonus2(0, 0, 'gauss1')\n"
                                         "  Update()\n"
                                         "end\n"
+                                        "DumpObjects()\n"
                                         "io.open('fired.txt', 'w'):close()\n"
                                         "while true do SetBonus2(0, 0, 'gauss1') Update() end\n");
-    game.Start();
+    game.Start({"VEXMOOR_LOG=verbose"});
     ASSERT_TRUE(WaitForFile(game, "fired.txt", 120)) << game.Output();
     const auto signalled = std::chrono::steady_clock::now();
     EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
@@ -492,6 +495,8 @@ TEST(RobustnessTest, AWeaponRecordThatCreatesItselfIsRefusedAndAQuitIsAnsweredAt
                                    "(\"gauss1\" -> \"gauss1\") and is left out"),
               1)
         << game.Output();
+    EXPECT_TRUE(Has(game.Output(), "Live objects in all: ")) << game.Output();
+    EXPECT_FALSE(Has(game.Output(), " of CPGameObject - gauss1\n")) << game.Output();
     // A quit as usual: the frame it waits for is an ordinary one. (With the
     // record in play the quit waited up to 16 s; the bound leaves a loaded
     // machine room for the shutdown's own work.)
