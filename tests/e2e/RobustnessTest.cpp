@@ -653,6 +653,9 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
         game.LinkData(
             {"Scripts", "Levels", "Interface", "Ai", "Sounds", "Fonts", "Effects", "Textures", "Meshes", "Animations"});
         for (const auto& [path, bytes] : c.files) game.Write(path, bytes);
+        // The level's frames cost what they draw, and the case is about the
+        // log, not the picture: a small window.
+        game.Write("config.cfg", "screenWidth = 160\r\nscreenHeight = 120\r\n");
         for (const std::string& path : c.removed) ASSERT_TRUE(fs::remove(game.Folder() + "/" + path)) << path;
         std::string missions;
         for (const std::string& mission : c.missions) missions += "LoadMissionInfo('" + mission + "')\n";
