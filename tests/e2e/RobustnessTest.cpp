@@ -132,29 +132,30 @@ TEST(RobustnessTest, AQuitSignalEndsTheGameAndSavesItsFiles)
 
 TEST(RobustnessTest, ABadWindowSizeFallsBackToTheDefaultAndIsNotWrittenBack)
 {
+    // A bad width and a bad height share a run: each is named on its own.
     const struct {
-        const char* line;
-        const char* key;
+        const char* lines;
+        std::vector<std::string> keys;
     } cases[] = {
-        {"screenWidth = -5", "screenWidth"},
-        {"screenWidth = 99999", "screenWidth"},
-        {"screenWidth", "screenWidth"},
-        {"screenHeight = 0", "screenHeight"},
+        {"screenWidth = -5\r\nscreenHeight = 0", {"screenWidth", "screenHeight"}},
+        {"screenWidth = 99999", {"screenWidth"}},
+        {"screenWidth", {"screenWidth"}},
     };
     for (const auto& c : cases) {
         RunningGame game(RunningGame::Display::X);
         if (!game.Available()) GTEST_SKIP() << "Xvfb could not start";
-        game.Write("config.cfg", std::string(c.line) + "\r\n");
+        game.Write("config.cfg", std::string(c.lines) + "\r\n");
         game.Start();
-        ASSERT_TRUE(game.WaitFor("Main loop started")) << c.line << ": " << game.Output();
-        EXPECT_TRUE(Has(game.Output(), std::string("config.cfg: ") + c.key)) << c.line << ": " << game.Output();
+        ASSERT_TRUE(game.WaitFor("Main loop started")) << c.lines << ": " << game.Output();
+        for (const std::string& key : c.keys)
+            EXPECT_TRUE(Has(game.Output(), "config.cfg: " + key)) << c.lines << ": " << game.Output();
         int rc = 0;
         const std::string geometry = game.X().WindowGeometry("Vexmoor", &rc);
-        EXPECT_TRUE(Has(geometry, "Geometry: 640x480")) << c.line << ": " << geometry;
-        EXPECT_EQ(game.Stop(SIGTERM), 0) << c.line << ": " << game.Output();
+        EXPECT_TRUE(Has(geometry, "Geometry: 640x480")) << c.lines << ": " << geometry;
+        EXPECT_EQ(game.Stop(SIGTERM), 0) << c.lines << ": " << game.Output();
         const std::string written = game.Read("config.cfg");
-        EXPECT_TRUE(Has(written, "\r\nscreenWidth = 640\r\n")) << c.line << ": " << written;
-        EXPECT_TRUE(Has(written, "\r\nscreenHeight = 480\r\n")) << c.line << ": " << written;
+        EXPECT_TRUE(Has(written, "\r\nscreenWidth = 640\r\n")) << c.lines << ": " << written;
+        EXPECT_TRUE(Has(written, "\r\nscreenHeight = 480\r\n")) << c.lines << ": " << written;
     }
 }
 
