@@ -141,7 +141,8 @@ protected:
         m_x.Xdotool(args);
     }
 
-    XvfbServer m_x;
+    // As large as the game's window, so that each grab is no larger.
+    XvfbServer m_x{800, 600};
     ScratchDir m_dir;
     std::unique_ptr<TestProcess> m_game;
 };
