@@ -157,8 +157,10 @@ protected:
     }
 
     // Esc, then the screen it leads to: a button that only that screen has
-    // lights under the cursor and is clicked. The click comes a good while
-    // after the key, so a screen left again at once does not pass.
+    // lights under the cursor and is clicked. The button must light in a
+    // grab taken after the cursor has moved onto it, so a screen left again
+    // at once does not pass (Esc handled at its press and again at its
+    // release fails here).
     void EscTo(const Box& button, const char* screen)
     {
         session.Key("Escape");
