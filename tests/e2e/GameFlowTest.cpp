@@ -119,6 +119,13 @@ protected:
 
     const ScratchDir& dir() const { return session.Folder(); }
 
+    // The display's panel over the level.
+    bool MissionShown()
+    {
+        return CountPixels(WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600), 8, 410, 408, 416,
+                           PanelEdge) >= 600;
+    }
+
     DemoSession session{{"Scripts"}};
 };
 
@@ -216,7 +223,7 @@ TEST_F(GameFlowTest, WeaponKeysPressedInTheShopLeaveTheNextMissionsCarDriving)
     ASSERT_TRUE(session.Start()) << session.Output();
     ASSERT_TRUE(session.PlayNewGame()) << session.Output();
     ASSERT_TRUE(session.WaitForFile("level.txt", "mission 0", 60)) << session.Output();
-    ASSERT_FALSE(WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600).Empty());
+    ASSERT_TRUE(MissionShown()) << session.Output();
     dir().Write("finish", "");
     ASSERT_TRUE(PollUntil([&] { return ReadSave("Data\\Saves\\save13.sav").mission == 1; }, 120))
         << session.Output();
@@ -229,7 +236,7 @@ TEST_F(GameFlowTest, WeaponKeysPressedInTheShopLeaveTheNextMissionsCarDriving)
     ASSERT_TRUE(session.WaitForLook(Mission(2), ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(Mission(1)));
     ASSERT_TRUE(session.WaitForFile("level.txt", "mission 0\nmission 0", 60)) << session.Output();
-    ASSERT_FALSE(WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600).Empty());
+    ASSERT_TRUE(MissionShown()) << session.Output();
 
     // Forward held: the view follows the car over the ground.
     const Screen standing = session.Shot();
