@@ -119,6 +119,13 @@ protected:
 
     const ScratchDir& dir() const { return session.Folder(); }
 
+    // The display's panel over the level.
+    bool MissionShown()
+    {
+        return CountPixels(WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600), 8, 410, 408, 416,
+                           PanelEdge) >= 600;
+    }
+
     DemoSession session{{"Scripts"}};
 };
 
@@ -162,7 +169,9 @@ TEST_F(GameFlowTest, ANewGameBuysAWeaponWinsAMissionAndComesBackToTheShop)
     EXPECT_EQ(leaving.weapons, (std::vector<std::string>{"lgun", "mgun", ""}));
     // Only the first mission is open in a new game.
     ASSERT_TRUE(session.WaitForLook(Mission(1), ShownLook)) << session.Output();
-    EXPECT_FALSE(session.WaitForLook(Mission(2), ShownLook, 2)) << "the second mission is open";
+    // The screen is drawn (the first mission shows): one look is enough.
+    EXPECT_LT(BoxPixels(session.Shot(), Mission(2), ShownLook) * 2, Mission(2).w * Mission(2).h)
+        << "the second mission is open";
 
     // The first mission: its level, told which mission it runs, and the
     // display over it.
@@ -214,7 +223,7 @@ TEST_F(GameFlowTest, WeaponKeysPressedInTheShopLeaveTheNextMissionsCarDriving)
     ASSERT_TRUE(session.Start()) << session.Output();
     ASSERT_TRUE(session.PlayNewGame()) << session.Output();
     ASSERT_TRUE(session.WaitForFile("level.txt", "mission 0", 60)) << session.Output();
-    ASSERT_FALSE(WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600).Empty());
+    ASSERT_TRUE(MissionShown()) << session.Output();
     dir().Write("finish", "");
     ASSERT_TRUE(PollUntil([&] { return ReadSave("Data\\Saves\\save13.sav").mission == 1; }, 120))
         << session.Output();
@@ -227,7 +236,7 @@ TEST_F(GameFlowTest, WeaponKeysPressedInTheShopLeaveTheNextMissionsCarDriving)
     ASSERT_TRUE(session.WaitForLook(Mission(2), ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(Mission(1)));
     ASSERT_TRUE(session.WaitForFile("level.txt", "mission 0\nmission 0", 60)) << session.Output();
-    ASSERT_FALSE(WaitForRegion(session.X(), 8, 410, 408, 416, PanelEdge, 600).Empty());
+    ASSERT_TRUE(MissionShown()) << session.Output();
 
     // Forward held: the view follows the car over the ground.
     const Screen standing = session.Shot();
@@ -295,7 +304,8 @@ TEST_F(GameFlowTest, AMissionLostByTheCarsDeathEndsInTheScoreTableWithTheNameTyp
     // Back: the main menu, with no game to continue.
     ASSERT_TRUE(session.Click(kScoresBack));
     ASSERT_TRUE(session.WaitForLook(kNewGame, ShownLook)) << session.Output();
-    EXPECT_FALSE(session.WaitForLook(kFirstRow, ShownLook, 2)) << "a lost game can be continued";
+    EXPECT_LT(BoxPixels(session.Shot(), kFirstRow, ShownLook) * 2, kFirstRow.w * kFirstRow.h)
+        << "a lost game can be continued";
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 }
 

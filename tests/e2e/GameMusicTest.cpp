@@ -104,8 +104,10 @@ protected:
 TEST_F(GameMusicTest, TheMenusAndTheMissionsPlayTheirOwnTracks)
 {
     ASSERT_TRUE(session.Start({"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf})) << session.Output();
+    // Each stretch is played on until the end of what is measured of it
+    // below, and no longer.
     const std::size_t menu = WaveProgress().frames;
-    PlayOn(5);
+    PlayOn(5.5);
     // The music turned down in the options to half: at once quieter.
     ASSERT_TRUE(session.Click(kOptions)) << session.Output();
     ASSERT_TRUE(session.WaitForLook(kOptionsKeys, ShownLook)) << session.Output();
@@ -113,19 +115,19 @@ TEST_F(GameMusicTest, TheMenusAndTheMissionsPlayTheirOwnTracks)
     ASSERT_TRUE(session.Click(kOptionsBack)) << session.Output();
     ASSERT_TRUE(session.WaitForLook(kNewGame, ShownLook)) << session.Output();
     const std::size_t quieter = WaveProgress().frames;
-    PlayOn(4);
+    PlayOn(3);
 
     ASSERT_TRUE(session.PlayNewGame()) << session.Output();
     const Screen play = WaitForRegion(session.X(), kPanelEdge.x, kPanelEdge.y, kPanelEdge.x + kPanelEdge.w,
                                       kPanelEdge.y + kPanelEdge.h, PanelEdge, 600, 240);
     ASSERT_GT(BoxPixels(play, kPanelEdge, PanelEdge), 600) << "no mission\n" << session.Output();
     const std::size_t mission = WaveProgress().frames;
-    PlayOn(6);
+    PlayOn(5.5);
 
     session.Key("Escape");
     ASSERT_TRUE(session.WaitForLook(kShopMissions, ShownLook)) << session.Output();
     const std::size_t shop = WaveProgress().frames;
-    PlayOn(6);
+    PlayOn(5.5);
     ASSERT_TRUE(session.Click(kShopMenu)) << session.Output();
     ASSERT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
 

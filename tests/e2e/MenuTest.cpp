@@ -49,6 +49,21 @@ protected:
         return WaitForRegion(x, kButtonLeft, top, kButtonRight, top + kButtonHeight, look, 4000, tries);
     }
 
+    // Moves the cursor to (cx, cy) until the box there lights (a move can
+    // land short on a busy machine: the corner and the step may reach the
+    // game in one frame), then clicks.
+    void HoverAndClick(const Box& b, int cx, int cy)
+    {
+        bool lit = false;
+        for (int attempt = 0; attempt < 3 && !lit; ++attempt) {
+            x.MoveCursorTo(cx, cy);
+            const Screen shot = WaitForRegion(x, b.x, b.y, b.x + b.w, b.y + b.h, HoverLook, b.w * b.h / 2, 40);
+            lit = BoxPixels(shot, b, HoverLook) * 2 >= b.w * b.h;
+        }
+        ASSERT_TRUE(lit) << "the button at " << b.x << ", " << b.y << " never lit";
+        Xdotool({"click", "1"});
+    }
+
     std::string StartGame(TestProcess& game)
     {
         if (!game.WaitForOutput("Main loop started", 60)) return "";
@@ -99,19 +114,16 @@ TEST_F(MenuTest, HoverClickAndExit)
 
     // A click on Options reaches the menu script, and the options show;
     // their Back goes back.
-    x.MoveCursorTo(kButtonLeft + 60, kOptionsTop + 20);
-    Xdotool({"click", "1"});
+    ASSERT_NO_FATAL_FAILURE(HoverAndClick(MenuButton(kOptionsTop), kButtonLeft + 60, kOptionsTop + 20));
     // Keys shows under the resting cursor, lit at once.
     shot = WaitForRegion(x, kKeysLeft, kKeysTop, kKeysLeft + 200, kKeysTop + 40, HoverLook, 4000);
     EXPECT_GT(CountPixels(shot, kKeysLeft, kKeysTop, kKeysLeft + 200, kKeysTop + 40, HoverLook), 4000)
         << "no options after the click, or the button under the cursor unlit";
-    x.MoveCursorTo(kKeysLeft + 30, kBackTop + 20);
-    Xdotool({"click", "1"});
+    ASSERT_NO_FATAL_FAILURE(HoverAndClick(Box{kKeysLeft, kBackTop, 200, 40}, kKeysLeft + 30, kBackTop + 20));
     WaitForButton(kExitTop, NormalLook);
 
     // Exit ends the program through its whole shutdown.
-    x.MoveCursorTo(kButtonLeft + 30, kExitTop + 20);
-    Xdotool({"click", "1"});
+    ASSERT_NO_FATAL_FAILURE(HoverAndClick(MenuButton(kExitTop), kButtonLeft + 30, kExitTop + 20));
     EXPECT_EQ(game.Wait(60), 0) << game.Output();
     EXPECT_NE(game.Output().find("Shutdown complete"), std::string::npos) << game.Output();
 }

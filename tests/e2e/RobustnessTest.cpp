@@ -132,29 +132,30 @@ TEST(RobustnessTest, AQuitSignalEndsTheGameAndSavesItsFiles)
 
 TEST(RobustnessTest, ABadWindowSizeFallsBackToTheDefaultAndIsNotWrittenBack)
 {
+    // A bad width and a bad height share a run: each is named on its own.
     const struct {
-        const char* line;
-        const char* key;
+        const char* lines;
+        std::vector<std::string> keys;
     } cases[] = {
-        {"screenWidth = -5", "screenWidth"},
-        {"screenWidth = 99999", "screenWidth"},
-        {"screenWidth", "screenWidth"},
-        {"screenHeight = 0", "screenHeight"},
+        {"screenWidth = -5\r\nscreenHeight = 0", {"screenWidth", "screenHeight"}},
+        {"screenWidth = 99999", {"screenWidth"}},
+        {"screenWidth", {"screenWidth"}},
     };
     for (const auto& c : cases) {
         RunningGame game(RunningGame::Display::X);
         if (!game.Available()) GTEST_SKIP() << "Xvfb could not start";
-        game.Write("config.cfg", std::string(c.line) + "\r\n");
+        game.Write("config.cfg", std::string(c.lines) + "\r\n");
         game.Start();
-        ASSERT_TRUE(game.WaitFor("Main loop started")) << c.line << ": " << game.Output();
-        EXPECT_TRUE(Has(game.Output(), std::string("config.cfg: ") + c.key)) << c.line << ": " << game.Output();
+        ASSERT_TRUE(game.WaitFor("Main loop started")) << c.lines << ": " << game.Output();
+        for (const std::string& key : c.keys)
+            EXPECT_TRUE(Has(game.Output(), "config.cfg: " + key)) << c.lines << ": " << game.Output();
         int rc = 0;
         const std::string geometry = game.X().WindowGeometry("Vexmoor", &rc);
-        EXPECT_TRUE(Has(geometry, "Geometry: 640x480")) << c.line << ": " << geometry;
-        EXPECT_EQ(game.Stop(SIGTERM), 0) << c.line << ": " << game.Output();
+        EXPECT_TRUE(Has(geometry, "Geometry: 640x480")) << c.lines << ": " << geometry;
+        EXPECT_EQ(game.Stop(SIGTERM), 0) << c.lines << ": " << game.Output();
         const std::string written = game.Read("config.cfg");
-        EXPECT_TRUE(Has(written, "\r\nscreenWidth = 640\r\n")) << c.line << ": " << written;
-        EXPECT_TRUE(Has(written, "\r\nscreenHeight = 480\r\n")) << c.line << ": " << written;
+        EXPECT_TRUE(Has(written, "\r\nscreenWidth = 640\r\n")) << c.lines << ": " << written;
+        EXPECT_TRUE(Has(written, "\r\nscreenHeight = 480\r\n")) << c.lines << ": " << written;
     }
 }
 
@@ -461,8 +462,10 @@ TEST(RobustnessTest, WithoutAScriptListTheGameSaysSoAndEndsWithCode1)
 }
 
 // A gauss whose hit record is its own name would fire itself again at every
-// hit, more of them every frame, until a frame took seconds and a quit had
-// to wait for it.
+// hit, more of them every frame (a thousand after thirty frames), until a
+// frame took seconds and a quit had to wait for it. Refused, it fires
+// nothing: no gauss of it lives after a few frames of firing, which the
+// list of live objects (the verbose log's) shows.
 TEST(RobustnessTest, AWeaponRecordThatCreatesItselfIsRefusedAndAQuitIsAnsweredAtOnce)
 {
     std::string weapons = ReadWholeFile(kGameDir + "/Data/weapons.dat");
@@ -477,13 +480,14 @@ TEST(RobustnessTest, AWeaponRecordThatCreatesItselfIsRefusedAndAQuitIsAnsweredAt
                                         "InitLevel('level1')\n"
                                         "LoadMissionInfo('moon1.mis')\n"
                                         "StartLevel()\n"
-                                        "for i = 1, 300 do\n"
+                                        "for i = 1, 10 do\n"
                                         "  SetBonus2(0, 0, 'gauss1')\n"
                                         "  Update()\n"
                                         "end\n"
+                                        "DumpObjects()\n"
                                         "io.open('fired.txt', 'w'):close()\n"
                                         "while true do SetBonus2(0, 0, 'gauss1') Update() end\n");
-    game.Start();
+    game.Start({"VEXMOOR_LOG=verbose"});
     ASSERT_TRUE(WaitForFile(game, "fired.txt", 120)) << game.Output();
     const auto signalled = std::chrono::steady_clock::now();
     EXPECT_EQ(game.Stop(SIGTERM), 0) << game.Output();
@@ -492,6 +496,8 @@ TEST(RobustnessTest, AWeaponRecordThatCreatesItselfIsRefusedAndAQuitIsAnsweredAt
                                    "(\"gauss1\" -> \"gauss1\") and is left out"),
               1)
         << game.Output();
+    EXPECT_TRUE(Has(game.Output(), "Live objects in all: ")) << game.Output();
+    EXPECT_FALSE(Has(game.Output(), " of CPGameObject - gauss1\n")) << game.Output();
     // A quit as usual: the frame it waits for is an ordinary one. (With the
     // record in play the quit waited up to 16 s; the bound leaves a loaded
     // machine room for the shutdown's own work.)
@@ -648,6 +654,9 @@ TEST(RobustnessTest, BadDataIsNamedOnceWithItsFile)
         game.LinkData(
             {"Scripts", "Levels", "Interface", "Ai", "Sounds", "Fonts", "Effects", "Textures", "Meshes", "Animations"});
         for (const auto& [path, bytes] : c.files) game.Write(path, bytes);
+        // The level's frames cost what they draw, and the case is about the
+        // log, not the picture: a small window.
+        game.Write("config.cfg", "screenWidth = 160\r\nscreenHeight = 120\r\n");
         for (const std::string& path : c.removed) ASSERT_TRUE(fs::remove(game.Folder() + "/" + path)) << path;
         std::string missions;
         for (const std::string& mission : c.missions) missions += "LoadMissionInfo('" + mission + "')\n";

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -142,7 +141,9 @@ TEST_F(SavesTest, AGameSavedLoadsAfterARestartAndSavesTheSame)
 
     // Load slot 1, play a while, leave the mission and save into slot 2.
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_FALSE(session.WaitForLook(kFirstRow, ShownLook, 2)) << "Continue shown before a game is under way";
+    // The menu is drawn (New game shows): one look is enough.
+    EXPECT_LT(BoxPixels(session.Shot(), kFirstRow, ShownLook) * 2, kFirstRow.w * kFirstRow.h)
+        << "Continue shown before a game is under way";
     ASSERT_NO_FATAL_FAILURE(LoadSlot(1));
     session.Click(kShopMissions);
     ASSERT_TRUE(session.WaitForLook(Mission(1), ShownLook)) << session.Output();
@@ -188,18 +189,23 @@ TEST_F(SavesTest, ADamagedSaveShowsAsDamagedAndLoadsNothing)
 
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenSlots(kLoad));
-    usleep(500000);
-    const Screen shot = session.Shot();
-    ASSERT_GE(shot.width, 640u);
-    // The descriptions' part of the rows (the slot numbers differ).
+    // The descriptions' part of the rows (the slot numbers differ), once
+    // the rows are written.
     int same12 = 0, same13 = 0, total = 0;
-    for (int y = 0; y < 28; ++y)
-        for (int x0 = 64; x0 < 610; ++x0) {
-            const plat::Color row1 = shot.At(x0, SaveRow(1).y + y);
-            ++total;
-            same12 += row1 == shot.At(x0, SaveRow(2).y + y);
-            same13 += row1 == shot.At(x0, SaveRow(3).y + y);
-        }
+    PollUntil([&] {
+        const Screen shot = session.Shot();
+        if (shot.width < 640) return false;
+        same12 = same13 = total = 0;
+        for (int y = 0; y < 28; ++y)
+            for (int x0 = 64; x0 < 610; ++x0) {
+                const plat::Color row1 = shot.At(x0, SaveRow(1).y + y);
+                ++total;
+                same12 += row1 == shot.At(x0, SaveRow(2).y + y);
+                same13 += row1 == shot.At(x0, SaveRow(3).y + y);
+            }
+        return same12 == total && same13 < total;
+    }, 60);
+    ASSERT_GT(total, 0) << "no shot of the slots";
     EXPECT_EQ(same12, total) << "slot 1 does not show the damaged text";
     EXPECT_LT(same13, total) << "slot 1 looks like an empty slot";
 

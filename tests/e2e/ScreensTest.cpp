@@ -6,9 +6,8 @@
 // won, and the screens' layouts.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -158,8 +157,10 @@ protected:
     }
 
     // Esc, then the screen it leads to: a button that only that screen has
-    // lights under the cursor and is clicked. The click comes a good while
-    // after the key, so a screen left again at once does not pass.
+    // lights under the cursor and is clicked. The button must light in a
+    // grab taken after the cursor has moved onto it, so a screen left again
+    // at once does not pass (Esc handled at its press and again at its
+    // release fails here).
     void EscTo(const Box& button, const char* screen)
     {
         session.Key("Escape");
@@ -188,6 +189,18 @@ protected:
         const std::string path = "Data/Scripts/" + script;
         session.Folder().Write(path, kTextProbe + session.Folder().Read(path));
     }
+    // Shots until one of the whole screen passes done, with a deadline; the
+    // last (empty when none could be taken).
+    Screen ShotWhen(const std::function<bool(const Screen&)>& done, double seconds = 60)
+    {
+        Screen shot;
+        PollUntil([&] {
+            shot = session.Shot();
+            return shot.width >= 640 && done(shot);
+        }, seconds);
+        return shot;
+    }
+
     std::string Probed() const { return session.Folder().Exists("probe.txt") ? session.Folder().Read("probe.txt") : ""; }
     // Waits until the probe has noted the line (after the first from of its
     // characters).
@@ -256,8 +269,9 @@ TEST_F(ScreensTest, TheBloomSwitchLightsTheSceneAtOnceAndIsKept)
     ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsBloom));
     ASSERT_TRUE(session.Click(kOptionsBloom));
     ASSERT_NO_FATAL_FAILURE(Open(kOptionsBack, kNewGame));
-    const Screen after = session.Shot();
+    const Screen after = ShotWhen([&](const Screen& s) { return MeanRed(s, kTree) > MeanRed(before, kTree) + 12; });
     SaveShotIfAsked(after, "VEXMOOR_SCREENSHOT");
+    ASSERT_GE(after.width, 640u);
     EXPECT_GT(MeanRed(after, kTree), MeanRed(before, kTree) + 12) << "no glow";
 
     // Kept in config.cfg at the end.
@@ -278,8 +292,10 @@ TEST_F(ScreensTest, BrightnessLightsOrDarkensTheSceneButNotTheMenuAndIsKept)
     ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsBrightUp));
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(session.Click(kOptionsBrightUp)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kOptionsBack, kNewGame));
-    const Screen brighter = session.Shot();
+    const Screen brighter =
+        ShotWhen([&](const Screen& s) { return MeanRed(s, kTree) > MeanRed(before, kTree) * 1.25; });
     SaveShotIfAsked(brighter, "VEXMOOR_SCREENSHOT_BRIGHTER");
+    ASSERT_GE(brighter.width, 640u);
     EXPECT_GT(MeanRed(brighter, kTree), MeanRed(before, kTree) * 1.25) << "the scene is no brighter";
     EXPECT_LT(MeanRed(brighter, kNewGame), MeanRed(before, kNewGame) * 1.1) << "the menu changed with it";
 
@@ -287,7 +303,8 @@ TEST_F(ScreensTest, BrightnessLightsOrDarkensTheSceneButNotTheMenuAndIsKept)
     ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsBrightDown));
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(session.Click(kOptionsBrightDown)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kOptionsBack, kNewGame));
-    const Screen darker = session.Shot();
+    const Screen darker = ShotWhen([&](const Screen& s) { return MeanRed(s, kTree) < MeanRed(before, kTree) * 0.75; });
+    ASSERT_GE(darker.width, 640u);
     EXPECT_LT(MeanRed(darker, kTree), MeanRed(before, kTree) * 0.75) << "the scene is no darker";
 
     // Kept in config.cfg at the end, at its least.
@@ -313,7 +330,9 @@ TEST_F(ScreensTest, ASaleLeavesTheShopsRowsInPlaceAndTheNextChoiceClearsItsHint)
 
     // The first row chosen: the hint goes, and Buy buys the machine gun.
     ASSERT_NO_FATAL_FAILURE(Open(ShopItem(1), kShopBuy));
-    EXPECT_EQ(BoxPixels(session.Shot(), kShopHint, TextWhite), 0) << "the sale's hint stays";
+    const Screen chosen = ShotWhen([&](const Screen& s) { return BoxPixels(s, kShopHint, TextWhite) == 0; });
+    ASSERT_GE(chosen.width, 640u);
+    EXPECT_EQ(BoxPixels(chosen, kShopHint, TextWhite), 0) << "the sale's hint stays";
     ASSERT_TRUE(session.Click(kShopBuy));
     ASSERT_NO_FATAL_FAILURE(Open(kShopMissions, Mission(1)));
     ASSERT_TRUE(session.WaitForFile("Data/Saves/save13.sav", "", 20)) << session.Output();
@@ -384,11 +403,14 @@ TEST_F(ScreensTest, TheSaveSlotsNumberTheMissionsAsTheMissionsScreenDoes)
     // description holds the "1" its slot number is drawn with, slot 2's not.
     ASSERT_TRUE(session.Start()) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kLoad, SaveRow(13)));
-    const Screen shot = session.Shot();
-    SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
-    ASSERT_GE(shot.width, 640u);
     auto number = [](int slot) { return Box{SaveRow(slot).x + 12, SaveRow(slot).y + 3, 32, 22}; };
     auto description = [](int slot) { return Box{SaveRow(slot).x + 44, SaveRow(slot).y + 3, 540, 22}; };
+    const Screen shot = ShotWhen([&](const Screen& s) {
+        const Patch drawn = CutDrawn(s, number(1));
+        return drawn.w * drawn.h > 20 && Holds(s, description(1), drawn);
+    });
+    SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT");
+    ASSERT_GE(shot.width, 640u);
     const Patch one = CutDrawn(shot, number(1));
     ASSERT_GT(one.w * one.h, 20) << "no slot number";
     EXPECT_TRUE(Holds(shot, description(1), one)) << "the first mission's save does not read \"Mission 1\"";
@@ -468,17 +490,16 @@ TEST_F(ScreensTest, KeysAreReboundWithEscCancellingAndAKeyTakenMoved)
     EXPECT_NE(session.Folder().Read("Actions.cfg").find("backward;Brake / reverse;undefined\r\n"), std::string::npos);
     EXPECT_TRUE(Noted("hint Brake / reverse has no key now", from)) << Probed();
 
-    // The menu's key: a click says it stays on Esc and waits for nothing.
+    // The menu's key: a click says it stays on Esc and waits for nothing,
+    // so that the next key is no binding but the keys screen's own: Esc
+    // after it leaves the keys and the options.
     from = Probed().size();
     ASSERT_TRUE(session.Click(KeyRow(16)));
     ASSERT_TRUE(Noted("hint =keys_menu_esc", from)) << Probed();
     session.Key("m");
-    usleep(500000);
+    ASSERT_NO_FATAL_FAILURE(EscTo(kOptionsSoundUp, "the options"));
     EXPECT_EQ(Probed().find("hint =keys_waiting", from), std::string::npos) << Probed();
     EXPECT_NE(session.Folder().Read("Actions.cfg").find("menu;Menu;Esc\r\n"), std::string::npos);
-
-    // Esc leaves the keys and the options.
-    ASSERT_NO_FATAL_FAILURE(EscTo(kOptionsSoundUp, "the options"));
     ASSERT_TRUE(session.Click(kOptionsSoundDown));
     session.Key("Escape");
     EXPECT_EQ(session.ExitFromMainMenu(), 0) << session.Output();
@@ -546,9 +567,10 @@ TEST_F(ScreensTest, TheScreensFitSixHundredAndFortyByFourHundredAndEighty)
     ASSERT_TRUE(session.Start()) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsKeys));
     ASSERT_NO_FATAL_FAILURE(Open(kOptionsKeys, kFirstKey));
-    const Screen keys = session.Shot();
+    const Box title{240, 2, 160, 28};
+    const Screen keys = ShotWhen([&](const Screen& s) { return BoxPixels(s, title, TextWhite) > 40; });
     SaveShotIfAsked(keys, "VEXMOOR_SCREENSHOT_KEYS");
-    EXPECT_GT(BoxPixels(keys, Box{240, 2, 160, 28}, TextWhite), 40) << "the keys screen has no title";
+    EXPECT_GT(BoxPixels(keys, title, TextWhite), 40) << "the keys screen has no title";
     session.Key("Escape");
     ASSERT_TRUE(session.WaitForLook(kOptionsDifficulty, ShownLook)) << session.Output();
     ASSERT_TRUE(session.Click(kOptionsDifficulty));
@@ -560,7 +582,7 @@ TEST_F(ScreensTest, TheScreensFitSixHundredAndFortyByFourHundredAndEighty)
     for (int row : {8, 4}) {
         SCOPED_TRACE("weapon row " + std::to_string(row));
         ASSERT_NO_FATAL_FAILURE(Open(ShopItem(row), kShopBuy));
-        const Screen shot = session.Shot();
+        const Screen shot = ShotWhen([&](const Screen& s) { return BoxPixels(s, numbers, TextWhite) > 100; });
         SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT_SHOP");
         EXPECT_GT(BoxPixels(shot, numbers, TextWhite), 100) << "no numbers";
         EXPECT_EQ(BoxPixels(shot, edge, TextWhite), 0) << "the numbers reach the edge";

@@ -195,6 +195,9 @@ TEST(ScriptNumbersTest, NumbersNoIntegerHoldsReachEveryNumberArgumentWithoutUnde
     game.LinkData({"Scripts"});
     game.Write("Data/Scripts/main.lua", calls + kMainScript);
     game.Write("Data/Scripts/jeep.lua", kJeepScript);
+    // A frame passes after each function: a small window, as nothing here
+    // is about the picture.
+    game.Write("config.cfg", "screenWidth = 160\r\nscreenHeight = 120\r\n");
     game.Start();
     // The wait is on the program's end, with room for the sanitizer build.
     const int code = game.Wait(600);

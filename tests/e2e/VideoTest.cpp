@@ -90,14 +90,14 @@ void WriteIntro(const std::string& path, int seconds)
     ASSERT_TRUE(plat::WriteVideo(path, source, detail)) << detail;
 }
 
-// A short intro of any size whose top row is the band.
+// A short intro of any size whose top row is the band: three frames.
 void WriteSmallIntro(const std::string& path, int width, int height)
 {
     plat::VideoSource source;
     source.width = width;
     source.height = height;
     source.framesPerSecond = 5;
-    source.frameCount = 10;
+    source.frameCount = 3;
     source.drawFrame = [=](int, std::uint32_t* pixels) {
         std::fill(pixels, pixels + width, kIntroBandColour);
         std::fill(pixels + width, pixels + width * height, 0xff8a5a6eu);
@@ -141,14 +141,15 @@ protected:
         m_x.Xdotool(args);
     }
 
-    XvfbServer m_x;
+    // As large as the game's window, so that each grab is no larger.
+    XvfbServer m_x{800, 600};
     ScratchDir m_dir;
     std::unique_ptr<TestProcess> m_game;
 };
 
 TEST_F(VideoTest, TheIntroPlaysAtStartThroughItsInterfaceAndEndsByItself)
 {
-    WriteIntro(m_dir.Path() + "/Data/Video/intro.avi", 12);
+    WriteIntro(m_dir.Path() + "/Data/Video/intro.avi", 6);
     StartGame();
     // The intro's interface stretches its one window, which shows the
     // "video" texture, over the 800 x 600 screen: the picture's band is its
@@ -161,8 +162,8 @@ TEST_F(VideoTest, TheIntroPlaysAtStartThroughItsInterfaceAndEndsByItself)
     EXPECT_NEAR(band.right - band.left + 1, 800, 3);
     EXPECT_NEAR(band.bottom - band.top + 1, 100, 4);
     EXPECT_GT(SharePixels(shot, band.left, band.bottom + 10, band.right + 1, band.top + 590, NotBlack), 0.95);
-    // Twelve seconds long: "video_end" reaches the main script, which stops it.
-    EXPECT_EQ(FindBand(WaitForBand(m_x, false, 12 + 60)).count, 0) << "the intro did not end";
+    // Six seconds long: "video_end" reaches the main script, which stops it.
+    EXPECT_EQ(FindBand(WaitForBand(m_x, false, 6 + 60)).count, 0) << "the intro did not end";
 }
 
 TEST_F(VideoTest, AKeyOrAClickSkipsTheIntro)
@@ -185,33 +186,40 @@ TEST_F(VideoTest, AKeyOrAClickSkipsTheIntro)
 }
 
 // Frames the scaler once wrote past the end of: a script plays each video
-// through the intro's interface, hears its end and ends the game, which
-// exits as usual.
+// in turn through the intro's interface, hears each end and then ends the
+// game, which exits as usual.
 TEST(VideoSizesTest, VideosOfTinyAndOddSizesPlayToTheirEnd)
 {
+    RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
+    game.LinkData({"Scripts", "Video"});
+    std::string names, expected;
     for (const auto& [width, height] : {std::pair{2, 2}, std::pair{17, 3}, std::pair{318, 240}}) {
-        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        RunningGame game(RunningGame::Display::Offscreen, RunningGame::Content::Own);
-        game.LinkData({"Scripts", "Video"});
-        WriteSmallIntro(game.Folder() + "/Data/Video/small.avi", width, height);
-        game.Write("Data/Scripts/main.lua",
-                   "local face = CreateInterface('intro', 0)\n"
-                   "ActivateInterface(face)\n"
-                   "PlayVideo('small.avi')\n"
-                   "while true do\n"
-                   "  while SetNextCommand(globalObject) do\n"
-                   "    if GetCurrentCommand(globalObject) == 'video_end' then\n"
-                   "      io.open('ended.txt', 'w'):close()\n"
-                   "      StopVideo() DeactivateInterface(face) Release(face) KillAllTasks()\n"
-                   "    end\n"
-                   "  end\n"
-                   "  Update()\n"
-                   "end\n");
-        game.Start();
-        EXPECT_EQ(game.Wait(180), 0) << game.Output();
-        EXPECT_TRUE(game.Exists("ended.txt")) << game.Output();
-        EXPECT_EQ(game.Output().find("Sanitizer"), std::string::npos) << game.Output();
+        const std::string name = std::to_string(width) + "x" + std::to_string(height) + ".avi";
+        ASSERT_NO_FATAL_FAILURE(WriteSmallIntro(game.Folder() + "/Data/Video/" + name, width, height));
+        names += "'" + name + "', ";
+        expected += name + "\n";
     }
+    game.Write("Data/Scripts/main.lua",
+               "local face = CreateInterface('intro', 0)\n"
+               "ActivateInterface(face)\n"
+               "for _, name in ipairs({" + names + "}) do\n"
+               "  PlayVideo(name)\n"
+               "  local ended = false\n"
+               "  while not ended do\n"
+               "    while SetNextCommand(globalObject) do\n"
+               "      if GetCurrentCommand(globalObject) == 'video_end' then ended = true end\n"
+               "    end\n"
+               "    Update()\n"
+               "  end\n"
+               "  StopVideo()\n"
+               "  local out = io.open('ended.txt', 'a') out:write(name, '\\n') out:close()\n"
+               "end\n"
+               "DeactivateInterface(face) Release(face) KillAllTasks()\n"
+               "Update()\n");
+    game.Start();
+    EXPECT_EQ(game.Wait(180), 0) << game.Output();
+    EXPECT_EQ(game.Exists("ended.txt") ? game.Read("ended.txt") : "", expected) << game.Output();
+    EXPECT_EQ(game.Output().find("Sanitizer"), std::string::npos) << game.Output();
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ bool DemoSession::Start(const std::vector<std::string>& env)
     if (!m_game->WaitForOutput("Main loop started", 60)) return false;
     m_window = m_x.WindowId("Vexmoor");
     if (m_window.empty()) return false;
+    // The game's cursor starts in the top left corner.
+    m_cursorKnown = true;
+    m_cursorX = m_cursorY = 0;
     Key("space");
     return WaitForLook(demo::kNewGame, demo::ShownLook);
 }
@@ -62,15 +65,40 @@ bool DemoSession::WaitForLook(const demo::Box& b, bool (*look)(plat::Color), int
 
 bool DemoSession::Click(const demo::Box& b)
 {
+    const auto inside = [&](int x, int y) { return x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h; };
+    const int x = b.x + b.w / 3, y = b.y + b.h / 2;
     bool lit = false;
-    for (int attempt = 0; attempt < 5 && !lit; ++attempt) {
-        m_x.MoveCursorTo(b.x + b.w / 3, b.y + b.h / 2);
-        lit = WaitForLook(b, demo::HoverLook, 12);
+    if (m_cursorKnown) {
+        // One step from where the cursor stands (none when it is on the
+        // button already).
+        if (!inside(m_cursorX, m_cursorY)) {
+            Xdotool({"mousemove_relative", "--", std::to_string(x - m_cursorX), std::to_string(y - m_cursorY)});
+            m_cursorX = x, m_cursorY = y;
+        }
+        lit = WaitForHover(b, 5);
     }
+    for (int attempt = 0; attempt < 5 && !lit; ++attempt) {
+        m_x.MoveCursorTo(x, y);
+        m_cursorX = x, m_cursorY = y;
+        lit = WaitForHover(b, 15);
+    }
+    m_cursorKnown = lit;
     Xdotool({"click", "1"});
-    // The press and the release reach the game a frame or more apart.
+    // The press reaches the game with the motion of its frame, and the
+    // cursor takes that motion before the press is handled: the next move
+    // waits until the click has had a frame of its own.
     usleep(300000);
     return lit;
+}
+
+bool DemoSession::WaitForHover(const demo::Box& b, double seconds)
+{
+    return PollUntil(
+        [&] {
+            const Screen shot = Shot();
+            return shot.width >= 640 && demo::BoxPixels(shot, b, demo::HoverLook) * 2 >= b.w * b.h;
+        },
+        seconds, 50);
 }
 
 void DemoSession::Key(const std::string& key)

@@ -46,7 +46,10 @@ public:
     // The default leaves a loaded machine a minute and more.
     bool WaitForLook(const demo::Box& box, bool (*look)(plat::Color), int tries = 240);
     // Moves onto the button until it lights (a move can land short on a
-    // busy machine), then clicks it; false when it never lit.
+    // busy machine), then clicks it; false when it never lit. The game's
+    // cursor stays where the last click left it, so the next move is one
+    // step from there; only when that step lights nothing is the cursor
+    // pushed into the corner first.
     bool Click(const demo::Box& box);
     // Keys (xdotool's names) and text to the game's window.
     void Key(const std::string& key);
@@ -67,9 +70,15 @@ public:
 
 private:
     void Xdotool(const std::vector<std::string>& args);
+    // Whether the box shows the hover look, waiting up to seconds.
+    bool WaitForHover(const demo::Box& box, double seconds);
 
     XvfbServer m_x{640, 480};
     ScratchDir m_dir;
     std::unique_ptr<TestProcess> m_game;
     std::string m_window;
+    // Where the game's cursor stands, once a click has shown it; the game
+    // moves it only with the mouse's motion.
+    bool m_cursorKnown = false;
+    int m_cursorX = 0, m_cursorY = 0;
 };
