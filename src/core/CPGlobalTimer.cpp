@@ -49,6 +49,7 @@ void CPGlobalTimer::Update()
     else  // the millisecond clock wraps at 2^32: the difference is taken in 32 bits
         g_frameTime = static_cast<float>(static_cast<std::uint32_t>(now - m_lastReading)) * 0.001f;
     m_lastReading = now;
+    if (g_frameTime > MaxFrameSeconds) g_frameTime = MaxFrameSeconds;
     g_frameTime = g_frameTime * g_timeScale;
     g_runningTime += g_frameTime;
 }

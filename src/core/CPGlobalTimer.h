@@ -23,6 +23,13 @@ public:
     void Stop() override;
     int GetKind() override { return 3; }
 
+    // The longest frame counted, in seconds before the game-speed factor.
+    // A machine that cannot draw five frames a second plays the game slower
+    // rather than in leaps that the physics, the enemies and the scripts
+    // each take differently; a stall (a load, a window dragged) is not a
+    // jump either.
+    static constexpr float MaxFrameSeconds = 0.2f;
+
     bool IsStopped() const { return m_stopped != 0; }
 
     static CPGlobalTimer* Get() { return s_instance; }

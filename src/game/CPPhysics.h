@@ -55,8 +55,11 @@ class CPPhysics : public CPTask {
 public:
     static constexpr float StepTime = 1.0f / 150.0f;
     // Past this many steps in one update the rest of the time is dropped:
-    // otherwise a slow frame makes the next one slower still.
-    static constexpr int MaxStepsPerUpdate = 45;
+    // otherwise a slow frame makes the next one slower still. The frame
+    // timer's longest frame, with what the last one left over, takes no more
+    // at the normal game speed, so steps are dropped only when the game runs
+    // faster than that.
+    static constexpr int MaxStepsPerUpdate = 46;
 
     CPPhysics();
     ~CPPhysics() override;

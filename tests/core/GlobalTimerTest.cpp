@@ -38,6 +38,23 @@ TEST_F(GlobalTimerTest, ScaledFrameTimeAndRunningTime)
     EXPECT_FLOAT_EQ(static_cast<float>(g_runningTime), 0.03f);
 }
 
+// A long frame counts as a fifth of a second, before the game speed.
+TEST_F(GlobalTimerTest, ALongFrameCountsAsTheLongestFrame)
+{
+    ASSERT_TRUE(timer->Start());
+    Advance(0.19);
+    timer->Update();
+    EXPECT_FLOAT_EQ(g_frameTime, 0.19f);
+    Advance(3.0);
+    timer->Update();
+    EXPECT_FLOAT_EQ(g_frameTime, CPGlobalTimer::MaxFrameSeconds);
+    g_timeScale = 0.5f;
+    Advance(1.0);
+    timer->Update();
+    EXPECT_FLOAT_EQ(g_frameTime, CPGlobalTimer::MaxFrameSeconds * 0.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(g_runningTime), 0.19f + 0.2f + 0.1f);
+}
+
 TEST_F(GlobalTimerTest, ResumeDoesNotCountThePause)
 {
     ASSERT_TRUE(timer->Start());

@@ -40,10 +40,10 @@ out:close()
 )lua";
 
 // The car of the cage test: it drives for the first checkpoint of the
-// first level; once the cage has stopped it, it drives round to the far
-// side of each target of the first stage in turn and fires at it until its
-// reward is paid; then it drives for the checkpoint again. It writes down
-// what it does.
+// first level; once the cage has stopped it, it drives to a spot short of
+// each target of the first stage in turn and fires at it until its reward
+// is paid; then it drives for the checkpoint again. It writes down what it
+// does, with the game time.
 const char* const kMissionDriver = R"lua(local out = io.open("driver.txt", "w")
 local function note(...) out:write(string.format(...), "\n") out:flush() end
 local checkpoint, targets = nil, {}
@@ -53,28 +53,43 @@ for line in io.lines("Data/Levels/level1.lvl.txt") do
   local kind, tx, ty = string.match(line, "^sfw2_0_(%a+) (%S+) (%S+)")
   if kind then targets[#targets + 1] = {tonumber(tx), tonumber(ty), kind = kind} end
 end
--- Where to fire at each target from: ten units beyond it, seen from the cage.
-for _, t in ipairs(targets) do
-  local dx, dy = t[1] - checkpoint[1], t[2] - checkpoint[2]
-  local d = math.sqrt(dx * dx + dy * dy)
-  t.spot = {t[1] + dx / d * 10, t[2] + dy / d * 10}
+-- Where to fire at each target from: ten units short of it, seen from
+-- where the cage stopped the car, on the open ground it came over (beyond
+-- a target there may be rocks).
+local function spots(x, y)
+  for _, t in ipairs(targets) do
+    local dx, dy = x - t[1], y - t[2]
+    local d = math.sqrt(dx * dx + dy * dy)
+    t.spot = {t[1] + dx / d * 10, t[2] + dy / d * 10}
+  end
 end
 local vehicle, running = nil, true
 local phase, target, still, back, firing, money = "cage", 1, 0, 0, 0, 0
-local lastx, lasty = nil, nil
+local lastx, lasty, clock = nil, nil, 0
 
--- Steers for (gx, gy), round the cage when it stands in the way.
-local function drive(x, y, gx, gy, dt, speed)
-  local dx, dy = gx - x, gy - y
+-- The way (dx, dy) from (x, y), turned for a point wide of (cx, cy) when
+-- it passes within r of it.
+local function around(x, y, dx, dy, cx, cy, r, wide)
   local dist = math.sqrt(dx * dx + dy * dy)
-  local cx, cy = checkpoint[1], checkpoint[2]
   local ux, uy = dx / dist, dy / dist
   local t = (cx - x) * ux + (cy - y) * uy
   local px, py = x + ux * t - cx, y + uy * t - cy
   local off = math.sqrt(px * px + py * py)
-  if phase == "targets" and t > 0 and t < dist and off < 13 then
+  if t > 0 and t < dist and off < r then
     if off < 0.5 then px, py, off = -uy, ux, 1 end
-    dx, dy = cx + px / off * 17 - x, cy + py / off * 17 - y
+    return cx + px / off * wide - x, cy + py / off * wide - y
+  end
+  return dx, dy
+end
+
+-- Steers for (gx, gy), round the cage and the target it makes for when
+-- they stand in the way.
+local function drive(x, y, gx, gy, dt, speed)
+  local dx, dy = gx - x, gy - y
+  local dist = math.sqrt(dx * dx + dy * dy)
+  if phase == "targets" then
+    dx, dy = around(x, y, dx, dy, checkpoint[1], checkpoint[2], 13, 17)
+    dx, dy = around(x, y, dx, dy, targets[target][1], targets[target][2], 5, 8)
   end
   local turn = math.atan2(dy, dx) - GetPlayerDirection()
   while turn > math.pi do turn = turn - 2 * math.pi end
@@ -108,34 +123,43 @@ while running do
     end
   end
   local dt = GetDeltaTime()
+  clock = clock + dt
   if vehicle and dt > 0 then
     local x, y = GetPlayerPosition()
     local speed = lastx and math.sqrt((x - lastx) ^ 2 + (y - lasty) ^ 2) / dt or 10
+    -- Its part along the heading: below 0 while the car rolls back.
+    local h = GetPlayerDirection()
+    local ahead = lastx and ((x - lastx) * math.cos(h) + (y - lasty) * math.sin(h)) / dt or 10
     lastx, lasty = x, y
     if phase == "cage" then
       drive(x, y, checkpoint[1], checkpoint[2], dt, speed)
       -- Stopped on the way, near the checkpoint but not at it.
       if still > 2 and math.abs(y - checkpoint[2]) < 30 then
-        note("blocked %.2f %.2f", x, y)
+        note("blocked %.2f %.2f at %.1f s", x, y, clock)
         phase, still, money = "targets", 0, GetMoney()
+        spots(x, y)
       end
     elseif phase == "targets" then
       local t = targets[target]
       local dx, dy = t.spot[1] - x, t.spot[2] - y
       if firing > 0 or dx * dx + dy * dy < 16 then
-        SetCarParams(vehicle, speed > 1 and firing == 0 and -15 or 0, 0)
+        -- Reverse throttle brakes only while the car rolls forward: on a
+        -- loaded machine one long frame takes it from rolling forward to
+        -- rolling back, and no frame would find it slow enough to stop
+        -- braking.
+        SetCarParams(vehicle, firing == 0 and ahead > 1 and -15 or 0, 0)
         if speed <= 1 or firing > 0 then
           firing = firing + dt
           SetWeaponPos(t[1], t[2], 1.5, nil)
           SetShot(vehicle, true)
         end
         if GetMoney() > money or firing > 40 then
-          note("%s %s %d", GetMoney() > money and "destroyed" or "missed", t.kind, GetMoney())
+          note("%s %s %d at %.1f s", GetMoney() > money and "destroyed" or "missed", t.kind, GetMoney(), clock)
           SetShot(vehicle, false)
           money, firing, target = GetMoney(), 0, target + 1
           if not targets[target] then
             phase = "in"
-            note("in")
+            note("in at %.1f s", clock)
           end
         end
       else
@@ -182,9 +206,10 @@ protected:
 
 TEST_F(MissionsTest, ACagedCheckpointIsReachedOnlyOnceItsStagesTargetsAreDestroyed)
 {
-    // The first mission as shipped, without its enemies: the fight here is
-    // with the targets.
-    session.Folder().Write("Data/Levels/moon1.mis", QuietMission(ReadWholeFile(kGameDir + "/Data/Levels/moon1.mis")));
+    // The first mission as shipped, without its enemies and with ten
+    // minutes a stage: the fight here is with the targets, at whatever pace
+    // the machine draws.
+    session.Folder().Write("Data/Levels/moon1.mis", QuietMission(ReadWholeFile(kGameDir + "/Data/Levels/moon1.mis"), "600"));
     session.Folder().Write("Data/Scripts/jeep.lua", kMissionDriver);
     ASSERT_TRUE(session.Start()) << session.Output();
     ASSERT_TRUE(session.PlayNewGame()) << session.Output();
@@ -209,7 +234,7 @@ TEST_F(MissionsTest, ACagedCheckpointIsReachedOnlyOnceItsStagesTargetsAreDestroy
     for (std::size_t at = driver.find("destroyed"); at != std::string::npos; at = driver.find("destroyed", at + 1))
         ++destroyed;
     EXPECT_EQ(destroyed, 3u) << driver;
-    EXPECT_NE(driver.find("\nin\n"), std::string::npos) << driver;
+    EXPECT_NE(driver.find("\nin at"), std::string::npos) << driver;
     EXPECT_TRUE(session.WaitForFile("probe.txt", "cmd say_show", 30)) << Text("probe.txt");
 }
 

@@ -317,9 +317,15 @@ TEST_F(PhysicsTask, StepsPerUpdateAreCapped)
     CreateGroundWorld();
     g_frameTime = 1.0f;  // one long frame: 225 steps due
     physics->Update();
-    EXPECT_EQ(physics->GetSimulator()->GetStepCount(), 45u);
+    EXPECT_EQ(physics->GetSimulator()->GetStepCount(), 46u);
     EXPECT_LT(physics->GetTimeRemainder(), CPPhysics::StepTime);
-    EXPECT_EQ(physics->GetDroppedSteps(), 180u);
+    EXPECT_EQ(physics->GetDroppedSteps(), 179u);
+    // The longest frame the timer counts drops none, whatever was left over.
+    for (int i = 0; i < 40; ++i) {
+        g_frameTime = CPGlobalTimer::MaxFrameSeconds;
+        physics->Update();
+    }
+    EXPECT_EQ(physics->GetDroppedSteps(), 179u);
 }
 
 TEST_F(PhysicsTask, WorldGoneClearsEveryHandleAndANewWorldMakesNewBodies)
