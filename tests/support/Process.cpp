@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +16,13 @@ TestProcess::TestProcess(const std::vector<std::string>& argv, const std::string
 {
     int fds[2];
     if (pipe(fds) != 0) return;
+    const pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {
+        // A test killed (its time out, an interrupt) takes its game and its
+        // X server with it: left running, they would slow every test after.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(125);
         dup2(fds[1], 1);
         dup2(fds[1], 2);
         close(fds[0]);
