@@ -98,22 +98,14 @@ void AddPartAnimations(const CPPtr<CPGameObject>& object, const std::string& lis
     if (!g_modelLoader) return;
     std::vector<CPPtr<CPGameObject>> objects;
     object->CollectObjects(objects);
-    CPTokenizer items(list, ";", false);
-    std::string item;
-    while (items.NextToken(item)) {
-        CPTokenizer pair(item, ",", false);
-        std::string name, file;
-        pair.NextToken(name);
-        pair.NextToken(file);
-        Trim(name);
-        Trim(file);
+    for (const AnimationItem& item : SplitAnimationList(list)) {
         PartAnimationTable table(100);
-        g_modelLoader->LoadPartAnimations(file, table);
+        g_modelLoader->LoadPartAnimations(item.file, table);
         for (const CPPtr<CPGameObject>& candidate : objects) {
             const CPPtr<CPPartAnimation>* animation = table.Find(candidate->GetName());
             if (!animation || !*animation) continue;
             (*animation)->SetTarget(candidate.Get());
-            candidate->AddAnimation(name, *animation);
+            candidate->AddAnimation(item.name, *animation);
         }
     }
 }

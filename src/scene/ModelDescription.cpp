@@ -57,25 +57,31 @@ bool KeyLineReads(const std::string& key, const std::string& value, bool hasValu
     if (key == "script" || key == "vertexeffect") return !value.empty();
     if (key == "param") return true;
     if (key == "animation") {
-        CPTokenizer items(value, ";", false);
-        std::string item;
-        bool any = false;
-        while (items.NextToken(item)) {
-            CPTokenizer pair(item, ",", false);
-            std::string name, file;
-            pair.NextToken(name);
-            pair.NextToken(file);
-            Trim(name);
-            Trim(file);
-            if (name.empty() || !RecordFaults::IsFileNameField(file)) return false;
-            any = true;
-        }
-        return any;
+        const std::vector<AnimationItem> items = SplitAnimationList(value);
+        for (const AnimationItem& item : items)
+            if (item.name.empty() || !RecordFaults::IsFileNameField(item.file)) return false;
+        return !items.empty();
     }
     return false;
 }
 
 }  // namespace
+
+std::vector<AnimationItem> SplitAnimationList(const std::string& list)
+{
+    std::vector<AnimationItem> items;
+    CPTokenizer tokens(list, ";", false);
+    std::string item;
+    while (tokens.NextToken(item)) {
+        CPTokenizer pair(item, ",", false);
+        AnimationItem& added = items.emplace_back();
+        pair.NextToken(added.name);
+        pair.NextToken(added.file);
+        Trim(added.name);
+        Trim(added.file);
+    }
+    return items;
+}
 
 const std::string& EntryField(const std::vector<std::string>& entry, std::size_t index)
 {

@@ -31,5 +31,12 @@ struct ModelDescription {
 // of its kind is counted in faults, when given.
 void ParseModelDescription(std::string_view text, ModelDescription& description, RecordFaults* faults = nullptr);
 
+// An "animation" value: "name,file" items separated by ';', each trimmed.
+struct AnimationItem {
+    std::string name;
+    std::string file;
+};
+std::vector<AnimationItem> SplitAnimationList(const std::string& list);
+
 // The entry field at index, "" when the entry has fewer.
 const std::string& EntryField(const std::vector<std::string>& entry, std::size_t index);
