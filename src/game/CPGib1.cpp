@@ -2,6 +2,7 @@
 
 #include "core/CPGlobalTimer.h"
 #include "core/CPRandom.h"
+#include "platform/math/MathConstants.h"
 #include "scene/CPParticlesManager.h"
 #include "scene/ParticleDesc.h"
 
@@ -68,7 +69,7 @@ bool CPGib1::Update()
             desc.position = m_position;
             desc.velocity.x = static_cast<float>(PRand() % cells);
             desc.velocity.y = 0;
-            desc.velocity.z = PRand01() * 6.2831853f;
+            desc.velocity.z = PRand01() * plat::kTwoPi;
             desc.size = spotSize * (1 + 0.2f * PRand01());
             desc.lifetime = spotLifetime * (1 + 0.2f * PRand01());
             g_particlesManager->Spawn(desc);

@@ -8,6 +8,7 @@
 #include "core/TruncToInt.h"
 #include "game/CPWeaponsSystem.h"
 #include "game/ProjectileRules.h"
+#include "platform/math/MathConstants.h"
 #include "platform/math/Matrix.h"
 #include "Render/CPMaterialManager.h"
 #include "scene/CPSprite.h"
@@ -16,7 +17,7 @@ namespace {
 
 float RandomAngle()
 {
-    return PRand01() * 2.0f * 3.14159265f;
+    return PRand01() * plat::kTwoPi;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/CPRandom.h"
+#include "platform/math/MathConstants.h"
 #include "scene/CPParticlesManager.h"
 #include "scene/ParticleDesc.h"
 
@@ -63,7 +64,7 @@ void CPSplashEffect::Launch(const Vector3* position, const Vector3* launchDirect
         for (int stain = 0; walked < total && stain < MaxStainsPerTrail; ++stain) {
             const float step = PRand01() * largestSize;
             desc.position = {desc.position.x + h.x * step, desc.position.y + h.y * step, desc.position.z + h.z * step};
-            desc.velocity = {static_cast<float>(PRand() % 4), 0, PRand01() * 6.283185f};
+            desc.velocity = {static_cast<float>(PRand() % 4), 0, PRand01() * plat::kTwoPi};
             desc.size = base * (walked + total) / total;
             if (g_particlesManager) g_particlesManager->Spawn(desc);
             walked += step;

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include "support/DemoSession.h"
@@ -219,15 +218,6 @@ protected:
         return PollUntil([&] { return Count(Text(file), what) >= n; }, seconds);
     }
 
-    // Shots of the screen until one passes (the game draws the frame after
-    // the one that changed what it shows); the last one.
-    Screen ShotUntil(const std::function<bool(const Screen&)>& done, double seconds = 60)
-    {
-        Screen shot;
-        PollUntil([&] { return done(shot = session.Shot()); }, seconds);
-        return shot;
-    }
-
     DemoSession session{{"Scripts", "Levels"}};
 };
 
@@ -248,7 +238,7 @@ TEST_F(BarriersTest, TheGeneratorsDestroyedTakeDownTheFieldThatClosesThePocket)
     EXPECT_GT(x, 28) << "stopped short of the mouth";
     EXPECT_LT(x, 36) << "in the mouth";
     EXPECT_NEAR(y, 32, 5);
-    const Screen up = ShotUntil([](const Screen& s) { return FieldAroundTheCar(s) > 500; });
+    const Screen up = session.ShotWhen([](const Screen& s) { return FieldAroundTheCar(s) > 500; });
     SaveShotIfAsked(up, "VEXMOOR_SCREENSHOT_FIELD_UP");
     EXPECT_GT(FieldAroundTheCar(up), 500);
     EXPECT_EQ(Text("menu.txt").find("Force field down"), std::string::npos) << Logs();
@@ -256,7 +246,7 @@ TEST_F(BarriersTest, TheGeneratorsDestroyedTakeDownTheFieldThatClosesThePocket)
 
     // Both generators fall, each paying its reward; then the field goes.
     ASSERT_TRUE(session.WaitForFile("menu.txt", "mission_text Force field down", 180)) << Logs();
-    const Screen down = ShotUntil(
+    const Screen down = session.ShotWhen(
         [&](const Screen& s) { return FieldAroundTheCar(s) >= 0 && FieldAroundTheCar(s) * 4 < FieldAroundTheCar(up); });
     SaveShotIfAsked(down, "VEXMOOR_SCREENSHOT_FIELD_DOWN");
     EXPECT_GE(FieldAroundTheCar(down), 0);
@@ -328,7 +318,7 @@ plan = {
     EXPECT_NEAR(x, 0, 7) << "beside the way in";
     EXPECT_LT(y, -44) << "out of the arena";
     EXPECT_GT(y, -52) << "stopped short of the way in";
-    const Screen risen = ShotUntil([](const Screen& s) { return FieldAroundTheCar(s) > 500; });
+    const Screen risen = session.ShotWhen([](const Screen& s) { return FieldAroundTheCar(s) > 500; });
     SaveShotIfAsked(risen, "VEXMOOR_SCREENSHOT_ARENA_CLOSED");
     EXPECT_GT(FieldAroundTheCar(risen), 500);
     // One "Force field down" so far: the cage's.
@@ -338,7 +328,7 @@ plan = {
     // The stage moves on: the gate goes, with its word, and the field with it.
     session.Folder().Write("go", "");
     ASSERT_TRUE(WaitForCount("menu.txt", "Force field down", 2, 60)) << Logs();
-    const Screen gone = ShotUntil(
+    const Screen gone = session.ShotWhen(
         [&](const Screen& s) { return FieldAroundTheCar(s) >= 0 && FieldAroundTheCar(s) * 4 < FieldAroundTheCar(risen); });
     SaveShotIfAsked(gone, "VEXMOOR_SCREENSHOT_ARENA_OPEN");
     EXPECT_GE(FieldAroundTheCar(gone), 0);

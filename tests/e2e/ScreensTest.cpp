@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,18 +188,6 @@ protected:
         const std::string path = "Data/Scripts/" + script;
         session.Folder().Write(path, kTextProbe + session.Folder().Read(path));
     }
-    // Shots until one of the whole screen passes done, with a deadline; the
-    // last (empty when none could be taken).
-    Screen ShotWhen(const std::function<bool(const Screen&)>& done, double seconds = 60)
-    {
-        Screen shot;
-        PollUntil([&] {
-            shot = session.Shot();
-            return shot.width >= 640 && done(shot);
-        }, seconds);
-        return shot;
-    }
-
     std::string Probed() const { return session.Folder().Exists("probe.txt") ? session.Folder().Read("probe.txt") : ""; }
     // Waits until the probe has noted the line (after the first from of its
     // characters).
@@ -269,7 +256,7 @@ TEST_F(ScreensTest, TheBloomSwitchLightsTheSceneAtOnceAndIsKept)
     ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsBloom));
     ASSERT_TRUE(session.Click(kOptionsBloom));
     ASSERT_NO_FATAL_FAILURE(Open(kOptionsBack, kNewGame));
-    const Screen after = ShotWhen([&](const Screen& s) { return MeanRed(s, kTree) > MeanRed(before, kTree) + 12; });
+    const Screen after = session.ShotWhen([&](const Screen& s) { return MeanRed(s, kTree) > MeanRed(before, kTree) + 12; });
     SaveShotIfAsked(after, "VEXMOOR_SCREENSHOT");
     ASSERT_GE(after.width, 640u);
     EXPECT_GT(MeanRed(after, kTree), MeanRed(before, kTree) + 12) << "no glow";
@@ -293,7 +280,7 @@ TEST_F(ScreensTest, BrightnessLightsOrDarkensTheSceneButNotTheMenuAndIsKept)
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(session.Click(kOptionsBrightUp)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kOptionsBack, kNewGame));
     const Screen brighter =
-        ShotWhen([&](const Screen& s) { return MeanRed(s, kTree) > MeanRed(before, kTree) * 1.25; });
+        session.ShotWhen([&](const Screen& s) { return MeanRed(s, kTree) > MeanRed(before, kTree) * 1.25; });
     SaveShotIfAsked(brighter, "VEXMOOR_SCREENSHOT_BRIGHTER");
     ASSERT_GE(brighter.width, 640u);
     EXPECT_GT(MeanRed(brighter, kTree), MeanRed(before, kTree) * 1.25) << "the scene is no brighter";
@@ -303,7 +290,7 @@ TEST_F(ScreensTest, BrightnessLightsOrDarkensTheSceneButNotTheMenuAndIsKept)
     ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsBrightDown));
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(session.Click(kOptionsBrightDown)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(Open(kOptionsBack, kNewGame));
-    const Screen darker = ShotWhen([&](const Screen& s) { return MeanRed(s, kTree) < MeanRed(before, kTree) * 0.75; });
+    const Screen darker = session.ShotWhen([&](const Screen& s) { return MeanRed(s, kTree) < MeanRed(before, kTree) * 0.75; });
     ASSERT_GE(darker.width, 640u);
     EXPECT_LT(MeanRed(darker, kTree), MeanRed(before, kTree) * 0.75) << "the scene is no darker";
 
@@ -330,7 +317,7 @@ TEST_F(ScreensTest, ASaleLeavesTheShopsRowsInPlaceAndTheNextChoiceClearsItsHint)
 
     // The first row chosen: the hint goes, and Buy buys the machine gun.
     ASSERT_NO_FATAL_FAILURE(Open(ShopItem(1), kShopBuy));
-    const Screen chosen = ShotWhen([&](const Screen& s) { return BoxPixels(s, kShopHint, TextWhite) == 0; });
+    const Screen chosen = session.ShotWhen([&](const Screen& s) { return BoxPixels(s, kShopHint, TextWhite) == 0; });
     ASSERT_GE(chosen.width, 640u);
     EXPECT_EQ(BoxPixels(chosen, kShopHint, TextWhite), 0) << "the sale's hint stays";
     ASSERT_TRUE(session.Click(kShopBuy));
@@ -405,7 +392,7 @@ TEST_F(ScreensTest, TheSaveSlotsNumberTheMissionsAsTheMissionsScreenDoes)
     ASSERT_NO_FATAL_FAILURE(Open(kLoad, SaveRow(13)));
     auto number = [](int slot) { return Box{SaveRow(slot).x + 12, SaveRow(slot).y + 3, 32, 22}; };
     auto description = [](int slot) { return Box{SaveRow(slot).x + 44, SaveRow(slot).y + 3, 540, 22}; };
-    const Screen shot = ShotWhen([&](const Screen& s) {
+    const Screen shot = session.ShotWhen([&](const Screen& s) {
         const Patch drawn = CutDrawn(s, number(1));
         return drawn.w * drawn.h > 20 && Holds(s, description(1), drawn);
     });
@@ -568,7 +555,7 @@ TEST_F(ScreensTest, TheScreensFitSixHundredAndFortyByFourHundredAndEighty)
     ASSERT_NO_FATAL_FAILURE(Open(kOptions, kOptionsKeys));
     ASSERT_NO_FATAL_FAILURE(Open(kOptionsKeys, kFirstKey));
     const Box title{240, 2, 160, 28};
-    const Screen keys = ShotWhen([&](const Screen& s) { return BoxPixels(s, title, TextWhite) > 40; });
+    const Screen keys = session.ShotWhen([&](const Screen& s) { return BoxPixels(s, title, TextWhite) > 40; });
     SaveShotIfAsked(keys, "VEXMOOR_SCREENSHOT_KEYS");
     EXPECT_GT(BoxPixels(keys, title, TextWhite), 40) << "the keys screen has no title";
     session.Key("Escape");
@@ -582,7 +569,7 @@ TEST_F(ScreensTest, TheScreensFitSixHundredAndFortyByFourHundredAndEighty)
     for (int row : {8, 4}) {
         SCOPED_TRACE("weapon row " + std::to_string(row));
         ASSERT_NO_FATAL_FAILURE(Open(ShopItem(row), kShopBuy));
-        const Screen shot = ShotWhen([&](const Screen& s) { return BoxPixels(s, numbers, TextWhite) > 100; });
+        const Screen shot = session.ShotWhen([&](const Screen& s) { return BoxPixels(s, numbers, TextWhite) > 100; });
         SaveShotIfAsked(shot, "VEXMOOR_SCREENSHOT_SHOP");
         EXPECT_GT(BoxPixels(shot, numbers, TextWhite), 100) << "no numbers";
         EXPECT_EQ(BoxPixels(shot, edge, TextWhite), 0) << "the numbers reach the edge";

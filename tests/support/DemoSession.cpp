@@ -91,6 +91,18 @@ bool DemoSession::Click(const demo::Box& b)
     return lit;
 }
 
+Screen DemoSession::ShotWhen(const std::function<bool(const Screen&)>& done, double seconds) const
+{
+    Screen shot;
+    PollUntil(
+        [&] {
+            shot = Shot();
+            return shot.width >= 640 && done(shot);
+        },
+        seconds);
+    return shot;
+}
+
 bool DemoSession::WaitForHover(const demo::Box& b, double seconds)
 {
     return PollUntil(

@@ -4,6 +4,7 @@
 // that holds the built game's Data linked in entry by entry (its saves and
 // score table the folder's own), started past its intro, with clicks that
 // wait for the button under the cursor to light, keys and typed text.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ public:
     void Release(const std::string& key);
     void Type(const std::string& text);
     Screen Shot() const { return GrabScreen(m_x); }
+    // Shots until one of the whole screen passes done (the game draws the
+    // frame after the one that changed what it shows), with a deadline; the
+    // last (narrower than the screen when none could be taken).
+    Screen ShotWhen(const std::function<bool(const Screen&)>& done, double seconds = 60) const;
     // Waits until the game folder's file exists and holds text.
     bool WaitForFile(const std::string& path, const std::string& text = "", double seconds = 60) const;
     // From the shop: its Missions, then mission n (from 1) once it shows.
